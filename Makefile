@@ -1,0 +1,28 @@
+# The two entry points of the README: `make run` and `make test`. Everything else is plumbing.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test build configure deps-build deps-run deps-test clean
+
+run: deps-run build
+	./$(BUILD)/cli/quillmere-cli --help
+
+test: deps-test build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+deps-build:
+	scripts/deps.sh build
+deps-run:
+	scripts/deps.sh run
+deps-test:
+	scripts/deps.sh test
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,78 @@
+#include "cp932.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <stdexcept>
+
+namespace vct::cp932 {
+
+namespace {
+
+// One conversion descriptor per direction and thread, opened on first use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much as is valid; `in` is advanced past what was converted.
+    // Returns false when it stopped at an invalid or incomplete sequence.
+    bool convert(std::string_view& in, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char buffer[256];
+        while (!in.empty()) {
+            char* src = const_cast<char*>(in.data());
+            std::size_t srcLeft = in.size();
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, dst);
+            in.remove_prefix(in.size() - srcLeft);
+            if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& toUtf8Converter() {
+    thread_local Converter c("UTF-8", "CP932");
+    return c;
+}
+
+Converter& fromUtf8Converter() {
+    thread_local Converter c("CP932", "UTF-8");
+    return c;
+}
+
+}  // namespace
+
+std::optional<std::string> toUtf8(std::string_view bytes) {
+    std::string out;
+    if (!toUtf8Converter().convert(bytes, out)) return std::nullopt;
+    return out;
+}
+
+std::string toUtf8Lossy(std::string_view bytes) {
+    std::string out;
+    while (!toUtf8Converter().convert(bytes, out)) {
+        out += "\uFFFD";
+        bytes.remove_prefix(1);
+    }
+    return out;
+}
+
+std::optional<std::string> fromUtf8(std::string_view utf8) {
+    std::string out;
+    if (!fromUtf8Converter().convert(utf8, out)) return std::nullopt;
+    return out;
+}
+
+}  // namespace vct::cp932

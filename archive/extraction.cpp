@@ -1,0 +1,161 @@
+#include "extraction.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "archive_file.h"
+#include "cp932.h"
+#include "directory.h"
+#include "member_writer.h"
+#include "names.h"
+
+namespace vct {
+
+namespace {
+
+Problem problemOf(NameVerdict verdict) {
+    switch (verdict) {
+        case NameVerdict::HasSeparator: return Problem::NameHasSeparator;
+        case NameVerdict::NotCp932: return Problem::NameNotCp932;
+        case NameVerdict::NotAFileName: return Problem::NameNotAFileName;
+        case NameVerdict::Ok: break;
+    }
+    return Problem::None;
+}
+
+// A failed read names the archive, a failed create or write the output file.
+Message memberFailure(const WriteOutcome& w, const std::string& archive, const std::string& output,
+                      const std::string& shown) {
+    switch (w.status) {
+        case WriteStatus::ReadFailed:
+            return {MessageId::CannotRead, Problem::System, w.error, archive, shown};
+        case WriteStatus::ShortRead:
+            return {MessageId::CannotRead, Problem::ShortRead, 0, archive, shown};
+        default: return {MessageId::CannotWrite, Problem::System, w.error, output, shown};
+    }
+}
+
+class Run {
+public:
+    Run(RunWindow& window, bool& stopRequested, const RunOptions& options)
+        : window_(window), stopRequested_(stopRequested), options_(options),
+          io_(options.io ? *options.io : Io::system()), archive_(io_) {}
+
+    // Steps from opening the archive up to the end of the members; the caller resets the state.
+    RunResult operator()(bool& reachedRunning);
+
+private:
+    bool outputDirectoryReady();
+    // False when the run must end; the message has been shown.
+    bool extractMember(std::size_t index, const DirEntry& entry);
+
+    RunWindow& window_;
+    bool& stopRequested_;
+    const RunOptions& options_;
+    Io& io_;
+    ArchiveFile archive_;
+    std::optional<MemberWriter> writer_;  // its buffer only once there is a member to copy
+    RunResult result_;
+    std::string archivePath_;
+};
+
+RunResult Run::operator()(bool& reachedRunning) {
+    archivePath_ = window_.inputText();
+    if (const int e = archive_.open(archivePath_)) {
+        window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
+        return {RunOutcome::CannotOpen};
+    }
+    if (int e = 0; !archive_.recognise(e)) {
+        archive_.close();
+        if (e) window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
+        else window_.showMessage({MessageId::NotVct, Problem::NotAnArchive, 0, archivePath_});
+        return {e ? RunOutcome::CannotOpen : RunOutcome::NotVct};
+    }
+    reachedRunning = true;
+    window_.setActCaption(RunningCaption);
+    Directory directory;
+    if (const int e = archive_.readDirectory(directory)) {
+        window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
+        return {RunOutcome::CannotOpen};
+    }
+    result_.members = directory.entries.size();
+    window_.clearList();
+    if (!outputDirectoryReady()) return {RunOutcome::CannotCreateDir, result_.members};
+    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+        if (!extractMember(i, directory.entries[i])) {
+            result_.outcome = RunOutcome::MemberFailed;
+            return result_;
+        }
+        if (stopRequested_) break;
+    }
+    const bool all = result_.written + result_.skipped == result_.members;
+    result_.outcome = all ? RunOutcome::Completed : RunOutcome::Stopped;
+    return result_;
+}
+
+bool Run::outputDirectoryReady() {
+    struct stat st {};
+    if (io_.stat(window_.outDirText().c_str(), &st) == 0) return true;
+    window_.showMessage({MessageId::WillCreateDir});
+    const std::string dir = window_.outDirText();
+    if (io_.mkdir(dir.c_str(), 0777) == 0) return true;
+    window_.showMessage({MessageId::CannotCreateDir, Problem::System, errno, dir});
+    return false;
+}
+
+bool Run::extractMember(std::size_t index, const DirEntry& entry) {
+    const std::string raw = memberName(entry);
+    const std::string shown = cp932::toUtf8Lossy(raw);
+    window_.appendListLine(shown);
+    window_.processEvents();
+    std::string path = window_.outDirText();
+    if (!path.empty()) path += '/';
+    const CheckedName name = checkName(raw);
+    if (name.verdict != NameVerdict::Ok) {
+        window_.showMessage({MessageId::CannotWrite, problemOf(name.verdict), 0, path + shown, shown});
+        return false;
+    }
+    path += name.fileName;
+    if (!archive_.holds(entry.offset, entry.size)) {
+        window_.showMessage({MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, shown});
+        return false;
+    }
+    if (!writer_) writer_.emplace(io_);
+    const WriteOutcome w =
+        writer_->write(path, archive_.fd(), entry.offset, entry.size, options_.keepExisting);
+    if (w.status != WriteStatus::Written && w.status != WriteStatus::Skipped) {
+        window_.showMessage(memberFailure(w, archivePath_, path, shown));
+        return false;
+    }
+    if (w.status == WriteStatus::Skipped) {
+        ++result_.skipped;
+    } else {
+        ++result_.written;
+        result_.bytes += static_cast<std::uint64_t>(std::max<std::int32_t>(entry.size, 0));
+    }
+    window_.setStatusText(progressText(index + 1, result_.members));
+    window_.memberWritten(index, result_.bytes);
+    return true;
+}
+
+}  // namespace
+
+RunResult actClick(RunWindow& window, bool& busy, bool& stopRequested, const RunOptions& options) {
+    if (busy) {
+        stopRequested = true;
+        return {RunOutcome::StopRequested};
+    }
+    busy = true;
+    bool reachedRunning = false;
+    RunResult result = Run(window, stopRequested, options)(reachedRunning);
+    busy = false;
+    if (reachedRunning) {
+        stopRequested = false;
+        window.setActCaption(IdleCaption);
+    }
+    return result;
+}
+
+}  // namespace vct

@@ -1,0 +1,57 @@
+// The extraction run behind the action button, and the window operations it needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io.h"
+#include "messages.h"
+
+namespace vct {
+
+// Exactly what the run asks of a window. Texts are UTF-8.
+class RunWindow {
+public:
+    virtual ~RunWindow() = default;
+    virtual std::string inputText() = 0;
+    virtual std::string outDirText() = 0;
+    virtual void setActCaption(std::string_view caption) = 0;
+    virtual void clearList() = 0;
+    virtual void appendListLine(std::string_view line) = 0;
+    virtual void setStatusText(std::string_view text) = 0;
+    virtual void showMessage(const Message& message) = 0;  // returns when the user has closed it
+    virtual void processEvents() = 0;  // may re-enter actClick
+    // Not a window operation: a hook for front ends that count bytes too.
+    virtual void memberWritten(std::size_t /*index*/, std::uint64_t /*bytes*/) {}
+};
+
+struct RunOptions {
+    bool keepExisting = false;  // skip members whose path already names an entry
+    Io* io = nullptr;           // the system's when null
+};
+
+enum class RunOutcome {
+    StopRequested,  // the click came during a run and only asked it to stop
+    CannotOpen,
+    NotVct,
+    CannotCreateDir,
+    MemberFailed,
+    Completed,
+    Stopped,
+};
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::Completed;
+    std::size_t members = 0;  // N
+    std::size_t written = 0;
+    std::size_t skipped = 0;
+    std::uint64_t bytes = 0;
+};
+
+// A click on the action button. `busy` and `stopRequested` belong to the window; a click that
+// arrives while events are processed re-enters here and only sets `stopRequested`.
+RunResult actClick(RunWindow& window, bool& busy, bool& stopRequested, const RunOptions& options = {});
+
+}  // namespace vct

@@ -1,0 +1,83 @@
+#include "member_writer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "archive_file.h"
+
+namespace vct {
+
+namespace {
+
+constexpr std::size_t BufferSize = 1 << 20;
+constexpr int CreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+
+// 0, or the errno value; a write that makes no progress means the disk is full.
+int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count) {
+    while (count > 0) {
+        const ssize_t w = io.write(fd, p, count);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return ENOSPC;
+        p += w;
+        count -= static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+}  // namespace
+
+MemberWriter::MemberWriter(Io& io) : io_(io), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
+
+int MemberWriter::createTemporaryBeside(const std::string& path, std::string& temporary) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = dir + ".quillmere-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(temporaries_++) + ".tmp";
+        const int fd = io_.open(temporary.c_str(), CreateFlags, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+WriteOutcome MemberWriter::copy(int archiveFd, std::int64_t offset, std::int64_t size, int outFd) {
+    std::int64_t remaining = std::max<std::int64_t>(size, 0);
+    while (remaining > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, BufferSize));
+        const ssize_t got = readFully(io_, archiveFd, buffer_.get(), want, offset);
+        if (got < 0) return {WriteStatus::ReadFailed, errno};
+        if (got == 0) return {WriteStatus::ShortRead, 0};
+        if (int e = writeAll(io_, outFd, buffer_.get(), static_cast<std::size_t>(got)))
+            return {WriteStatus::WriteFailed, e};
+        offset += got;
+        remaining -= got;
+    }
+    return {};
+}
+
+WriteOutcome MemberWriter::write(const std::string& path, int archiveFd, std::int64_t offset,
+                                 std::int64_t size, bool keepExisting) {
+    std::string temporary;
+    int fd = io_.open(path.c_str(), CreateFlags, 0666);
+    if (fd < 0) {
+        if (errno != EEXIST) return {WriteStatus::CreateFailed, errno};
+        if (keepExisting) return {WriteStatus::Skipped, 0};
+        fd = createTemporaryBeside(path, temporary);
+        if (fd < 0) return {WriteStatus::CreateFailed, errno};
+    }
+    const std::string& written = temporary.empty() ? path : temporary;
+    WriteOutcome outcome = copy(archiveFd, offset, size, fd);
+    if (io_.close(fd) != 0 && outcome.status == WriteStatus::Written)
+        outcome = {WriteStatus::WriteFailed, errno};
+    if (outcome.status == WriteStatus::Written && !temporary.empty() &&
+        io_.rename(temporary.c_str(), path.c_str()) != 0)
+        outcome = {WriteStatus::CreateFailed, errno};
+    if (outcome.status != WriteStatus::Written) io_.unlink(written.c_str());
+    return outcome;
+}
+
+}  // namespace vct

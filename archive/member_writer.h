@@ -1,0 +1,39 @@
+// Writing one member's bytes to its own file without ever leaving a partial or broken file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io.h"
+
+namespace vct {
+
+enum class WriteStatus { Written, Skipped, CreateFailed, WriteFailed, ReadFailed, ShortRead };
+
+struct WriteOutcome {
+    WriteStatus status = WriteStatus::Written;
+    int error = 0;  // errno, for the failures that have one
+};
+
+class MemberWriter {
+public:
+    explicit MemberWriter(Io& io);
+
+    // Copies `size` bytes from `offset` of `archiveFd` to a file at `path`. A new path is created
+    // exclusively; an existing entry is replaced by renaming a finished temporary file over it, so
+    // a failure leaves the old file as it was and a symbolic link is replaced, not followed.
+    // With `keepExisting`, an existing entry is left alone and the member skipped.
+    WriteOutcome write(const std::string& path, int archiveFd, std::int64_t offset, std::int64_t size,
+                       bool keepExisting);
+
+private:
+    WriteOutcome copy(int archiveFd, std::int64_t offset, std::int64_t size, int outFd);
+    int createTemporaryBeside(const std::string& path, std::string& temporary);
+
+    Io& io_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    unsigned temporaries_ = 0;
+};
+
+}  // namespace vct

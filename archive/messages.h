@@ -1,0 +1,48 @@
+// The texts the extraction shows, in one table that every front end presents in its own way.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vct {
+
+constexpr std::string_view IdleCaption = "どきどき";
+constexpr std::string_view RunningCaption = "あん、やめて";
+
+// Message box styles, with the values Windows gives them.
+enum class MessageStyle : unsigned { MB_OK = 0x00, MB_ICONEXCLAMATION = 0x30 };
+
+enum class MessageId { CannotRead, NotVct, WillCreateDir, CannotCreateDir, CannotWrite };
+
+struct MessageText {
+    std::string_view text;
+    std::string_view caption;
+    MessageStyle style;
+};
+
+const MessageText& messageText(MessageId id);
+
+// Why a message is shown, for front ends that can say more than the box does.
+enum class Problem {
+    None,
+    System,            // `error` holds the errno value
+    NotAnArchive,      // leading bytes match no kind (or the file is shorter than four bytes)
+    NameHasSeparator,  // a single-byte "\", "/" or ":"
+    NameNotCp932,      // bytes that are not valid code page 932
+    NameNotAFileName,  // empty, ".", ".."
+    OutsideArchive,    // the member's bytes lie beyond the archive's end or before its start
+    ShortRead,         // the archive ended while a member was copied
+};
+
+struct Message {
+    MessageId id;
+    Problem problem = Problem::None;
+    int error = 0;
+    std::string path;    // the archive, directory or output file concerned
+    std::string member;  // the member's name for display, when a member is concerned
+};
+
+// " %03d / %03d"; counts above 999 keep all their digits.
+std::string progressText(std::size_t done, std::size_t total);
+
+}  // namespace vct

@@ -1,0 +1,65 @@
+// A scripted stand-in for the main window: records every operation the run asks for, in order.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extraction.h"
+
+namespace vct::testing {
+
+class FakeWindow : public RunWindow {
+public:
+    std::string input, outDir;
+    bool Busy = false, StopRequested = false;
+    std::vector<std::string> calls;      // "caption:…", "clear", "line:…", "events", "status:…", "box:…"
+    std::vector<Message> messages;
+    std::vector<std::string> list;
+    std::string status;
+    // Runs at each event processing with its 0-based count; it may click, edit the fields, …
+    std::function<void(std::size_t)> onEvents;
+    // Runs when a message box is shown, as if the user had it open.
+    std::function<void(const Message&)> onMessage;
+    bool recordTextReads = false;  // also record "in" and "out" reads
+
+    RunResult click(const RunOptions& options = {}) { return actClick(*this, Busy, StopRequested, options); }
+
+    std::string inputText() override {
+        if (recordTextReads) calls.push_back("in");
+        return input;
+    }
+    std::string outDirText() override {
+        if (recordTextReads) calls.push_back("out");
+        return outDir;
+    }
+    void setActCaption(std::string_view c) override { calls.push_back("caption:" + std::string(c)); }
+    void clearList() override {
+        calls.push_back("clear");
+        list.clear();
+    }
+    void appendListLine(std::string_view l) override {
+        calls.push_back("line:" + std::string(l));
+        list.emplace_back(l);
+    }
+    void setStatusText(std::string_view t) override {
+        calls.push_back("status:" + std::string(t));
+        status = t;
+    }
+    void showMessage(const Message& m) override {
+        const MessageText& t = messageText(m.id);
+        calls.push_back("box:" + std::string(t.caption) + "|" + std::string(t.text) + "|" +
+                        std::to_string(static_cast<unsigned>(t.style)));
+        messages.push_back(m);
+        if (onMessage) onMessage(m);
+    }
+    void processEvents() override {
+        calls.push_back("events");
+        if (onEvents) onEvents(events_++);
+    }
+
+private:
+    std::size_t events_ = 0;
+};
+
+}  // namespace vct::testing
