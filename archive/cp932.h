@@ -8,7 +8,9 @@
 
 namespace vct::cp932 {
 
-constexpr bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool isLeadByte(std::uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Nothing when the bytes are not valid code page 932.
 std::optional<std::string> toUtf8(std::string_view bytes);

@@ -15,9 +15,9 @@ namespace vct {
 std::optional<std::size_t> recognise(std::span<const std::uint8_t> leading);
 
 enum class DirectoryEnd {
-    Terminator,     // a record whose base-name byte 19 is not a space
-    EndOfFile,      // the file ended first; a record cut short is not a member
-    NoTerminator,   // all MaxEntries records were read without a terminator: no members
+    Terminator,    // a record whose base-name byte 19 is not a space
+    EndOfFile,     // the file ended first; a record cut short is not a member
+    NoTerminator,  // all MaxEntries records were read without a terminator: no members
 };
 
 struct Directory {

@@ -17,10 +17,14 @@ namespace {
 
 Problem problemOf(NameVerdict verdict) {
     switch (verdict) {
-        case NameVerdict::HasSeparator: return Problem::NameHasSeparator;
-        case NameVerdict::NotCp932: return Problem::NameNotCp932;
-        case NameVerdict::NotAFileName: return Problem::NameNotAFileName;
-        case NameVerdict::Ok: break;
+        case NameVerdict::HasSeparator:
+            return Problem::NameHasSeparator;
+        case NameVerdict::NotCp932:
+            return Problem::NameNotCp932;
+        case NameVerdict::NotAFileName:
+            return Problem::NameNotAFileName;
+        case NameVerdict::Ok:
+            break;
     }
     return Problem::None;
 }
@@ -33,15 +37,19 @@ Message memberFailure(const WriteOutcome& w, const std::string& archive, const s
             return {MessageId::CannotRead, Problem::System, w.error, archive, shown};
         case WriteStatus::ShortRead:
             return {MessageId::CannotRead, Problem::ShortRead, 0, archive, shown};
-        default: return {MessageId::CannotWrite, Problem::System, w.error, output, shown};
+        default:
+            return {MessageId::CannotWrite, Problem::System, w.error, output, shown};
     }
 }
 
 class Run {
 public:
     Run(RunWindow& window, bool& stopRequested, const RunOptions& options)
-        : window_(window), stopRequested_(stopRequested), options_(options),
-          io_(options.io ? *options.io : Io::system()), archive_(io_) {}
+        : window_(window),
+          stopRequested_(stopRequested),
+          options_(options),
+          io_(options.io ? *options.io : Io::system()),
+          archive_(io_) {}
 
     // Steps from opening the archive up to the end of the members; the caller resets the state.
     RunResult operator()(bool& reachedRunning);
@@ -69,8 +77,10 @@ RunResult Run::operator()(bool& reachedRunning) {
     }
     if (int e = 0; !archive_.recognise(e)) {
         archive_.close();
-        if (e) window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
-        else window_.showMessage({MessageId::NotVct, Problem::NotAnArchive, 0, archivePath_});
+        if (e)
+            window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
+        else
+            window_.showMessage({MessageId::NotVct, Problem::NotAnArchive, 0, archivePath_});
         return {e ? RunOutcome::CannotOpen : RunOutcome::NotVct};
     }
     reachedRunning = true;
@@ -114,12 +124,14 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
     if (!path.empty()) path += '/';
     const CheckedName name = checkName(raw);
     if (name.verdict != NameVerdict::Ok) {
-        window_.showMessage({MessageId::CannotWrite, problemOf(name.verdict), 0, path + shown, shown});
+        window_.showMessage(
+            {MessageId::CannotWrite, problemOf(name.verdict), 0, path + shown, shown});
         return false;
     }
     path += name.fileName;
     if (!archive_.holds(entry.offset, entry.size)) {
-        window_.showMessage({MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, shown});
+        window_.showMessage(
+            {MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, shown});
         return false;
     }
     if (!writer_) writer_.emplace(io_);

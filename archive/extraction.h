@@ -22,7 +22,7 @@ public:
     virtual void appendListLine(std::string_view line) = 0;
     virtual void setStatusText(std::string_view text) = 0;
     virtual void showMessage(const Message& message) = 0;  // returns when the user has closed it
-    virtual void processEvents() = 0;  // may re-enter actClick
+    virtual void processEvents() = 0;                      // may re-enter actClick
     // Not a window operation: a hook for front ends that count bytes too.
     virtual void memberWritten(std::size_t /*index*/, std::uint64_t /*bytes*/) {}
 };
@@ -52,6 +52,7 @@ struct RunResult {
 
 // A click on the action button. `busy` and `stopRequested` belong to the window; a click that
 // arrives while events are processed re-enters here and only sets `stopRequested`.
-RunResult actClick(RunWindow& window, bool& busy, bool& stopRequested, const RunOptions& options = {});
+RunResult actClick(RunWindow& window, bool& busy, bool& stopRequested,
+                   const RunOptions& options = {});
 
 }  // namespace vct

@@ -30,7 +30,8 @@ int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count) {
 
 }  // namespace
 
-MemberWriter::MemberWriter(Io& io) : io_(io), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
+MemberWriter::MemberWriter(Io& io)
+    : io_(io), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
 
 int MemberWriter::createTemporaryBeside(const std::string& path, std::string& temporary) {
     const auto slash = path.rfind('/');

@@ -24,8 +24,8 @@ public:
     // exclusively; an existing entry is replaced by renaming a finished temporary file over it, so
     // a failure leaves the old file as it was and a symbolic link is replaced, not followed.
     // With `keepExisting`, an existing entry is left alone and the member skipped.
-    WriteOutcome write(const std::string& path, int archiveFd, std::int64_t offset, std::int64_t size,
-                       bool keepExisting);
+    WriteOutcome write(const std::string& path, int archiveFd, std::int64_t offset,
+                       std::int64_t size, bool keepExisting);
 
 private:
     WriteOutcome copy(int archiveFd, std::int64_t offset, std::int64_t size, int outFd);

@@ -11,7 +11,8 @@ const MessageText& messageText(MessageId id) {
         {"ファイルが読めません", "エラー", MB_ICONEXCLAMATION},
         {"胸チュンのVCTファイルじゃなさそうよ。", "エラー", MB_ICONEXCLAMATION},
         {"ディレクトリをつくっちゃうよ", "つくっちゃう", MB_OK},
-        {"ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?", "だめ", MB_OK},
+        {"ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?", "だめ",
+         MB_OK},
         {"ファイルが書けないよ", "エラー", MB_ICONEXCLAMATION},
     }};
     return table[static_cast<std::size_t>(id)];

@@ -52,7 +52,8 @@ Split splitWindows(std::string_view path) {
 }  // namespace
 
 std::string proposedOutputDir(std::string_view archivePath, PathSyntax syntax) {
-    const Split s = syntax == PathSyntax::Posix ? splitPosix(archivePath) : splitWindows(archivePath);
+    const Split s =
+        syntax == PathSyntax::Posix ? splitPosix(archivePath) : splitWindows(archivePath);
     // The directory part always ends with its separator, so joining needs none of its own.
     std::string joined;
     joined.reserve(archivePath.size());

@@ -14,15 +14,17 @@ void putLe32(std::string& out, std::int32_t v) {
 
 ArchiveBuilder::ArchiveBuilder(std::size_t kind) : kind_(kind) {}
 
-std::size_t ArchiveBuilder::headerLength() const { return HeaderSizes.at(kind_); }
+std::size_t ArchiveBuilder::headerLength() const {
+    return HeaderSizes.at(kind_);
+}
 
 ArchiveBuilder& ArchiveBuilder::headerBytes(std::string_view bytes) {
     header_ = bytes;
     return *this;
 }
 
-ArchiveBuilder& ArchiveBuilder::member(std::string_view stem, std::string_view ext, std::string data,
-                                       std::optional<std::int32_t> offset,
+ArchiveBuilder& ArchiveBuilder::member(std::string_view stem, std::string_view ext,
+                                       std::string data, std::optional<std::int32_t> offset,
                                        std::optional<std::int32_t> size) {
     if (stem.size() > BaseNameLength || ext.size() > ExtensionLength)
         throw std::invalid_argument("stem or extension too long");

@@ -13,7 +13,8 @@ class FakeWindow : public RunWindow {
 public:
     std::string input, outDir;
     bool Busy = false, StopRequested = false;
-    std::vector<std::string> calls;      // "caption:…", "clear", "line:…", "events", "status:…", "box:…"
+    std::vector<std::string>
+        calls;  // "caption:…", "clear", "line:…", "events", "status:…", "box:…"
     std::vector<Message> messages;
     std::vector<std::string> list;
     std::string status;
@@ -23,7 +24,9 @@ public:
     std::function<void(const Message&)> onMessage;
     bool recordTextReads = false;  // also record "in" and "out" reads
 
-    RunResult click(const RunOptions& options = {}) { return actClick(*this, Busy, StopRequested, options); }
+    RunResult click(const RunOptions& options = {}) {
+        return actClick(*this, Busy, StopRequested, options);
+    }
 
     std::string inputText() override {
         if (recordTextReads) calls.push_back("in");
@@ -33,7 +36,9 @@ public:
         if (recordTextReads) calls.push_back("out");
         return outDir;
     }
-    void setActCaption(std::string_view c) override { calls.push_back("caption:" + std::string(c)); }
+    void setActCaption(std::string_view c) override {
+        calls.push_back("caption:" + std::string(c));
+    }
     void clearList() override {
         calls.push_back("clear");
         list.clear();

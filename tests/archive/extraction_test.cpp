@@ -1,0 +1,355 @@
+#include "extraction.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "fake_window.h"
+#include "temp_dir.h"
+
+namespace vct {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ArchiveBuilder;
+using testing::FakeWindow;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+using Calls = std::vector<std::string>;
+
+const std::string CannotRead = "box:エラー|ファイルが読めません|48";
+const std::string NotVct = "box:エラー|胸チュンのVCTファイルじゃなさそうよ。|48";
+const std::string WillCreate = "box:つくっちゃう|ディレクトリをつくっちゃうよ|0";
+const std::string CannotCreate =
+    "box:だめ|ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?|0";
+const std::string CannotWrite = "box:エラー|ファイルが書けないよ|48";
+const std::string Running = "caption:あん、やめて";
+const std::string Idle = "caption:どきどき";
+
+class Extraction : public ::testing::Test {
+protected:
+    // Writes the archive to the temporary directory and points the window at it and at out/.
+    void use(const ArchiveBuilder& archive) {
+        archive.write(archivePath());
+        window.input = archivePath();
+        window.outDir = tmp / "out";
+    }
+    std::string archivePath() const { return tmp / "BG.VCT"; }
+    std::string out(const std::string& name) const {
+        return readFile(fs::path(window.outDir) / name);
+    }
+    std::size_t filesIn(const fs::path& dir) const {
+        return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    }
+
+    TempDir tmp;
+    FakeWindow window;
+};
+
+ArchiveBuilder threeMembers() {
+    return ArchiveBuilder()
+        .member("BG01", "BMP", "first")
+        .member("SE1", "WAV", "second!")
+        .member("TEXT", "TXT", "third member");
+}
+
+TEST_F(Extraction, WritesEveryMemberInOrder) {
+    use(threeMembers());
+    window.recordTextReads = true;
+    const RunResult r = window.click();
+    const Calls expected = {"in",
+                            Running,
+                            "clear",
+                            "out",
+                            WillCreate,
+                            "out",
+                            "line:BG01.BMP",
+                            "events",
+                            "out",
+                            "status: 001 / 003",
+                            "line:SE1.WAV",
+                            "events",
+                            "out",
+                            "status: 002 / 003",
+                            "line:TEXT.TXT",
+                            "events",
+                            "out",
+                            "status: 003 / 003",
+                            Idle};
+    EXPECT_EQ(window.calls, expected);
+    EXPECT_EQ(r.outcome, RunOutcome::Completed);
+    EXPECT_EQ(r.written, 3u);
+    EXPECT_EQ(out("BG01.BMP"), "first");
+    EXPECT_EQ(out("SE1.WAV"), "second!");
+    EXPECT_EQ(out("TEXT.TXT"), "third member");
+    EXPECT_FALSE(window.Busy);
+    EXPECT_FALSE(window.StopRequested);
+}
+
+TEST_F(Extraction, ExistingDirectoryIsUsedWithoutANotice) {
+    use(threeMembers());
+    fs::create_directory(window.outDir);
+    window.click();
+    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), WillCreate), 0);
+    EXPECT_EQ(filesIn(window.outDir), 3u);
+}
+
+TEST_F(Extraction, EmptyDirectoryStillCreatesTheOutputDirectory) {
+    use(ArchiveBuilder());
+    window.status = "kept";
+    window.click();
+    EXPECT_EQ(window.calls, (Calls{Running, "clear", WillCreate, Idle}));
+    EXPECT_TRUE(fs::is_directory(window.outDir));
+    EXPECT_EQ(window.status, "kept");
+}
+
+TEST_F(Extraction, EarlyFailuresTouchNeitherListNorStatusNorCaption) {
+    writeFile(tmp / "short", "\x05\x43");
+    writeFile(tmp / "zip", "PK\x03\x04 and more");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", CannotRead},
+        {tmp / "missing.VCT", CannotRead},
+        {tmp.path().string(), CannotRead},  // a directory opens but cannot be read
+        {tmp / "short", NotVct},
+        {tmp / "zip", NotVct},
+    };
+    for (const auto& [input, box] : cases) {
+        FakeWindow w;
+        w.input = input;
+        w.outDir = tmp / "out";
+        const RunResult r = w.click();
+        EXPECT_EQ(w.calls, Calls{box}) << input;
+        EXPECT_FALSE(w.Busy);
+        EXPECT_NE(r.outcome, RunOutcome::Completed);
+    }
+    EXPECT_FALSE(fs::exists(tmp / "out"));
+}
+
+TEST_F(Extraction, OutputDirectoryThatCannotBeCreated) {
+    use(threeMembers());
+    writeFile(tmp / "plain", "x");
+    for (const std::string dir : {fs::path(), tmp / "a" / "b", tmp / "plain" / "sub"}) {
+        FakeWindow w;
+        w.input = archivePath();
+        w.outDir = dir;
+        const RunResult r = w.click();
+        EXPECT_EQ(w.calls, (Calls{Running, "clear", WillCreate, CannotCreate, Idle})) << dir;
+        EXPECT_EQ(r.outcome, RunOutcome::CannotCreateDir);
+    }
+    EXPECT_FALSE(fs::exists(tmp / "a"));
+}
+
+TEST_F(Extraction, OutputDirectoryNamingAFileFailsAtTheFirstMember) {
+    use(threeMembers());
+    writeFile(window.outDir, "a file");
+    window.click();
+    EXPECT_EQ(window.calls,
+              (Calls{Running, "clear", "line:BG01.BMP", "events", CannotWrite, Idle}));
+    EXPECT_EQ(readFile(window.outDir), "a file");
+}
+
+TEST_F(Extraction, RefusedNamesAreListedThenEndTheRun) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"..\\EVIL", "..\\EVIL.TXT"},
+        {"../EVIL", "../EVIL.TXT"},
+        {"C:EVIL", "C:EVIL.TXT"},
+        {"BAD\x80", "BAD\uFFFD.TXT"},
+    };
+    for (const auto& [stem, shown] : cases) {
+        TempDir t;
+        FakeWindow w;
+        ArchiveBuilder()
+            .member("OK", "TXT", "fine")
+            .member(stem, "TXT", "evil")
+            .member("AFTER", "TXT", "x")
+            .write(t / "A.VCT");
+        w.input = t / "A.VCT";
+        w.outDir = t / "out";
+        w.click();
+        const Calls expected = {
+            Running,         "clear",  WillCreate,  "line:OK.TXT", "events", "status: 001 / 003",
+            "line:" + shown, "events", CannotWrite, Idle};
+        EXPECT_EQ(w.calls, expected) << stem;
+        EXPECT_EQ(filesIn(w.outDir), 1u) << stem;
+        EXPECT_FALSE(fs::exists(t / "EVIL.TXT"));
+    }
+}
+
+TEST_F(Extraction, TrailByte5CIsPartOfTheCharacter) {
+    use(ArchiveBuilder().member("\x95\x5C", "BMP", "omote"));
+    window.click();
+    EXPECT_EQ(window.list, (std::vector<std::string>{"表.BMP"}));
+    EXPECT_EQ(out("表.BMP"), "omote");
+}
+
+TEST_F(Extraction, AStopClickEndsTheRunAfterTheMemberListedThen) {
+    use(threeMembers());
+    RunResult inner;
+    window.onEvents = [&](std::size_t n) {
+        if (n == 0) inner = window.click();
+    };
+    const RunResult r = window.click();
+    EXPECT_EQ(inner.outcome, RunOutcome::StopRequested);
+    EXPECT_EQ(window.calls, (Calls{Running, "clear", WillCreate, "line:BG01.BMP", "events",
+                                   "status: 001 / 003", Idle}));
+    EXPECT_EQ(r.outcome, RunOutcome::Stopped);
+    EXPECT_EQ(filesIn(window.outDir), 1u);
+    EXPECT_FALSE(window.StopRequested);
+
+    // The next click starts a fresh run from the first member.
+    window.onEvents = nullptr;
+    window.calls.clear();
+    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_EQ(window.list.size(), 3u);
+    EXPECT_EQ(filesIn(window.outDir), 3u);
+}
+
+TEST_F(Extraction, AStopAtTheLastMemberChangesNothing) {
+    use(threeMembers());
+    window.onEvents = [&](std::size_t n) {
+        if (n == 2) window.click();
+    };
+    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_EQ(window.status, " 003 / 003");
+}
+
+TEST_F(Extraction, ANewOutputDirectoryTakesEffectFromTheNextMember) {
+    use(threeMembers());
+    fs::create_directory(tmp / "other");
+    window.onEvents = [&](std::size_t n) {
+        if (n == 0) window.outDir = tmp / "other";
+    };
+    window.click();
+    EXPECT_EQ(filesIn(tmp / "out"), 0u);
+    EXPECT_EQ(filesIn(tmp / "other"), 3u);
+}
+
+TEST_F(Extraction, SizesZeroAndNegativeGiveEmptyFiles) {
+    use(ArchiveBuilder()
+            .member("ZERO", "BIN", "", 0, 0)
+            .member("NEG", "BIN", "", 12345678, -7)
+            .member("FAR", "BIN", "", -100, 0));
+    window.click();
+    for (const char* name : {"ZERO.BIN", "NEG.BIN", "FAR.BIN"}) EXPECT_EQ(out(name), "") << name;
+}
+
+TEST_F(Extraction, MembersMayOverlapEachOtherAndTheDirectory) {
+    use(ArchiveBuilder()
+            .member("ALL", "BIN", "", 0, 4)
+            .member("DATA", "BIN", "abcdef")
+            .member("PART", "BIN", "", 20 + 4 * 32 + 2, 3));
+    window.click();
+    EXPECT_EQ(out("ALL.BIN"), std::string("\x05\x43\x6F\x00", 4));
+    EXPECT_EQ(out("DATA.BIN"), "abcdef");
+    EXPECT_EQ(out("PART.BIN"), "cde");
+}
+
+TEST_F(Extraction, MembersOutsideTheArchiveAreRefusedBeforeTheirFileExists) {
+    const std::size_t dataStart = 20 + 3 * 32;
+    const std::vector<std::pair<std::int32_t, std::int32_t>> outside = {
+        {static_cast<std::int32_t>(dataStart), 5},  // one byte past the end
+        {-1, 1},
+        {0x7FFFFFFF, 0x7FFFFFFF},  // the sum overflows 32 bits
+    };
+    for (const auto& [offset, size] : outside) {
+        TempDir t;
+        FakeWindow w;
+        ArchiveBuilder()
+            .member("IN", "BIN", "four")
+            .member("OUT", "BIN", "", offset, size)
+            .write(t / "A.VCT");
+        w.input = t / "A.VCT";
+        w.outDir = t / "out";
+        w.click();
+        EXPECT_EQ(w.calls.back(), Idle);
+        EXPECT_EQ(w.calls[w.calls.size() - 2], CannotRead) << offset << "+" << size;
+        EXPECT_EQ(w.messages.back().problem, Problem::OutsideArchive);
+        EXPECT_FALSE(fs::exists(t / "out" / "OUT.BIN"));
+        EXPECT_EQ(readFile(t / "out" / "IN.BIN"), "four");
+    }
+}
+
+TEST_F(Extraction, EqualNamesLeaveTheLaterMember) {
+    use(ArchiveBuilder()
+            .member("SAME", "TXT", "earlier and longer")
+            .member("SAME", "TXT", "later"));
+    window.click();
+    EXPECT_EQ(out("SAME.TXT"), "later");
+    EXPECT_EQ(filesIn(window.outDir), 1u);  // no temporary file left behind
+}
+
+TEST_F(Extraction, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
+    use(ArchiveBuilder().member("LINK", "TXT", "member"));
+    fs::create_directory(window.outDir);
+    writeFile(tmp / "victim", "untouched");
+    fs::create_symlink(tmp / "victim", fs::path(window.outDir) / "LINK.TXT");
+    window.click();
+    EXPECT_EQ(readFile(tmp / "victim"), "untouched");
+    EXPECT_FALSE(fs::is_symlink(fs::path(window.outDir) / "LINK.TXT"));
+    EXPECT_EQ(out("LINK.TXT"), "member");
+}
+
+TEST_F(Extraction, ADirectoryInTheWayIsAWriteFailureAndStays) {
+    use(ArchiveBuilder().member("DIR", "TXT", "member").member("NEXT", "TXT", "n"));
+    fs::create_directories(fs::path(window.outDir) / "DIR.TXT" / "inside");
+    window.click();
+    EXPECT_EQ(window.calls[window.calls.size() - 2], CannotWrite);
+    EXPECT_TRUE(fs::is_directory(fs::path(window.outDir) / "DIR.TXT" / "inside"));
+    EXPECT_EQ(filesIn(window.outDir), 1u);
+}
+
+TEST_F(Extraction, KeepExistingSkipsWhatIsThere) {
+    use(threeMembers());
+    fs::create_directory(window.outDir);
+    writeFile(fs::path(window.outDir) / "SE1.WAV", "mine");
+    const RunResult r = window.click({.keepExisting = true});
+    EXPECT_EQ(r.written, 2u);
+    EXPECT_EQ(r.skipped, 1u);
+    EXPECT_EQ(out("SE1.WAV"), "mine");
+    EXPECT_EQ(out("TEXT.TXT"), "third member");
+}
+
+TEST_F(Extraction, ProgressCountsKeepAllTheirDigits) {
+    ArchiveBuilder b;
+    for (int i = 0; i < 1000; ++i) b.member("M" + std::to_string(i), "BIN", "");
+    use(b);
+    window.click();
+    EXPECT_EQ(window.status, " 1000 / 1000");
+    EXPECT_EQ(filesIn(window.outDir), 1000u);
+}
+
+// A write past the file-size limit is a full disk in miniature: reported, and nothing truncated.
+TEST_F(Extraction, AWriteFailureIsReportedAndLeavesNoPartialFile) {
+    use(ArchiveBuilder()
+            .member("SMALL", "BIN", "ok")
+            .member("LARGE", "BIN", std::string(64 * 1024, 'L'))
+            .member("AFTER", "BIN", "a"));
+    fs::create_directory(window.outDir);
+    writeFile(fs::path(window.outDir) / "LARGE.BIN", "old contents");
+    const pid_t child = fork();
+    if (child == 0) {
+        ignoreFileSizeSignal();
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        window.click();
+        const bool ok = window.calls[window.calls.size() - 2] == CannotWrite &&
+                        window.messages.back().error == EFBIG && window.list.size() == 2;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not report the write failure";
+    EXPECT_EQ(out("SMALL.BIN"), "ok");
+    EXPECT_EQ(out("LARGE.BIN"), "old contents");
+    EXPECT_EQ(filesIn(window.outDir), 2u);
+}
+
+}  // namespace
+}  // namespace vct

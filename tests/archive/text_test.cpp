@@ -1,0 +1,111 @@
+// Names, code page 932 and the proposed output directory: the byte rules behind every path.
+#include <gtest/gtest.h>
+
+#include "cp932.h"
+#include "messages.h"
+#include "names.h"
+#include "output_dir.h"
+
+namespace vct {
+namespace {
+
+TEST(Cp932, MapsAsWindowsDoes) {
+    EXPECT_EQ(cp932::toUtf8("\x81\x60"), "\uFF5E");  // wave dash as Windows maps it
+    EXPECT_EQ(cp932::toUtf8("\x87\x40"), "\u2460");  // NEC special row, missing from Shift_JIS
+    EXPECT_EQ(cp932::toUtf8("\x95\x5C"), "表");
+    EXPECT_EQ(cp932::toUtf8("\xB1\xDD"), "ｱﾝ");  // half-width katakana
+    EXPECT_EQ(cp932::toUtf8("A\\~"), "A\\~");
+    EXPECT_EQ(cp932::toUtf8(""), "");
+}
+
+TEST(Cp932, RejectsWhatIsNotCodePage932) {
+    for (const std::string bad : {"\x80", "\xA0", "\xFD", "\x81", "AB\x81", "\x81\x20"})
+        EXPECT_FALSE(cp932::toUtf8(bad).has_value()) << bad;
+    EXPECT_FALSE(cp932::fromUtf8("😀").has_value());
+    EXPECT_FALSE(cp932::fromUtf8("\xC3").has_value());  // not UTF-8
+}
+
+TEST(Cp932, LossyShowsEveryValidCharacter) {
+    EXPECT_EQ(cp932::toUtf8Lossy("A\x80"
+                                 "B\x95\x5C\xFD"),
+              "A\uFFFDB表\uFFFD");
+    EXPECT_EQ(cp932::toUtf8Lossy(std::string(300, 'x') + "\x81"), std::string(300, 'x') + "\uFFFD");
+}
+
+TEST(Cp932, RoundTripsKanaAndKanji) {
+    const std::string text = "胸チュンのVCTファイルｶﾅ①～";
+    const auto bytes = cp932::fromUtf8(text);
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(cp932::toUtf8(*bytes), text);
+}
+
+TEST(CheckName, RefusesWhatCannotBeAFileOfItsOwn) {
+    const std::vector<std::pair<std::string, NameVerdict>> cases = {
+        {"BG01.BMP", NameVerdict::Ok},
+        {"\x95\x5C.BMP", NameVerdict::Ok},  // 0x5C as a trail byte is part of 表
+        {"A\\B.BMP", NameVerdict::HasSeparator},
+        {"A/B.BMP", NameVerdict::HasSeparator},
+        {"C:.BMP", NameVerdict::HasSeparator},
+        {"\x5C.BMP", NameVerdict::HasSeparator},
+        {"\x80.BMP", NameVerdict::NotCp932},
+        {"AB\x81", NameVerdict::NotCp932},  // a lead byte with no trail byte
+        {"", NameVerdict::NotAFileName},
+        {".", NameVerdict::NotAFileName},
+        {"..", NameVerdict::NotAFileName},
+        {"...", NameVerdict::Ok},
+    };
+    for (const auto& [name, verdict] : cases) {
+        const CheckedName checked = checkName(name);
+        EXPECT_EQ(checked.verdict, verdict) << name;
+        if (verdict == NameVerdict::Ok) {
+            EXPECT_EQ(checked.fileName, cp932::toUtf8(name).value());
+        }
+    }
+}
+
+TEST(ProposedOutputDir, PosixPaths) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/games/data/BG.VCT", "/games/data/BG"},
+        {"/vct/VOICE.PACK.VCT", "/vct/VOICE.PACK"},
+        {"/vct/.VCT", "/vct/"},
+        {"/vct/NOEXT", "/vct/NOEXT"},
+        {"BG.VCT", "BG"},
+        {"a.dir/BG", "a.dir/BG"},
+        {"/data/表/BG.VCT", "/data/表/BG"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(proposedOutputDir(in, PathSyntax::Posix), out) << in;
+}
+
+TEST(ProposedOutputDir, WindowsPaths) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"D:\\GAME\\DATA\\BG.VCT", "D:\\GAME\\DATA\\BG"},
+        {"C:\\VCT\\VOICE.PACK.VCT", "C:\\VCT\\VOICE.PACK"},
+        {"D:\\DATA\\\x95\x5C\\BG.VCT", "D:\\DATA\\\x95\x5C\\BG"},
+        {"\\\\server\\share\\BG.VCT", "\\\\server\\share\\BG"},
+        {"D:\\GAME\\.VCT", "D:\\GAME\\"},
+        {"D:\\GAME\\NOEXT", "D:\\GAME\\NOEXT"},
+        {"D:/GAME/BG.VCT", "D:/GAME/BG"},
+        {"D:BG.VCT", "D:BG"},
+        {"D:\\A.B\\C", "D:\\A.B\\C"},          // a dot in a directory is no extension
+        {"D:\\\x95\x5C.VCT", "D:\\\x95\x5C"},  // 表 then the extension
+        {"D:\\X\x81\x2E"
+         "B.VCT",
+         "D:\\X\x81\x2E"
+         "B"},                 // a lead byte swallows the dot after it
+        {"BG:X.VCT", "BG:X"},  // a colon past byte 2 is a character
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(proposedOutputDir(in, PathSyntax::Windows), out) << in;
+}
+
+TEST(ProgressText, PadsToThreeDigitsButNeverCuts) {
+    EXPECT_EQ(progressText(1, 120), " 001 / 120");
+    EXPECT_EQ(progressText(7, 120), " 007 / 120");
+    EXPECT_EQ(progressText(0, 0), " 000 / 000");
+    EXPECT_EQ(progressText(1000, 8191), " 1000 / 8191");
+}
+
+}  // namespace
+}  // namespace vct
