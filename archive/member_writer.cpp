@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t BufferSize = 1 << 20;
 constexpr int CreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 
-// 0, or the errno value; a write that makes no progress means the disk is full.
+}  // namespace
+
 int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count) {
     while (count > 0) {
         const ssize_t w = io.write(fd, p, count);
@@ -27,8 +28,6 @@ int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count) {
     }
     return 0;
 }
-
-}  // namespace
 
 MemberWriter::MemberWriter(Io& io)
     : io_(io), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}

@@ -16,6 +16,10 @@ struct WriteOutcome {
     int error = 0;  // errno, for the failures that have one
 };
 
+// Writes all `count` bytes, retrying short writes. 0, or the errno value; a write that makes no
+// progress means the disk is full.
+int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count);
+
 class MemberWriter {
 public:
     explicit MemberWriter(Io& io);
