@@ -71,7 +71,10 @@ std::string toUtf8Lossy(std::string_view bytes) {
 
 std::optional<std::string> fromUtf8(std::string_view utf8) {
     std::string out;
+    const std::string_view text = utf8;
     if (!fromUtf8Converter().convert(utf8, out)) return std::nullopt;
+    // iconv maps some characters one way only ("¥" to 0x5C, the backslash): refuse those.
+    if (toUtf8(out) != text) return std::nullopt;
     return out;
 }
 
