@@ -23,7 +23,7 @@ TEST(Cp932, RejectsWhatIsNotCodePage932) {
         EXPECT_FALSE(cp932::toUtf8(bad).has_value()) << bad;
     EXPECT_FALSE(cp932::fromUtf8("😀").has_value());
     EXPECT_FALSE(cp932::fromUtf8("\xC3").has_value());  // not UTF-8
-    EXPECT_FALSE(cp932::fromUtf8("¥").has_value());  // iconv would give 0x5C, a backslash
+    EXPECT_FALSE(cp932::fromUtf8("¥").has_value());     // iconv would give 0x5C, a backslash
 }
 
 TEST(Cp932, LossyShowsEveryValidCharacter) {
