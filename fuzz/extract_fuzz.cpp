@@ -1,0 +1,135 @@
+// The whole extraction run on an arbitrary archive: nothing may be written outside the output
+// directory, and what is written must be exactly what the directory's records say.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "directory.h"
+#include "fake_window.h"
+#include "fuzz_check.h"
+#include "names.h"
+
+using namespace vct;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Everything under `dir` except `skip`: kind, inode, and a file's change time and contents.
+Files snapshot(const fs::path& dir, const fs::path& skip) {
+    Files all;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->path() == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat st {};
+        FUZZ_CHECK(::lstat(it->path().c_str(), &st) == 0);
+        std::ostringstream s;
+        s << st.st_mode << ' ' << st.st_ino;
+        // A directory's times change when out/ comes and goes; its entries are listed anyway.
+        if (S_ISREG(st.st_mode))
+            s << ' ' << st.st_ctim.tv_sec << '.' << st.st_ctim.tv_nsec << ' ' << slurp(it->path());
+        all[it->path().string()] = s.str();
+    }
+    return all;
+}
+
+struct Expected {
+    std::vector<MessageId> messages;
+    Files files;  // file name → contents; a later member of the same name replaces an earlier one
+    std::size_t listed = 0;
+    bool failed = false;
+};
+
+Expected expect(std::string_view archive) {
+    Expected e;
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size());
+    const auto kind = recognise(bytes);
+    if (!kind) return {{MessageId::NotVct}};
+    const Directory dir = parseDirectory(bytes.subspan(SignatureLength), HeaderSizes[*kind]);
+    e.messages.push_back(MessageId::WillCreateDir);
+    for (const DirEntry& entry : dir.entries) {
+        ++e.listed;
+        const CheckedName name = checkName(memberName(entry));
+        const std::int64_t offset = entry.offset, size = entry.size;
+        const bool inside =
+            size <= 0 || (offset >= 0 && offset + size <= std::int64_t(archive.size()));
+        if (name.verdict != NameVerdict::Ok || !inside) {
+            e.messages.push_back(name.verdict != NameVerdict::Ok ? MessageId::CannotWrite
+                                                                 : MessageId::CannotRead);
+            e.failed = true;
+            return e;
+        }
+        e.files[name.fileName] =
+            size <= 0 ? std::string() : std::string(archive.substr(offset, size));
+    }
+    return e;
+}
+
+Files contents(const fs::path& dir) {
+    Files files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        FUZZ_CHECK(entry.is_regular_file() && !entry.is_symlink());
+        files[entry.path().filename().string()] = slurp(entry.path());
+    }
+    return files;
+}
+
+struct Place {
+    fs::path root, parent, archive, out;
+};
+
+const Place& place() {
+    static const Place p = [] {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-fuzz-XXXXXX").string();
+        FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+        const fs::path root = pattern, parent = root / "parent";
+        fs::create_directories(parent / "canary");
+        std::ofstream(parent / "canary" / "keep.txt") << "must stay";
+        std::atexit([] { fs::remove_all(place().root); });
+        return Place{root, parent, parent / "archive.vct", parent / "out"};
+    }();
+    return p;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Place& p = place();
+    const std::string_view archive(reinterpret_cast<const char*>(data), size);
+    std::ofstream(p.archive, std::ios::binary | std::ios::trunc).write(archive.data(), size);
+    const Files before = snapshot(p.root, p.out);
+
+    testing::FakeWindow window;
+    window.input = p.archive.string();
+    window.outDir = p.out.string();
+    const RunResult result = window.click();
+
+    const Expected e = expect(archive);
+    std::vector<MessageId> shown;
+    for (const Message& m : window.messages) shown.push_back(m.id);
+    FUZZ_CHECK(shown == e.messages);
+    FUZZ_CHECK(window.list.size() == e.listed);
+    FUZZ_CHECK((result.outcome == RunOutcome::MemberFailed) == e.failed);
+    FUZZ_CHECK(!window.Busy && !window.StopRequested);
+    FUZZ_CHECK(contents(p.out) == e.files);
+    FUZZ_CHECK(snapshot(p.root, p.out) == before);
+    fs::remove_all(p.out);
+    return 0;
+}

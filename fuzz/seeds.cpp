@@ -1,0 +1,112 @@
+// Writes the seed corpora: archives of every kind from our own builder, every way a directory
+// can end, odd names and records; paths and texts for the smaller targets.
+// Usage: fuzz_seeds CORPUS_ROOT (writes CORPUS_ROOT/<target>/<seed>).
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "vct_format.h"
+
+namespace fs = std::filesystem;
+using vct::testing::ArchiveBuilder;
+
+namespace {
+
+struct Seed {
+    std::string name, bytes;
+};
+
+std::string record(std::string_view nameField, std::int32_t offset, std::int32_t size) {
+    std::string r(nameField);
+    vct::testing::putLe32(r, offset);
+    vct::testing::putLe32(r, size);
+    return r;
+}
+
+std::vector<Seed> archives() {
+    std::vector<Seed> s;
+    for (std::size_t kind = 0; kind < vct::KindCount; ++kind)
+        s.push_back(
+            {"kind" + std::to_string(kind),
+             ArchiveBuilder(kind).member("BG01", "BMP", "pixels").member("SE", "WAV", "").bytes()});
+    const auto one = [] { return ArchiveBuilder().member("A", "TXT", "data"); };
+    s.push_back({"end-nul", one().terminator(0).bytes()});
+    s.push_back({"end-none-data-ends-it", one().terminator(std::nullopt).bytes()});
+    s.push_back({"end-full-stem", one().member("ABCDEFGHIJKLMNOPQRST", "TXT", "x").bytes()});
+    s.push_back({"end-first-record", ArchiveBuilder().bytes()});
+    const std::string full = one().terminator(std::nullopt).bytes();
+    s.push_back({"end-inside-header", full.substr(0, 10)});
+    s.push_back({"end-record-cut", full.substr(0, 20 + 32 + 17)});
+    s.push_back({"short-signature", full.substr(0, 3)});
+    s.push_back({"not-vct", "\x05\x43\x6F\x01 and more bytes"});
+    s.push_back({"names-odd", ArchiveBuilder(4)
+                                  .member("AB CD", "TX ", "spaces")
+                                  .member("", "WAV", "no stem")
+                                  .member("\x83\x5C\x83\x67", "TXT", "trail 5C")
+                                  .member("\xB1\xB2", "\x82\xA0", "kana")
+                                  .member("SAME", "BIN", "first")
+                                  .member("SAME", "BIN", "second")
+                                  .bytes()});
+    s.push_back({"name-nul", ArchiveBuilder().member(std::string("abc\0", 4), "TXT", "x").bytes()});
+    for (const char* bad : {"a/b", "a\\b", "c:", "\x81", "\xFF\xFE"})
+        s.push_back({std::string("refused-") + std::to_string(s.size()),
+                     ArchiveBuilder().member("OK", "TXT", "ok").member(bad, "TXT", "no").bytes()});
+    // "." then an empty extension cut by a NUL: the name ".."
+    const std::string dotdot = "." + std::string(19, ' ') + std::string(4, '\0');
+    s.push_back({"name-dotdot", ArchiveBuilder().rawRecord(dotdot, 0, 0).bytes()});
+    s.push_back({"sizes", ArchiveBuilder()
+                              .member("NEG", "DAT", "", 10, -5)
+                              .member("ZERO", "DAT", "", -7, 0)
+                              .member("OVERLAP", "DAT", "", 0, 40)
+                              .bytes()});
+    s.push_back({"outside-end", ArchiveBuilder().member("BIG", "DAT", "abc", {}, 1000).bytes()});
+    s.push_back({"outside-negative", ArchiveBuilder().member("NEG", "DAT", "", -1, 4).bytes()});
+    s.push_back(
+        {"outside-wrap", ArchiveBuilder().member("W", "DAT", "", 0x7FFFFFF0, 0x7FFFFFF0).bytes()});
+    std::string raw = ArchiveBuilder(1).terminator(std::nullopt).bytes();
+    raw += record(std::string("X") + std::string(19, ' ') + "BIN" + '\x7F', 0, 8) + "tail";
+    s.push_back({"raw-record", raw});
+    return s;
+}
+
+std::vector<Seed> paths() {
+    std::vector<Seed> s;
+    int i = 0;
+    for (const char* p :
+         {"/tmp/BG.VCT", "BG.VCT", "/a.b/c", "dir/.hidden", "a.b.c", "/", "", ".", "x/y."})
+        s.push_back({"posix" + std::to_string(i++), std::string(1, '\0') + p});
+    for (const char* p : {"D:\\GAME\\BG.VCT", "C:BG.VCT", "C:.x", "\\\\srv\\share\\a.vct",
+                          "D:/GAME/BG.VCT", "\x83\x5C.VCT", "a\x81.b", ".:x", "\x81:x.y"})
+        s.push_back({"windows" + std::to_string(i++), std::string(1, '\1') + p});
+    return s;
+}
+
+std::vector<Seed> texts() {
+    return {{"ascii", "BG01.BMP"},   {"kana", "\xB1\xB2\xB3"},    {"kanji", "\x8A\xBF\x8E\x9A"},
+            {"trail5c", "\x83\x5C"}, {"nec", "\x87\x40\x87\x90"}, {"ibm", "\xFA\x40\xED\x40"},
+            {"utf8", "どきどき～①"}, {"invalid", "\x81\x20\xFF"}};
+}
+
+void write(const fs::path& dir, const std::vector<Seed>& seeds) {
+    fs::create_directories(dir);
+    for (const Seed& seed : seeds)
+        std::ofstream(dir / seed.name, std::ios::binary | std::ios::trunc) << seed.bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seeds CORPUS_ROOT\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    write(root / "directory", archives());
+    write(root / "extract", archives());
+    write(root / "output_dir", paths());
+    write(root / "cp932", texts());
+    return 0;
+}
