@@ -1,0 +1,190 @@
+#include "check.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "archive_file.h"
+#include "cp932.h"
+#include "names.h"
+
+namespace vct {
+
+namespace {
+
+struct KindInfo {
+    Severity severity;
+    std::string_view identifier;
+};
+
+// In the order of FindingKind.
+constexpr std::array<KindInfo, 12> Kinds{{
+    {Severity::Failure, "unreadable"},
+    {Severity::Failure, "not-an-archive"},
+    {Severity::Failure, "outside-archive"},
+    {Severity::Failure, "name-has-separator"},
+    {Severity::Failure, "name-not-cp932"},
+    {Severity::Failure, "name-not-a-file-name"},
+    {Severity::Warning, "same-name"},
+    {Severity::Warning, "overlap"},
+    {Severity::Warning, "overlaps-directory"},
+    {Severity::Warning, "directory-at-end-of-file"},
+    {Severity::Warning, "no-terminator"},
+    {Severity::Warning, "uncovered"},
+}};
+
+struct Span {
+    std::uint64_t from, to;
+    std::size_t member;
+};
+
+void checkNames(CheckReport& report) {
+    std::map<std::string, std::size_t> lastWith;  // file name -> the member that last wrote it
+    for (std::size_t i = 0; i < report.directory.entries.size(); ++i) {
+        const std::string raw = memberName(report.directory.entries[i]);
+        report.names.push_back(cp932::toUtf8Lossy(raw));
+        const CheckedName name = checkName(raw);
+        switch (name.verdict) {
+            case NameVerdict::HasSeparator:
+                report.findings.push_back({FindingKind::NameHasSeparator, i});
+                continue;
+            case NameVerdict::NotCp932:
+                report.findings.push_back({FindingKind::NameNotCp932, i});
+                continue;
+            case NameVerdict::NotAFileName:
+                report.findings.push_back({FindingKind::NameNotAFileName, i});
+                continue;
+            case NameVerdict::Ok:
+                break;
+        }
+        const auto [it, fresh] = lastWith.try_emplace(name.fileName, i);
+        if (!fresh)
+            report.findings.push_back({FindingKind::SameName, i, std::exchange(it->second, i)});
+    }
+}
+
+// The members' bytes that lie inside the file, sorted by where they start; the rest are reported.
+std::vector<Span> spansInside(CheckReport& report, const ArchiveFile& file) {
+    std::vector<Span> spans;
+    const auto& entries = report.directory.entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const DirEntry& e = entries[i];
+        if (!file.holds(e.offset, e.size)) {
+            report.findings.push_back({FindingKind::OutsideArchive, i});
+        } else if (e.size > 0) {
+            const auto from = static_cast<std::uint64_t>(e.offset);
+            spans.push_back({from, from + static_cast<std::uint64_t>(e.size), i});
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.from != b.from ? a.from < b.from : a.member < b.member;
+    });
+    return spans;
+}
+
+// One sweep in order of offset finds the overlaps and the bytes that no member covers.
+void checkCoverage(CheckReport& report, const std::vector<Span>& spans) {
+    const std::uint64_t directoryEnd = report.directory.bytesRead;
+    std::uint64_t covered = directoryEnd;  // everything before it is header, directory or member
+    std::uint64_t reach = 0;               // end of the furthest-reaching member so far
+    std::size_t reacher = NoMember;
+    std::vector<Finding> gaps;
+    for (const Span& s : spans) {
+        if (s.from < directoryEnd)
+            report.findings.push_back({FindingKind::OverlapsDirectory, s.member});
+        if (s.from < reach) report.findings.push_back({FindingKind::Overlap, s.member, reacher});
+        if (s.to > reach) reach = s.to, reacher = s.member;
+        if (s.from > covered)
+            gaps.push_back({FindingKind::Uncovered, NoMember, NoMember, covered, s.from});
+        covered = std::max(covered, s.to);
+    }
+    if (covered < report.fileSize)
+        gaps.push_back({FindingKind::Uncovered, NoMember, NoMember, covered, report.fileSize});
+    std::stable_sort(report.findings.begin(), report.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.member < b.member; });
+    if (report.directory.end == DirectoryEnd::EndOfFile)
+        report.findings.push_back({FindingKind::DirectoryAtEnd});
+    if (report.directory.end == DirectoryEnd::NoTerminator)
+        report.findings.push_back({FindingKind::NoTerminator});
+    report.findings.insert(report.findings.end(), gaps.begin(), gaps.end());
+}
+
+std::string memberText(const CheckReport& report, std::size_t index) {
+    return "member " + std::to_string(index + 1) + " " + report.names.at(index);
+}
+
+}  // namespace
+
+Severity severityOf(FindingKind kind) {
+    return Kinds.at(static_cast<std::size_t>(kind)).severity;
+}
+
+std::string_view identifierOf(FindingKind kind) {
+    return Kinds.at(static_cast<std::size_t>(kind)).identifier;
+}
+
+bool CheckReport::fails() const {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding& f) { return severityOf(f.kind) == Severity::Failure; });
+}
+
+CheckReport checkArchive(const std::string& path, Io& io) {
+    CheckReport report;
+    report.path = path;
+    ArchiveFile file(io);
+    int e = file.open(path);
+    const bool recognised = !e && file.recognise(e);
+    if (!e && !recognised) {
+        report.findings.push_back({FindingKind::NotAnArchive});
+        return report;
+    }
+    if (!e) e = file.readDirectory(report.directory);
+    if (e) {
+        report.findings.push_back({FindingKind::Unreadable, NoMember, NoMember, 0, 0, e});
+        return report;
+    }
+    report.fileSize = file.size();
+    checkNames(report);
+    checkCoverage(report, spansInside(report, file));
+    return report;
+}
+
+std::string describe(const Finding& f, const CheckReport& report) {
+    const auto member = [&](std::size_t i) { return memberText(report, i); };
+    switch (f.kind) {
+        case FindingKind::Unreadable:
+            return "cannot read: " + std::system_category().message(f.error);
+        case FindingKind::NotAnArchive:
+            return "not a VCT archive";
+        case FindingKind::OutsideArchive: {
+            const DirEntry& e = report.directory.entries.at(f.member);
+            return member(f.member) + ": its " + std::to_string(e.size) + " bytes at offset " +
+                   std::to_string(e.offset) + " lie outside the archive of " +
+                   std::to_string(report.fileSize) + " bytes";
+        }
+        case FindingKind::NameHasSeparator:
+            return member(f.member) + ": name holds a \\, / or : and would be refused";
+        case FindingKind::NameNotCp932:
+            return member(f.member) + ": name is not valid code page 932 and would be refused";
+        case FindingKind::NameNotAFileName:
+            return member(f.member) + ": name is not a file name and would be refused";
+        case FindingKind::SameName:
+            return member(f.member) + ": same name as " + member(f.other) + ", replaces its file";
+        case FindingKind::Overlap:
+            return member(f.member) + ": shares bytes with " + member(f.other);
+        case FindingKind::OverlapsDirectory:
+            return member(f.member) + ": shares bytes with the header or directory";
+        case FindingKind::DirectoryAtEnd:
+            return "the directory runs to the end of the file without a terminating record";
+        case FindingKind::NoTerminator:
+            return "no record ends the directory, so the archive has no members";
+        case FindingKind::Uncovered:
+            return std::to_string(f.to - f.from) + " bytes at offsets " + std::to_string(f.from) +
+                   " to " + std::to_string(f.to - 1) + " belong to no member";
+    }
+    return "unknown finding";
+}
+
+}  // namespace vct

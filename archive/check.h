@@ -1,0 +1,61 @@
+// Reading an archive's directory and saying, member by member, what extraction would refuse or
+// do unexpectedly, without writing anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "directory.h"
+#include "io.h"
+
+namespace vct {
+
+enum class Severity { Warning, Failure };
+
+enum class FindingKind {
+    Unreadable,         // failure: the archive cannot be opened or read; `error` holds errno
+    NotAnArchive,       // failure
+    OutsideArchive,     // failure: the member's bytes lie before the start or past the end
+    NameHasSeparator,   // failure: a single-byte "\", "/" or ":"
+    NameNotCp932,       // failure
+    NameNotAFileName,   // failure: empty, "." or ".."
+    SameName,           // warning: replaces the file of member `other`
+    Overlap,            // warning: shares bytes with member `other`
+    OverlapsDirectory,  // warning: shares bytes with the header or the directory
+    DirectoryAtEnd,     // warning: the file ended before a terminating record
+    NoTerminator,       // warning: no record of the whole table ends it, so there are no members
+    Uncovered,          // warning: bytes [from, to) belong to no member
+};
+
+constexpr std::size_t NoMember = static_cast<std::size_t>(-1);
+
+struct Finding {
+    FindingKind kind;
+    std::size_t member = NoMember;  // index into the directory
+    std::size_t other = NoMember;
+    std::uint64_t from = 0, to = 0;
+    int error = 0;
+};
+
+struct CheckReport {
+    std::string path;
+    std::uint64_t fileSize = 0;
+    Directory directory;
+    std::vector<std::string> names;  // each member's name for display (UTF-8)
+    std::vector<Finding> findings;   // member findings in directory order, then the archive's
+
+    bool fails() const;
+};
+
+Severity severityOf(FindingKind kind);
+// A short stable identifier, for machine-readable output.
+std::string_view identifierOf(FindingKind kind);
+// One English sentence, without the archive's path.
+std::string describe(const Finding& finding, const CheckReport& report);
+
+CheckReport checkArchive(const std::string& path, Io& io = Io::system());
+
+}  // namespace vct

@@ -1,0 +1,252 @@
+#include "writer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "archive_file.h"
+#include "cp932.h"
+#include "member_writer.h"
+#include "names.h"
+
+namespace vct {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t BufferSize = 1 << 20;
+
+struct Planned {
+    std::string path;
+    NameField name{};
+    std::int64_t size = 0;
+};
+
+std::string_view baseName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void putLe32(std::string& out, std::int64_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((u >> shift) & 0xFF);
+}
+
+// Names and sizes of every file, so that nothing is written when one of them cannot be packed.
+CreateResult plan(const std::vector<std::string>& files, std::size_t headerLength, Io& io,
+                  std::vector<Planned>& planned) {
+    auto end = static_cast<std::int64_t>(headerLength + (files.size() + 1) * DirEntrySize);
+    for (const std::string& file : files) {
+        Planned p{file};
+        if (const CreateProblem problem = makeNameField(baseName(file), p.name);
+            problem != CreateProblem::None)
+            return {problem, 0, file};
+        struct stat st {};
+        if (io.stat(file.c_str(), &st) != 0) return {CreateProblem::ReadFailed, errno, file};
+        if (!S_ISREG(st.st_mode)) return {CreateProblem::NotRegularFile, 0, file};
+        p.size = st.st_size;
+        end += p.size;
+        // Every byte must lie below the largest offset a record can hold.
+        if (end > INT32_MAX) return {CreateProblem::TooLarge, 0, file};
+        planned.push_back(std::move(p));
+    }
+    return {};
+}
+
+std::string directoryBytes(const ArchiveHeader& header, const std::vector<Planned>& planned) {
+    const std::size_t headerLength = HeaderSizes[header.kind];
+    std::string out(reinterpret_cast<const char*>(Signatures[header.kind].data()), SignatureLength);
+    std::string rest = header.rest;
+    rest.resize(headerLength - SignatureLength, '\0');
+    out += rest;
+    auto offset = static_cast<std::int64_t>(headerLength + (planned.size() + 1) * DirEntrySize);
+    for (const Planned& p : planned) {
+        out.append(reinterpret_cast<const char*>(p.name.data()), p.name.size());
+        putLe32(out, offset);
+        putLe32(out, p.size);
+        offset += p.size;
+    }
+    out.append(DirEntrySize, '\0');  // byte 19 is not a space: the terminating record
+    return out;
+}
+
+class Output {
+public:
+    Output(Io& io, const std::string& target) : io_(io), target_(target) {}
+    ~Output() {
+        if (fd_ >= 0) io_.close(fd_);
+        if (!temporary_.empty()) io_.unlink(temporary_.c_str());
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // A fresh file beside the target, so that the rename stays within one file system.
+    int create() {
+        const auto slash = target_.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+        const std::string stem = dir + "." + std::string(baseName(target_)) + ".";
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            temporary_ = stem + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            fd_ = io_.open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) return 0;
+            if (errno != EEXIST) break;
+        }
+        const int e = errno;
+        temporary_.clear();
+        return e;
+    }
+    int write(const void* p, std::size_t n) {
+        return writeAll(io_, fd_, static_cast<const std::uint8_t*>(p), n);
+    }
+    // Closes and renames into place. 0, or errno; on failure the temporary is removed.
+    int commit() {
+        const int fd = std::exchange(fd_, -1);
+        if (io_.close(fd) != 0) return errno;
+        if (io_.rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
+        temporary_.clear();
+        return 0;
+    }
+
+private:
+    Io& io_;
+    const std::string& target_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+CreateResult copyFile(Io& io, const Planned& p, Output& out, std::uint8_t* buffer,
+                      const std::string& target) {
+    const int in = io.open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return {CreateProblem::ReadFailed, errno, p.path};
+    CreateResult result;
+    for (std::int64_t done = 0; done < p.size && result.problem == CreateProblem::None;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(p.size - done, BufferSize));
+        const ssize_t got = readFully(io, in, buffer, want, done);
+        if (got < 0)
+            result = {CreateProblem::ReadFailed, errno, p.path};
+        else if (got == 0)
+            result = {CreateProblem::FileShrank, 0, p.path};
+        else if (const int e = out.write(buffer, static_cast<std::size_t>(got)))
+            result = {CreateProblem::WriteFailed, e, target};
+        done += got;
+    }
+    io.close(in);
+    return result;
+}
+
+}  // namespace
+
+CreateProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
+    if (utf8BaseName.find('\0') != std::string_view::npos) return CreateProblem::NameHasNul;
+    const auto bytes = cp932::fromUtf8(utf8BaseName);
+    if (!bytes) return CreateProblem::NameNotCp932;
+    const CheckedName checked = checkName(*bytes);
+    if (checked.verdict == NameVerdict::HasSeparator) return CreateProblem::NameHasSeparator;
+    const auto dot = bytes->rfind('.');
+    if (dot == std::string::npos || bytes->size() - dot - 1 != ExtensionLength)
+        return CreateProblem::ExtensionNotThree;
+    if (dot == 0) return CreateProblem::StemEmpty;
+    if (dot > BaseNameLength - 1) return CreateProblem::StemTooLong;
+    if ((*bytes)[dot - 1] == ' ') return CreateProblem::StemTrailingSpace;
+    // Characters with two code page 932 forms would come back as another name.
+    if (checked.verdict != NameVerdict::Ok || checked.fileName != utf8BaseName)
+        return CreateProblem::NameNotCp932;
+    field.fill(Pad);
+    std::copy_n(bytes->begin(), dot, field.begin());
+    std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(dot) + 1, ExtensionLength,
+                field.begin() + BaseNameLength);
+    field[NameFieldLength - 1] = 0;
+    return CreateProblem::None;
+}
+
+CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& io) {
+    ArchiveFile file(io);
+    if (const int e = file.open(archive)) return {CreateProblem::ReadFailed, e, archive};
+    if (int e = 0; !file.recognise(e))
+        return {e ? CreateProblem::ReadFailed : CreateProblem::LikeNotVct, e, archive};
+    header.kind = file.kind();
+    header.rest.assign(HeaderSizes[header.kind] - SignatureLength, '\0');
+    if (readFully(io, file.fd(), header.rest.data(), header.rest.size(), SignatureLength) < 0)
+        return {CreateProblem::ReadFailed, errno, archive};
+    return {};
+}
+
+CreateResult gatherFiles(const std::vector<std::string>& arguments,
+                         std::vector<std::string>& files) {
+    for (const std::string& argument : arguments) {
+        std::error_code ec;
+        if (!fs::is_directory(argument, ec)) {
+            if (ec && ec != std::errc::no_such_file_or_directory)
+                return {CreateProblem::ReadFailed, ec.value(), argument};
+            files.push_back(argument);  // checked with the others when the archive is planned
+            continue;
+        }
+        std::vector<std::string> names;
+        for (fs::directory_iterator it(argument, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+        }
+        if (ec) return {CreateProblem::ReadFailed, ec.value(), argument};
+        std::sort(names.begin(), names.end());
+        const std::string dir = argument.ends_with('/') ? argument : argument + "/";
+        for (const std::string& name : names) files.push_back(dir + name);
+    }
+    return {};
+}
+
+CreateResult createArchive(const std::string& target, const std::vector<std::string>& files,
+                           const ArchiveHeader& header, Io& io) {
+    if (files.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
+    std::vector<Planned> planned;
+    if (CreateResult r = plan(files, HeaderSizes.at(header.kind), io, planned);
+        r.problem != CreateProblem::None)
+        return r;
+    Output out(io, target);
+    if (const int e = out.create()) return {CreateProblem::WriteFailed, e, target};
+    const std::string directory = directoryBytes(header, planned);
+    if (const int e = out.write(directory.data(), directory.size()))
+        return {CreateProblem::WriteFailed, e, target};
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
+    for (const Planned& p : planned) {
+        if (CreateResult r = copyFile(io, p, out, buffer.get(), target);
+            r.problem != CreateProblem::None)
+            return r;
+    }
+    if (const int e = out.commit()) return {CreateProblem::WriteFailed, e, target};
+    return {};
+}
+
+std::string describe(const CreateResult& r) {
+    // In the order of CreateProblem.
+    static constexpr std::array<std::string_view, 15> reasons{
+        "done",
+        "cannot read: ",
+        "cannot write: ",
+        "not a regular file or directory",
+        "name cannot be written in code page 932",
+        "name has nothing before its last dot",
+        "name has more than 19 bytes before its last dot",
+        "name needs exactly three bytes after its last dot",
+        "name has a space just before its last dot",
+        "name holds a \\, / or :",
+        "name holds a NUL byte",
+        "more than 8191 members",
+        "data would reach past byte 2147483647, beyond a 32-bit offset",
+        "not a VCT archive",
+        "file got shorter while it was read",
+    };
+    std::string text = r.path + ": " + std::string(reasons.at(static_cast<std::size_t>(r.problem)));
+    if (r.problem == CreateProblem::ReadFailed || r.problem == CreateProblem::WriteFailed)
+        text += std::system_category().message(r.error);
+    return text;
+}
+
+}  // namespace vct

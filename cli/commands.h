@@ -1,0 +1,43 @@
+// The four commands; each returns the process's exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+struct ExtractOptions {
+    std::vector<std::string> archives;
+    std::optional<std::string> outDir;
+    bool quiet = false;
+    bool keep = false;
+};
+int extract(const ExtractOptions& options);
+
+struct ListOptions {
+    std::string archive;
+    bool longFormat = false;
+    bool json = false;
+};
+int list(const ListOptions& options);
+
+struct CreateOptions {
+    std::string archive;
+    std::vector<std::string> files;
+    int kind = 0;
+    std::optional<std::string> like;
+};
+int create(const CreateOptions& options);
+
+struct CheckOptions {
+    std::vector<std::string> archives;
+    bool json = false;
+};
+int check(const CheckOptions& options);
+
+}  // namespace cli

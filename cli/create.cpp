@@ -1,0 +1,21 @@
+#include "commands.h"
+#include "output.h"
+#include "writer.h"
+
+namespace cli {
+
+int create(const CreateOptions& options) {
+    vct::ArchiveHeader header;
+    header.kind = static_cast<std::size_t>(options.kind);
+    vct::CreateResult r;
+    if (options.like) r = vct::headerLike(*options.like, header);
+    std::vector<std::string> files;
+    if (r.problem == vct::CreateProblem::None) r = vct::gatherFiles(options.files, files);
+    if (r.problem == vct::CreateProblem::None)
+        r = vct::createArchive(options.archive, files, header);
+    if (r.problem == vct::CreateProblem::None) return ExitOk;
+    say(vct::describe(r));
+    return ExitFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,107 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "commands.h"
+#include "extraction.h"
+#include "io.h"
+#include "output.h"
+#include "output_dir.h"
+#include "progress.h"
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+    caughtSignal = signal;
+}
+
+// Ctrl-C and SIGTERM act like the stop button: the member being written is finished first.
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The window, as the command line shows it: messages become lines, the status a progress bar.
+class TerminalWindow : public vct::RunWindow {
+public:
+    TerminalWindow(std::string archive, std::string outDir, const ExtractOptions& options,
+                   Progress& progress)
+        : archive_(std::move(archive)),
+          outDir_(std::move(outDir)),
+          options_(options),
+          progress_(progress) {
+        runOptions_.keepExisting = options.keep;
+    }
+
+    vct::RunResult click() { return vct::actClick(*this, busy_, stopRequested_, runOptions_); }
+
+    std::string inputText() override { return archive_; }
+    std::string outDirText() override { return outDir_; }
+    void setActCaption(std::string_view) override {}
+    void clearList() override {}
+    void appendListLine(std::string_view) override {}
+    void setStatusText(std::string_view text) override { status_ = text; }
+    void memberWritten(std::size_t, std::uint64_t bytes) override {
+        progress_.update(status_, bytes);
+    }
+    void showMessage(const vct::Message& message) override {
+        if (message.id == vct::MessageId::WillCreateDir && options_.quiet) return;
+        progress_.clear();
+        say(describe(message, archive_, outDir_));
+    }
+    // Where the window would deliver a click on the action button, a caught signal is one.
+    void processEvents() override {
+        if (caughtSignal && !stopClicked_) {
+            stopClicked_ = true;
+            click();
+        }
+    }
+
+private:
+    std::string archive_, outDir_;
+    const ExtractOptions& options_;
+    Progress& progress_;
+    vct::RunOptions runOptions_;
+    std::string status_;
+    bool busy_ = false, stopRequested_ = false, stopClicked_ = false;
+};
+
+// False when the archive failed.
+bool extractOne(const std::string& archive, const ExtractOptions& options, Progress& progress) {
+    TerminalWindow window(archive, options.outDir.value_or(vct::proposedOutputDir(archive)),
+                          options, progress);
+    const vct::RunResult r = window.click();
+    progress.clear();
+    if (r.skipped > 0)
+        say(archive + ": kept " + std::to_string(r.skipped) + " existing file" +
+            (r.skipped == 1 ? "" : "s"));
+    if (r.outcome == vct::RunOutcome::Stopped)
+        say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
+            std::to_string(r.members) + " members");
+    return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Stopped;
+}
+
+}  // namespace
+
+int extract(const ExtractOptions& options) {
+    vct::ignoreFileSizeSignal();
+    catchStopSignals();
+    Progress progress(!options.quiet && ::isatty(STDERR_FILENO));
+    bool failed = false;
+    for (const std::string& archive : options.archives) {
+        if (!extractOne(archive, options, progress)) failed = true;
+        if (caughtSignal) return 128 + caughtSignal;
+    }
+    return failed ? ExitFailed : ExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,68 @@
+// quillmere-cli: the command-line twin of the window, over the same extraction.
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+
+namespace {
+
+void addExtract(CLI::App& app, cli::ExtractOptions& o) {
+    auto* c = app.add_subcommand("extract", "Write every member of each archive as a file");
+    c->add_option("ARCHIVE", o.archives, "VCT archive(s) to unpack")->required();
+    c->add_option("-o,--output", o.outDir,
+                  "Output directory (one archive only; default: beside the archive, named "
+                  "after it)");
+    c->add_flag("-q,--quiet", o.quiet, "No progress bar, no notice of a created directory");
+    c->add_flag("-k,--keep", o.keep, "Leave existing files untouched and skip their members");
+}
+
+void addList(CLI::App& app, cli::ListOptions& o) {
+    auto* c = app.add_subcommand("list", "Print the member names of an archive");
+    c->add_option("ARCHIVE", o.archive, "VCT archive")->required();
+    auto* longFormat = c->add_flag("-l,--long", o.longFormat, "Also print offset and size");
+    c->add_flag("--json", o.json, "Print a JSON array of name, offset, size, raw name bytes")
+        ->excludes(longFormat);
+}
+
+void addCreate(CLI::App& app, cli::CreateOptions& o) {
+    auto* c = app.add_subcommand("create", "Pack files (or a directory's files) into an archive");
+    c->add_option("ARCHIVE", o.archive, "Archive to write")->required();
+    c->add_option("FILE", o.files, "Files, or directories whose regular files are packed")
+        ->required();
+    auto* kind = c->add_option("--kind", o.kind, "Archive kind, 0 to 4 (default 0)")
+                     ->check(CLI::Range(0, 4));
+    c->add_option("--like", o.like, "Take the kind and header bytes from this archive")
+        ->excludes(kind);
+}
+
+void addCheck(CLI::App& app, cli::CheckOptions& o) {
+    auto* c = app.add_subcommand("check", "Report what extracting each archive would refuse");
+    c->add_option("ARCHIVE", o.archives, "VCT archive(s) to check")->required();
+    c->add_flag("--json", o.json, "Print the findings as JSON");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Unpacks, lists, creates and checks VCT game data archives.", "quillmere-cli"};
+    app.set_version_flag("--version", "quillmere-cli " QUILLMERE_VERSION);
+    app.require_subcommand(1);
+    cli::ExtractOptions extract;
+    cli::ListOptions list;
+    cli::CreateOptions create;
+    cli::CheckOptions check;
+    addExtract(app, extract);
+    addList(app, list);
+    addCreate(app, create);
+    addCheck(app, check);
+    try {
+        app.parse(argc, argv);
+        if (extract.outDir && extract.archives.size() > 1)
+            throw CLI::ValidationError("--output", "takes a single archive");
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? cli::ExitOk : cli::ExitUsage;
+    }
+    if (app.got_subcommand("extract")) return cli::extract(extract);
+    if (app.got_subcommand("list")) return cli::list(list);
+    if (app.got_subcommand("create")) return cli::create(create);
+    return cli::check(check);
+}
