@@ -90,6 +90,26 @@ std::vector<Seed> texts() {
             {"utf8", "どきどき～①"}, {"invalid", "\x81\x20\xFF"}};
 }
 
+// The round-trip target's input: kind, header bytes, then name and data of each file.
+std::string fileSet(char kind, std::vector<std::pair<std::string, std::string>> files) {
+    std::string s{kind, 3, 'h', 'd', 'r'};
+    for (const auto& [name, data] : files) {
+        s += static_cast<char>(name.size());
+        s += name;
+        s += static_cast<char>(data.size());
+        s += data;
+    }
+    return s;
+}
+
+std::vector<Seed> fileSets() {
+    return {{"plain", fileSet(0, {{"BG01.BMP", "pixels"}, {"SE1.WAV", ""}})},
+            {"kind4-kana", fileSet(4, {{"ｶﾅ.TXT", "kana"}, {"表示.DAT", "5C trail"}})},
+            {"odd-names", fileSet(1, {{"AB CD.TX ", "spaces"}, {".WAV", "no stem"}})},
+            {"refused", fileSet(2, {{"OK.TXT", "ok"}, {"¥.TXT", "yen"}})},
+            {"too-long", fileSet(3, {{"ABCDEFGHIJKLMNOPQRST.TXT", "20"}})}};
+}
+
 void write(const fs::path& dir, const std::vector<Seed>& seeds) {
     fs::create_directories(dir);
     for (const Seed& seed : seeds)
@@ -108,5 +128,6 @@ int main(int argc, char** argv) {
     write(root / "extract", archives());
     write(root / "output_dir", paths());
     write(root / "cp932", texts());
+    write(root / "roundtrip", fileSets());
     return 0;
 }
