@@ -31,6 +31,9 @@ int Io::mkdir(const char* path, mode_t mode) {
 int Io::rename(const char* from, const char* to) {
     return ::rename(from, to);
 }
+int Io::exchange(const char* a, const char* b) {
+    return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+}
 int Io::unlink(const char* path) {
     return ::unlink(path);
 }

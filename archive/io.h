@@ -20,6 +20,7 @@ public:
     virtual int stat(const char* path, struct stat* st);
     virtual int mkdir(const char* path, mode_t mode);
     virtual int rename(const char* from, const char* to);
+    virtual int exchange(const char* a, const char* b);  // renameat2 with RENAME_EXCHANGE
     virtual int unlink(const char* path);
 
     static Io& system();

@@ -59,6 +59,19 @@ WriteOutcome MemberWriter::copy(int archiveFd, std::int64_t offset, std::int64_t
     return {};
 }
 
+// Swapping the finished file in and then removing the old one, rather than renaming over it,
+// spares ext4's flush of a file renamed over another (auto_da_alloc), which made writing over
+// an existing tree four times slower than tar. 0, or the errno value.
+int MemberWriter::replace(const std::string& temporary, const std::string& path) {
+    if (io_.exchange(temporary.c_str(), path.c_str()) != 0)
+        return io_.rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    if (io_.unlink(temporary.c_str()) == 0) return 0;
+    // What was swapped out is a directory: put it back, as a plain rename would have refused.
+    const int e = errno;
+    io_.exchange(temporary.c_str(), path.c_str());
+    return e;
+}
+
 WriteOutcome MemberWriter::write(const std::string& path, int archiveFd, std::int64_t offset,
                                  std::int64_t size, bool keepExisting) {
     std::string temporary;
@@ -73,9 +86,8 @@ WriteOutcome MemberWriter::write(const std::string& path, int archiveFd, std::in
     WriteOutcome outcome = copy(archiveFd, offset, size, fd);
     if (io_.close(fd) != 0 && outcome.status == WriteStatus::Written)
         outcome = {WriteStatus::WriteFailed, errno};
-    if (outcome.status == WriteStatus::Written && !temporary.empty() &&
-        io_.rename(temporary.c_str(), path.c_str()) != 0)
-        outcome = {WriteStatus::CreateFailed, errno};
+    if (outcome.status == WriteStatus::Written && !temporary.empty())
+        if (const int e = replace(temporary, path)) outcome = {WriteStatus::CreateFailed, e};
     if (outcome.status != WriteStatus::Written) io_.unlink(written.c_str());
     return outcome;
 }

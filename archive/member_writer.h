@@ -25,7 +25,7 @@ public:
     explicit MemberWriter(Io& io);
 
     // Copies `size` bytes from `offset` of `archiveFd` to a file at `path`. A new path is created
-    // exclusively; an existing entry is replaced by renaming a finished temporary file over it, so
+    // exclusively; an existing entry is replaced by swapping a finished temporary file in, so
     // a failure leaves the old file as it was and a symbolic link is replaced, not followed.
     // With `keepExisting`, an existing entry is left alone and the member skipped.
     WriteOutcome write(const std::string& path, int archiveFd, std::int64_t offset,
@@ -34,6 +34,7 @@ public:
 private:
     WriteOutcome copy(int archiveFd, std::int64_t offset, std::int64_t size, int outFd);
     int createTemporaryBeside(const std::string& path, std::string& temporary);
+    int replace(const std::string& temporary, const std::string& path);
 
     Io& io_;
     std::unique_ptr<std::uint8_t[]> buffer_;
