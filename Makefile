@@ -26,3 +26,8 @@ deps-test:
 
 clean:
 	rm -rf $(BUILD)
+
+# Extraction timed against GNU tar and the byte-by-byte copy; the table lands in $(BUILD).
+.PHONY: bench
+bench: build
+	cmake --build $(BUILD) --target bench
