@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Draws Quillmere's pictures and writes them as PNG files next to this script.
+
+    python3 resources/draw_icons.py
+
+The heart and the tile are shapes measured in units of the picture's side, so every size
+is drawn from the same outline rather than scaled from another picture. The folder glyph
+is 16 x 16 pixel art, where hand-placed pixels look better than any rasterised outline.
+Only the standard library is used (zlib for PNG), so the output is the same everywhere.
+"""
+
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ICONS = os.path.join(HERE, "icons")
+
+
+# ---- PNG writing ----------------------------------------------------------------------
+
+
+def _chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def _png(width, height, colour_type, depth, rows, extra=b""):
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    raw = b"".join(b"\0" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", ihdr) + extra +
+            _chunk(b"IDAT", zlib.compress(raw, 9)) + _chunk(b"IEND", b""))
+
+
+def write_rgba(path, pixels):
+    """pixels: rows of (r, g, b, a) tuples, 0-255."""
+    rows = [bytes(c for px in row for c in px) for row in pixels]
+    _save(path, _png(len(pixels[0]), len(pixels), 6, 8, rows))
+
+
+def write_indexed(path, pixels):
+    """Writes a 4-bit palette PNG; fully transparent pixels share one palette entry."""
+    palette = []
+    for row in pixels:
+        for px in row:
+            key = px if px[3] else (0, 0, 0, 0)
+            if key not in palette:
+                palette.append(key)
+    palette.sort(key=lambda c: (c[3] != 0, c))
+    if len(palette) > 16:
+        raise ValueError(f"{path}: {len(palette)} colours, at most 16 allowed")
+    index = {c: i for i, c in enumerate(palette)}
+    rows = []
+    for row in pixels:
+        nibbles = [index[px if px[3] else (0, 0, 0, 0)] for px in row]
+        nibbles += [0] * (len(nibbles) % 2)
+        rows.append(bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2)))
+    plte = _chunk(b"PLTE", bytes(c for px in palette for c in px[:3]))
+    trns = _chunk(b"tRNS", bytes(px[3] for px in palette))
+    _save(path, _png(len(pixels[0]), len(pixels), 3, 4, rows, plte + trns))
+
+
+def _save(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# ---- The application icon: a red heart on a grey square tile ---------------------------
+
+
+def _heart_distance(x, y):
+    """Signed distance (negative inside) to a heart of unit width centred on (0, 0), y down.
+
+    The heart is a square standing on its corner with a half-disc on each upper edge."""
+    a = 0.415  # side of the square
+    x, y = abs(x), 0.06 - y  # mirror, and turn y upwards with the heart's middle at 0
+    diamond = (x + abs(y) - a / math.sqrt(2)) / math.sqrt(2)
+    cx = cy = a / (2 * math.sqrt(2))
+    disc = math.hypot(x - cx, y - cy) - a / 2
+    return min(diamond, disc)
+
+
+def _mix(c1, c2, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(a + (b - a) * t for a, b in zip(c1, c2))
+
+
+TILE_LIGHT, TILE, TILE_DARK = (236, 236, 236), (178, 178, 182), (96, 96, 102)
+HEART_LIGHT, HEART, HEART_DARK = (255, 150, 150), (222, 24, 40), (120, 0, 16)
+OUTLINE = (64, 0, 8)
+
+
+def _tile_colour(u, v, margin, radius, bevel):
+    """Colour of the tile at (u, v) in [0, 1], or None outside its rounded corners."""
+    qx = max(abs(u - 0.5) - (0.5 - margin - radius), 0.0)
+    qy = max(abs(v - 0.5) - (0.5 - margin - radius), 0.0)
+    if math.hypot(qx, qy) > radius:
+        return None
+    edge = min(u, v, 1 - u, 1 - v) - margin
+    if edge < bevel:  # the raised rim: lit from the top left
+        return TILE_LIGHT if u + v < 1 else TILE_DARK
+    return _mix(TILE_LIGHT, TILE, 0.55 + 0.45 * (u + v) / 2)
+
+
+def _icon_colour(u, v, style):
+    colour = _tile_colour(u, v, style["margin"], style["radius"], style["bevel"])
+    if colour is None:
+        return None
+    k = style["heart"]
+    d = _heart_distance((u - 0.5) / k, (v - 0.5) / k) * k
+    if d < 0:
+        if d > -style["outline"]:
+            return OUTLINE
+        shine = math.hypot(u - 0.36, v - 0.36)
+        if shine < style["shine"]:
+            return _mix(HEART_LIGHT, HEART, shine / style["shine"])
+        return _mix(HEART, HEART_DARK, (u + v - 0.9) * 1.6)
+    if 0 <= d < style["shadow"] and u + v > 0.95:  # the heart's shadow on the tile, bottom right
+        return _mix(colour, TILE_DARK, 0.5)
+    return colour
+
+
+def render_icon(size, samples=4):
+    """Renders the icon with samples x samples points per pixel; returns rows of RGBA."""
+    px = 1.0 / size
+    style = {
+        "margin": 0.0 if size <= 32 else 0.04,
+        "radius": max(px * 1.5, 0.08),
+        "bevel": max(px * (1.0 if size <= 16 else 1.5), 0.045),
+        "outline": max(px * (0.7 if size <= 16 else 1.0), 0.018),
+        "heart": 0.88 if size <= 16 else 0.78,
+        "shine": 0.16,
+        "shadow": max(px * (1.0 if size <= 16 else 1.5), 0.025),
+    }
+    pixels = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            acc, cover = [0.0, 0.0, 0.0], 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    c = _icon_colour((x + (sx + 0.5) / samples) * px, (y + (sy + 0.5) / samples) * px, style)
+                    if c is not None:
+                        acc = [a + b for a, b in zip(acc, c)]
+                        cover += 1
+            alpha = round(255 * cover / samples**2)
+            row.append(tuple(round(a / cover) for a in acc) + (alpha,) if cover else (0, 0, 0, 0))
+        pixels.append(row)
+    return pixels
+
+
+def quantise(pixels, colours):
+    """Reduces an RGBA picture to `colours` colours (one of them transparent) by k-means."""
+    opaque = [px[:3] for row in pixels for px in row if px[3] >= 128]
+    unique = sorted(set(opaque))
+    k = min(colours - 1, len(unique))
+    centres = [unique[i * len(unique) // k] for i in range(k)]
+    for _ in range(30):
+        groups = [[] for _ in centres]
+        for c in opaque:
+            groups[min(range(k), key=lambda i: _dist(c, centres[i]))].append(c)
+        centres = [tuple(round(sum(ch) / len(g)) for ch in zip(*g)) if g else centres[i]
+                   for i, g in enumerate(groups)]
+    return [[min(centres, key=lambda c: _dist(px[:3], c)) + (255,) if px[3] >= 128 else (0, 0, 0, 0)
+             for px in row] for row in pixels]
+
+
+def _dist(a, b):
+    return sum((x - y) ** 2 for x, y in zip(a, b))
+
+
+# ---- The glyph of the open-folder button ---------------------------------------------
+
+FOLDER = [
+    "................",
+    "................",
+    "................",
+    ".kkkk...........",
+    "kHHHHk..........",
+    "kHDDDDkkkkkkk...",
+    "kHDDDDDDDDDDDk..",
+    "kHDDDDDDDDDDDk..",
+    "kHDDkkkkkkkkkkkk",
+    "kHDkHHHHHHHHHHYk",
+    "kHkHYYYYYYYYYYk.",
+    "kHkHYYYYYYYYYSk.",
+    "kkHYYYYYYYYYYk..",
+    "kkYYYYYYYYYYSk..",
+    "kkkkkkkkkkkkk...",
+    "................",
+]
+FOLDER_COLOURS = {
+    "k": (96, 64, 0),  # outline
+    "D": (214, 160, 16),  # the back, in the folder's shade
+    "H": (255, 244, 168),  # lit edges
+    "Y": (255, 214, 64),  # the open front
+    "S": (230, 176, 32),  # the front's shaded corner
+}
+SHADOW, HIGHLIGHT = (128, 128, 128, 255), (255, 255, 255, 255)
+
+
+def folder_glyph():
+    """The enabled folder and its greyed form side by side, 32 x 16."""
+    enabled = [[FOLDER_COLOURS[ch] + (255,) if ch != "." else (0, 0, 0, 0) for ch in row] for row in FOLDER]
+    # The greyed form as a disabled button draws it: the darker half of the picture in the
+    # button's shadow grey, embossed with white one pixel down and right.
+    dark = [[ch in "kDS" for ch in row] for row in FOLDER]
+    greyed = [[(0, 0, 0, 0)] * 16 for _ in range(16)]
+    for y in range(16):
+        for x in range(16):
+            if dark[y][x]:
+                greyed[y][x] = SHADOW
+            elif x and y and dark[y - 1][x - 1]:
+                greyed[y][x] = HIGHLIGHT
+    return [enabled[y] + greyed[y] for y in range(16)]
+
+
+def main():
+    write_indexed(os.path.join(ICONS, "quillmere-32.png"), quantise(render_icon(32), 16))
+    write_indexed(os.path.join(ICONS, "folder-open.png"), folder_glyph())
+    for size in (16, 32, 48, 256):
+        path = os.path.join(ICONS, "hicolor", f"{size}x{size}", "apps", "quillmere.png")
+        write_rgba(path, render_icon(size, samples=4 if size > 48 else 6))
+
+
+if __name__ == "__main__":
+    main()
