@@ -1,0 +1,139 @@
+// Real limits and a changing file system: a file-size limit, an output directory that goes away
+// or cannot be written, an archive cut short while the run copies from it.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "extraction.h"
+#include "fake_window.h"
+#include "io.h"
+#include "outcome.h"
+#include "temp_dir.h"
+
+namespace vct::testing {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t MiB = 1 << 20;
+const std::string OldB = "B as it was before the run";
+
+class Limits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        three.archive.write(archive());
+        window.input = archive();
+        window.outDir = out();
+    }
+    std::string archive() const { return tmp / "BG.VCT"; }
+    std::string out() const { return tmp / "out"; }
+    // What the run must leave in out/ when member `failing` failed.
+    Files before(std::size_t failing, bool existingB) const {
+        Files files;
+        if (existingB) files["B.TXT"] = OldB;
+        for (std::size_t i = 0; i < failing; ++i) files[three.names[i]] = three.data[i];
+        return files;
+    }
+
+    const ThreeMembers three = threeMembers();
+    TempDir tmp;
+    FakeWindow window;
+};
+
+class FileSizeLimit : public Limits, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileSizeLimit, StopsAtTheMemberThatWouldPassIt) {
+    const bool existingB = GetParam();
+    fs::create_directory(out());
+    if (existingB) writeFile(tmp / "out" / "B.TXT", OldB);
+    const auto calls = inChild([&] {
+        const rlimit limit{MiB + 1000, MiB + 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ignoreFileSizeSignal();
+        window.click();
+        return window.calls;
+    });
+    expectEndedAt(calls, three.names, 2, CannotWriteBox);
+    EXPECT_EQ(filesIn(out()), before(1, existingB));
+}
+
+INSTANTIATE_TEST_SUITE_P(FreshOrReplacing, FileSizeLimit, ::testing::Bool());
+
+TEST_F(Limits, OutputDirectoryRemovedDuringTheRun) {
+    window.onEvents = [&](std::size_t i) {
+        if (i == 1) fs::remove_all(out());
+    };
+    const RunResult result = window.click();
+    expectEndedAt(window.calls, three.names, 2, CannotWriteBox);
+    EXPECT_EQ(result.written, 1u);
+    EXPECT_EQ(window.messages.back().error, ENOENT);
+    EXPECT_EQ(filesIn(tmp.path()), (Files{{"BG.VCT", three.archive.bytes()}}));
+}
+
+struct NotWritable {
+    const char* what;
+    bool outExists;  // out/ is there, read-only; otherwise its parent is read-only
+    std::size_t listed;
+    const std::string& box;
+};
+
+class ReadOnly : public Limits, public ::testing::WithParamInterface<NotWritable> {};
+
+TEST_P(ReadOnly, NothingIsCreated) {
+    const NotWritable& c = GetParam();
+    const fs::path dir = c.outExists ? fs::path(out()) : tmp.path();
+    if (c.outExists) fs::create_directory(out());
+    fs::permissions(tmp.path(), fs::perms(0755));
+    fs::permissions(dir, fs::perms(0555));
+    const auto calls = inChild([&] {
+        // Root writes anywhere; the run must meet the refusal an ordinary user meets.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        window.click();
+        return window.calls;
+    });
+    expectEndedAt(calls, three.names, c.listed, c.box);
+    if (c.outExists)
+        EXPECT_TRUE(filesIn(out()).empty());
+    else
+        EXPECT_EQ(filesIn(tmp.path()), (Files{{"BG.VCT", three.archive.bytes()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOnly,
+                         ::testing::Values(NotWritable{"OutputDirectory", true, 1, CannotWriteBox},
+                                           NotWritable{"ItsParent", false, 0, CannotCreateBox}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+struct Truncation {
+    const char* what;
+    std::size_t atEvent;  // cut when the run processes events for this member
+    std::size_t member;   // the member whose bytes are cut
+    std::size_t keep;     // bytes of that member's data still there
+    bool existingB;
+};
+
+class TruncatedDuringTheRun : public Limits, public ::testing::WithParamInterface<Truncation> {};
+
+TEST_P(TruncatedDuringTheRun, IsACannotReadAndNoPartialFile) {
+    const Truncation& c = GetParam();
+    fs::create_directory(out());
+    if (c.existingB) writeFile(tmp / "out" / "B.TXT", OldB);
+    window.onEvents = [&](std::size_t i) {
+        if (i == c.atEvent) fs::resize_file(archive(), three.offsetOf(c.member) + c.keep);
+    };
+    window.click();
+    expectEndedAt(window.calls, three.names, c.member + 1, CannotReadBox);
+    EXPECT_EQ(window.messages.back().problem, Problem::ShortRead);
+    EXPECT_EQ(filesIn(out()), before(c.member, c.existingB));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TruncatedDuringTheRun,
+                         ::testing::Values(Truncation{"AllDataGone", 0, 0, 0, true},
+                                           Truncation{"InsideSecondBuffer", 1, 1, MiB + 7, false},
+                                           Truncation{"InsideReplacement", 0, 1, 10, true},
+                                           Truncation{"LastByteOfLast", 2, 2, 4, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace vct::testing
