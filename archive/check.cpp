@@ -111,6 +111,10 @@ void checkCoverage(CheckReport& report, const std::vector<Span>& spans) {
     report.findings.insert(report.findings.end(), gaps.begin(), gaps.end());
 }
 
+std::string bytesText(std::int64_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
 std::string memberText(const CheckReport& report, std::size_t index) {
     return "member " + std::to_string(index + 1) + " " + report.names.at(index);
 }
@@ -160,7 +164,7 @@ std::string describe(const Finding& f, const CheckReport& report) {
             return "not a VCT archive";
         case FindingKind::OutsideArchive: {
             const DirEntry& e = report.directory.entries.at(f.member);
-            return member(f.member) + ": its " + std::to_string(e.size) + " bytes at offset " +
+            return member(f.member) + ": its " + bytesText(e.size) + " at offset " +
                    std::to_string(e.offset) + " lie outside the archive of " +
                    std::to_string(report.fileSize) + " bytes";
         }
@@ -181,8 +185,9 @@ std::string describe(const Finding& f, const CheckReport& report) {
         case FindingKind::NoTerminator:
             return "no record ends the directory, so the archive has no members";
         case FindingKind::Uncovered:
-            return std::to_string(f.to - f.from) + " bytes at offsets " + std::to_string(f.from) +
-                   " to " + std::to_string(f.to - 1) + " belong to no member";
+            return bytesText(static_cast<std::int64_t>(f.to - f.from)) + " at offsets " +
+                   std::to_string(f.from) + " to " + std::to_string(f.to - 1) +
+                   " belong to no member";
     }
     return "unknown finding";
 }

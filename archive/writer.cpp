@@ -157,9 +157,6 @@ CreateProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
     if (dot == 0) return CreateProblem::StemEmpty;
     if (dot > BaseNameLength - 1) return CreateProblem::StemTooLong;
     if ((*bytes)[dot - 1] == ' ') return CreateProblem::StemTrailingSpace;
-    // Characters with two code page 932 forms would come back as another name.
-    if (checked.verdict != NameVerdict::Ok || checked.fileName != utf8BaseName)
-        return CreateProblem::NameNotCp932;
     field.fill(Pad);
     std::copy_n(bytes->begin(), dot, field.begin());
     std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(dot) + 1, ExtensionLength,

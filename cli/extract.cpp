@@ -81,12 +81,10 @@ bool extractOne(const std::string& archive, const ExtractOptions& options, Progr
                           options, progress);
     const vct::RunResult r = window.click();
     progress.clear();
-    if (r.skipped > 0)
-        say(archive + ": kept " + std::to_string(r.skipped) + " existing file" +
-            (r.skipped == 1 ? "" : "s"));
+    if (r.skipped > 0) say(archive + ": kept " + counted(r.skipped, "existing file"));
     if (r.outcome == vct::RunOutcome::Stopped)
         say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
-            std::to_string(r.members) + " members");
+            counted(r.members, "member"));
     return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Stopped;
 }
 

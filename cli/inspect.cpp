@@ -73,8 +73,9 @@ void printReport(const vct::CheckReport& report) {
         std::printf("%s: %s: %s\n", printable(report.path).c_str(), failure ? "fails" : "warning",
                     printable(vct::describe(f, report)).c_str());
     }
-    std::printf("%s: %zu members, %zu failing, %zu warnings\n", printable(report.path).c_str(),
-                report.directory.entries.size(), failures, warnings);
+    std::printf("%s: %s, %zu failing, %s\n", printable(report.path).c_str(),
+                counted(report.directory.entries.size(), "member").c_str(), failures,
+                counted(warnings, "warning").c_str());
 }
 
 }  // namespace

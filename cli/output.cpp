@@ -49,6 +49,10 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+std::string counted(std::size_t n, std::string_view noun) {
+    return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
 void say(std::string_view line) {
     std::fprintf(stderr, "quillmere-cli: %s\n", printable(line).c_str());
 }

@@ -13,6 +13,9 @@ namespace cli {
 // Control characters in a name from an archive would move the cursor or rewrite the terminal.
 std::string printable(std::string_view text);
 
+// "1 member", "2 members"
+std::string counted(std::size_t n, std::string_view noun);
+
 // "quillmere-cli: " and the line, on stderr.
 void say(std::string_view line);
 

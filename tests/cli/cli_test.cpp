@@ -1,0 +1,335 @@
+// The real binary: exit statuses, the lines on stderr and stdout, the files it writes.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "archive_builder.h"
+#include "cli_process.h"
+#include "temp_dir.h"
+
+namespace vct {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ArchiveBuilder;
+using testing::CliProcess;
+using testing::readFile;
+using testing::runCli;
+using testing::TempDir;
+using testing::writeFile;
+using Args = std::vector<std::string>;
+using namespace std::string_literals;
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ArchiveBuilder threeMembers() {
+    return ArchiveBuilder()
+        .member("BG01", "BMP", "first")
+        .member("SE1", "WAV", "second!")
+        .member("\x95\x5C", "TXT", "");  // 表: its trail byte is 0x5C
+}
+
+class Cli : public ::testing::Test {
+protected:
+    fs::path dir() const { return tmp.path(); }
+    TempDir tmp;
+};
+
+TEST_F(Cli, UsageErrorsExitTwoAndWriteNothing) {
+    threeMembers().write(tmp / "A.VCT");
+    const std::vector<Args> cases = {
+        {},
+        {"frobnicate"},
+        {"extract"},
+        {"extract", "A.VCT", "A.VCT", "-o", "out"},
+        {"extract", "--bogus", "A.VCT"},
+        {"list"},
+        {"list", "--long", "--json", "A.VCT"},
+        {"create", "B.VCT"},
+        {"create", "--kind", "5", "B.VCT", "A.VCT"},
+        {"create", "--kind", "1", "--like", "A.VCT", "B.VCT", "A.VCT"},
+        {"check"},
+    };
+    for (const Args& args : cases) {
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(r.err, "") << ::testing::PrintToString(args);
+    }
+    EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"A.VCT"}));
+}
+
+TEST_F(Cli, VersionAndHelp) {
+    EXPECT_EQ(runCli({"--version"}, dir()).out, "quillmere-cli 0.10\n");
+    const auto help = runCli({"--help"}, dir());
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"extract", "list", "create", "check"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    const auto extractHelp = runCli({"extract", "--help"}, dir());
+    EXPECT_EQ(extractHelp.status, 0);
+    EXPECT_NE(extractHelp.out.find("--keep"), std::string::npos);
+}
+
+TEST_F(Cli, ExtractWritesEveryMemberIntoTheProposedDirectory) {
+    threeMembers().write(tmp / "BG.VCT");
+    const auto r = runCli({"extract", "BG.VCT"}, dir());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "quillmere-cli: creating directory BG\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(namesIn(tmp / "BG"), (std::vector<std::string>{"BG01.BMP", "SE1.WAV", "表.TXT"}));
+    EXPECT_EQ(readFile(tmp / "BG" / "BG01.BMP"), "first");
+    EXPECT_EQ(readFile(tmp / "BG" / "SE1.WAV"), "second!");
+    EXPECT_EQ(readFile(tmp / "BG" / "表.TXT"), "");
+
+    // Into an existing directory there is nothing to announce; --quiet silences the notice.
+    EXPECT_EQ(runCli({"extract", "BG.VCT"}, dir()).err, "");
+    const auto quiet = runCli({"extract", "--quiet", "BG.VCT", "-o", "other"}, dir());
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(readFile(tmp / "other" / "SE1.WAV"), "second!");
+}
+
+TEST_F(Cli, ExtractOfAnEmptyArchiveSucceeds) {
+    ArchiveBuilder().write(tmp / "EMPTY.VCT");
+    const auto r = runCli({"extract", "EMPTY.VCT"}, dir());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::is_directory(tmp / "EMPTY"));
+}
+
+TEST_F(Cli, ExtractFailuresAreOneLineEach) {
+    writeFile(tmp / "ZIP.VCT", "PK\x03\x04 not ours");
+    writeFile(tmp / "plain", "x");
+    ArchiveBuilder()
+        .member("OK", "TXT", "fine")
+        .member("..\\EVIL", "TXT", "x")
+        .write(tmp / "SEP.VCT");
+    ArchiveBuilder().member("BAD", "DAT", "", 1000, 10).write(tmp / "OUT.VCT");
+    threeMembers().write(tmp / "BG.VCT");
+    const std::vector<std::pair<Args, std::string>> cases = {
+        {{"extract", "NONE.VCT"}, "NONE.VCT: cannot read: No such file or directory"},
+        {{"extract", "ZIP.VCT"}, "ZIP.VCT: not a VCT archive"},
+        {{"extract", "-q", "SEP.VCT"}, "SEP.VCT: ..\\EVIL.TXT: name holds a \\, / or :, refused"},
+        {{"extract", "-q", "OUT.VCT"},
+         "OUT.VCT: BAD.DAT: cannot read: its bytes lie outside the archive"},
+        {{"extract", "-q", "BG.VCT", "-o", "plain/sub"},
+         "plain/sub: cannot create directory: Not a directory"},
+        {{"extract", "BG.VCT", "-o", "plain"}, "plain/BG01.BMP: cannot write: Not a directory"},
+    };
+    for (const auto& [args, line] : cases) {
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.err, "quillmere-cli: " + line + "\n");
+    }
+    EXPECT_FALSE(fs::exists(tmp / "EVIL.TXT"));
+    EXPECT_EQ(namesIn(tmp / "SEP"), (std::vector<std::string>{"OK.TXT"}));
+    EXPECT_TRUE(fs::is_empty(tmp / "OUT"));
+}
+
+TEST_F(Cli, AWriteThatFailsNamesTheFileAndLeavesNoPart) {
+    ArchiveBuilder()
+        .member("SMALL", "DAT", "tiny")
+        .member("BIG", "DAT", std::string(100000, 'b'))
+        .member("LATER", "DAT", "never")
+        .write(tmp / "BG.VCT");
+    const auto r = runCli({"extract", "-q", "BG.VCT"}, dir(), {.fileSize = 65536});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillmere-cli: BG/BIG.DAT: cannot write: File too large\n");
+    EXPECT_EQ(namesIn(tmp / "BG"), (std::vector<std::string>{"SMALL.DAT"}));
+}
+
+TEST_F(Cli, ManyArchivesEachIntoItsOwnDirectoryPastABrokenOne) {
+    ArchiveBuilder().member("A", "TXT", "from a").write(tmp / "A.VCT");
+    writeFile(tmp / "B.VCT", "not an archive");
+    ArchiveBuilder(3).member("C", "TXT", "from c").write(tmp / "C.VCT");
+    const auto r = runCli({"extract", "-q", "A.VCT", "B.VCT", "C.VCT"}, dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillmere-cli: B.VCT: not a VCT archive\n");
+    EXPECT_EQ(readFile(tmp / "A" / "A.TXT"), "from a");
+    EXPECT_EQ(readFile(tmp / "C" / "C.TXT"), "from c");
+    EXPECT_FALSE(fs::exists(tmp / "B"));
+}
+
+TEST_F(Cli, KeepLeavesExistingFilesAndSaysHowMany) {
+    threeMembers().write(tmp / "BG.VCT");
+    fs::create_directory(tmp / "BG");
+    writeFile(tmp / "BG" / "SE1.WAV", "mine");
+    const auto r = runCli({"extract", "--keep", "BG.VCT"}, dir());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "quillmere-cli: BG.VCT: kept 1 existing file\n");
+    EXPECT_EQ(readFile(tmp / "BG" / "SE1.WAV"), "mine");
+    EXPECT_EQ(readFile(tmp / "BG" / "BG01.BMP"), "first");
+
+    // Without --keep the member replaces it.
+    EXPECT_EQ(runCli({"extract", "BG.VCT"}, dir()).status, 0);
+    EXPECT_EQ(readFile(tmp / "BG" / "SE1.WAV"), "second!");
+}
+
+// Members of 1 MiB, each filled with its own byte, so that a signal lands inside a copy.
+constexpr std::size_t BigMembers = 200, BigSize = 1 << 20;
+
+std::string bigContent(std::size_t i) {
+    return std::string(BigSize, static_cast<char>('A' + i % 50));
+}
+
+TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
+    ArchiveBuilder big;
+    for (std::size_t i = 0; i < BigMembers; ++i)
+        big.member("M" + std::to_string(i), "DAT", bigContent(i));
+    big.write(tmp / "BIG.VCT");
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        const fs::path out = tmp / ("out" + std::to_string(signal));
+        CliProcess child({"extract", "-q", "BIG.VCT", "-o", out.filename()}, dir());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(out / "M0.DAT") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child.pid(), signal);
+        const auto r = child.wait();
+        ASSERT_EQ(r.status, status) << r.err;
+        const std::size_t written = std::distance(fs::directory_iterator(out), {});
+        EXPECT_LT(written, BigMembers);
+        EXPECT_EQ(r.err, "quillmere-cli: BIG.VCT: stopped after " + std::to_string(written) +
+                             " of " + std::to_string(BigMembers) + " members\n");
+        for (std::size_t i = 0; i < written; ++i)
+            EXPECT_TRUE(readFile(out / ("M" + std::to_string(i) + ".DAT")) == bigContent(i)) << i;
+    }
+}
+
+TEST_F(Cli, ListPrintsNamesOffsetsSizesAndRawBytes) {
+    ArchiveBuilder()
+        .member("BG01", "BMP", "first")
+        .member("\x95\x5C", "TXT", "", 0, -5)
+        .member("BAD\x80", "DAT", "x")
+        .write(tmp / "BG.VCT");
+    const auto plain = runCli({"list", "BG.VCT"}, dir());
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "BG01.BMP\n表.TXT\nBAD\uFFFD.DAT\n");
+    const auto longer = runCli({"list", "--long", "BG.VCT"}, dir());
+    EXPECT_EQ(longer.out,
+              "        148           5  BG01.BMP\n"
+              "          0          -5  表.TXT\n"
+              "        153           1  BAD\uFFFD.DAT\n");
+    const auto json = nlohmann::json::parse(runCli({"list", "--json", "BG.VCT"}, dir()).out);
+    const auto expected = nlohmann::json::parse(R"([
+        {"name": "BG01.BMP", "offset": 148, "size": 5, "raw": "424730312e424d50"},
+        {"name": "表.TXT", "offset": 0, "size": -5, "raw": "955c2e545854"},
+        {"name": "BAD\uFFFD.DAT", "offset": 153, "size": 1, "raw": "424144802e444154"}])");
+    EXPECT_EQ(json, expected);
+}
+
+TEST_F(Cli, ListFailsLikeExtract) {
+    writeFile(tmp / "ZIP.VCT", "PK\x03\x04");
+    for (const auto& [archive, line] : std::vector<std::pair<std::string, std::string>>{
+             {"ZIP.VCT", "ZIP.VCT: not a VCT archive"},
+             {"NONE.VCT", "NONE.VCT: cannot read: No such file or directory"},
+             {".", ".: cannot read: Is a directory"}}) {
+        const auto r = runCli({"list", archive}, dir());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "quillmere-cli: " + line + "\n");
+    }
+}
+
+TEST_F(Cli, CreateFromADirectoryThenExtractGivesTheFilesBack) {
+    fs::create_directories(tmp / "src" / "SUB");
+    writeFile(tmp / "src" / "b.wav", "bee");
+    writeFile(tmp / "src" / "A.TXT", "ay");
+    writeFile(tmp / "src" / "表.BMP", std::string("\0\x01\xff", 3));
+    writeFile(tmp / "src" / "SUB" / "DEEP.TXT", "not taken");
+    writeFile(tmp / "LAST.DAT", "");
+    const auto r = runCli({"create", "OUT.VCT", "src", "LAST.DAT"}, dir());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(runCli({"list", "OUT.VCT"}, dir()).out, "A.TXT\nb.wav\n表.BMP\nLAST.DAT\n");
+    ASSERT_EQ(runCli({"extract", "-q", "OUT.VCT"}, dir()).status, 0);
+    EXPECT_EQ(namesIn(tmp / "OUT"),
+              (std::vector<std::string>{"A.TXT", "LAST.DAT", "b.wav", "表.BMP"}));
+    for (const char* name : {"A.TXT", "b.wav", "表.BMP"})
+        EXPECT_EQ(readFile(tmp / "OUT" / name), readFile(tmp / "src" / name)) << name;
+}
+
+TEST_F(Cli, CreateTakesTheKindOrAnotherArchivesHeader) {
+    writeFile(tmp / "A.TXT", "ay");
+    ASSERT_EQ(runCli({"create", "--kind", "3", "K.VCT", "A.TXT"}, dir()).status, 0);
+    const std::string k = readFile(tmp / "K.VCT");
+    EXPECT_EQ(k.substr(0, 4), "\x0C\x53\xEB\x00"s);
+    EXPECT_EQ(k.substr(41, 5), "A    ");  // the first record follows the 41-byte header
+
+    ArchiveBuilder(4).headerBytes("keep these header bytes").write(tmp / "OLD.VCT");
+    ASSERT_EQ(runCli({"create", "--like", "OLD.VCT", "L.VCT", "A.TXT"}, dir()).status, 0);
+    const std::string old = readFile(tmp / "OLD.VCT"), like = readFile(tmp / "L.VCT");
+    EXPECT_EQ(like.substr(0, 50), old.substr(0, 50));
+    EXPECT_EQ(like.substr(50, 5), "A    ");
+
+    writeFile(tmp / "NOT.VCT", "nope");
+    const auto r = runCli({"create", "--like", "NOT.VCT", "N.VCT", "A.TXT"}, dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillmere-cli: NOT.VCT: not a VCT archive\n");
+    EXPECT_FALSE(fs::exists(tmp / "N.VCT"));
+}
+
+TEST_F(Cli, CreateRefusesBeforeWritingAndKeepsTheOldArchive) {
+    writeFile(tmp / "OK.TXT", "fine");
+    writeFile(tmp / "NOEXT", "x");
+    writeFile(tmp / "OLD.VCT", "old archive");
+    const auto r = runCli({"create", "OLD.VCT", "OK.TXT", "NOEXT"}, dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillmere-cli: NOEXT: name needs exactly three bytes after its last dot\n");
+    EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old archive");
+    EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"NOEXT", "OK.TXT", "OLD.VCT"}));
+}
+
+TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
+    threeMembers().write(tmp / "CLEAN.VCT");
+    ArchiveBuilder().member("A", "TXT", "x").member("A", "TXT", "y").write(tmp / "WARN.VCT");
+    ArchiveBuilder().member("A", "TXT", "", 500, 4).write(tmp / "FAIL.VCT");
+    const auto clean = runCli({"check", "CLEAN.VCT"}, dir());
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "CLEAN.VCT: 3 members, 0 failing, 0 warnings\n");
+    const auto warn = runCli({"check", "WARN.VCT"}, dir());
+    EXPECT_EQ(warn.status, 0);
+    EXPECT_EQ(warn.out,
+              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, replaces its "
+              "file\nWARN.VCT: 2 members, 0 failing, 1 warning\n");
+    const auto all = runCli({"check", "CLEAN.VCT", "FAIL.VCT", "NONE.VCT"}, dir());
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.out,
+              "CLEAN.VCT: 3 members, 0 failing, 0 warnings\n"
+              "FAIL.VCT: fails: member 1 A.TXT: its 4 bytes at offset 500 lie outside the "
+              "archive of 84 bytes\n"
+              "FAIL.VCT: 1 member, 1 failing, 0 warnings\n");
+    EXPECT_EQ(all.err, "quillmere-cli: NONE.VCT: cannot read: No such file or directory\n");
+}
+
+TEST_F(Cli, CheckJson) {
+    ArchiveBuilder().member("A", "TXT", "", 500, 4).member("A", "TXT", "x").write(tmp / "F.VCT");
+    const auto r = runCli({"check", "--json", "F.VCT", "NONE.VCT"}, dir());
+    EXPECT_EQ(r.status, 1);
+    const auto json = nlohmann::json::parse(r.out);
+    ASSERT_EQ(json.size(), 2u);
+    EXPECT_EQ(json[0]["archive"], "F.VCT");
+    EXPECT_EQ(json[0]["members"], 2);
+    EXPECT_EQ(json[0]["ok"], false);
+    const auto& findings = json[0]["findings"];
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0]["kind"], "outside-archive");
+    EXPECT_EQ(findings[0]["severity"], "failure");
+    EXPECT_EQ(findings[0]["member"], 1);
+    EXPECT_EQ(findings[1]["kind"], "same-name");
+    EXPECT_EQ(findings[1]["severity"], "warning");
+    EXPECT_EQ(findings[1]["member"], 2);
+    EXPECT_EQ(findings[1]["other"], 1);
+    EXPECT_EQ(json[1]["findings"][0]["kind"], "unreadable");
+}
+
+}  // namespace
+}  // namespace vct
