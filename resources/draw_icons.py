@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws Quillmere's pictures and writes them as PNG files next to this script.
+"""Draws Quillmere's pictures and writes them as PNG files.
 
-    python3 resources/draw_icons.py
+    python3 resources/draw_icons.py [output directory, resources/icons by default]
 
 The heart and the tile are shapes measured in units of the picture's side, so every size
 is drawn from the same outline rather than scaled from another picture. The folder glyph
@@ -12,10 +12,9 @@ Only the standard library is used (zlib for PNG), so the output is the same ever
 import math
 import os
 import struct
+import sys
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ICONS = os.path.join(HERE, "icons")
 
 
 # ---- PNG writing ----------------------------------------------------------------------
@@ -218,10 +217,11 @@ def folder_glyph():
 
 
 def main():
-    write_indexed(os.path.join(ICONS, "quillmere-32.png"), quantise(render_icon(32), 16))
-    write_indexed(os.path.join(ICONS, "folder-open.png"), folder_glyph())
+    icons = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons")
+    write_indexed(os.path.join(icons, "quillmere-32.png"), quantise(render_icon(32), 16))
+    write_indexed(os.path.join(icons, "folder-open.png"), folder_glyph())
     for size in (16, 32, 48, 256):
-        path = os.path.join(ICONS, "hicolor", f"{size}x{size}", "apps", "quillmere.png")
+        path = os.path.join(icons, "hicolor", f"{size}x{size}", "apps", "quillmere.png")
         write_rgba(path, render_icon(size, samples=4 if size > 48 else 6))
 
 
