@@ -27,6 +27,11 @@ deps-test:
 clean:
 	rm -rf $(BUILD)
 
+# The Debian package, quillmere_<version>_<arch>.deb, lands in $(BUILD).
+.PHONY: package
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 # Extraction timed against GNU tar and the byte-by-byte copy; the table lands in $(BUILD).
 .PHONY: bench
 bench: build
