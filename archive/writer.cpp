@@ -123,7 +123,7 @@ private:
 };
 
 CreateResult copyFile(Io& io, const Planned& p, Output& out, std::uint8_t* buffer,
-                      const std::string& target) {
+                      const std::string& target, bool (*stopRequested)()) {
     const int in = io.open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return {CreateProblem::ReadFailed, errno, p.path};
     CreateResult result;
@@ -131,7 +131,9 @@ CreateResult copyFile(Io& io, const Planned& p, Output& out, std::uint8_t* buffe
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(p.size - done, BufferSize));
         const ssize_t got = readFully(io, in, buffer, want, done);
-        if (got < 0)
+        if (stopRequested && stopRequested())
+            result = {CreateProblem::Stopped, 0, target};
+        else if (got < 0)
             result = {CreateProblem::ReadFailed, errno, p.path};
         else if (got == 0)
             result = {CreateProblem::FileShrank, 0, p.path};
@@ -200,7 +202,7 @@ CreateResult gatherFiles(const std::vector<std::string>& arguments,
 }
 
 CreateResult createArchive(const std::string& target, const std::vector<std::string>& files,
-                           const ArchiveHeader& header, Io& io) {
+                           const ArchiveHeader& header, Io& io, bool (*stopRequested)()) {
     if (files.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
     std::vector<Planned> planned;
     if (CreateResult r = plan(files, HeaderSizes.at(header.kind), io, planned);
@@ -213,7 +215,7 @@ CreateResult createArchive(const std::string& target, const std::vector<std::str
         return {CreateProblem::WriteFailed, e, target};
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
     for (const Planned& p : planned) {
-        if (CreateResult r = copyFile(io, p, out, buffer.get(), target);
+        if (CreateResult r = copyFile(io, p, out, buffer.get(), target, stopRequested);
             r.problem != CreateProblem::None)
             return r;
     }
@@ -223,7 +225,7 @@ CreateResult createArchive(const std::string& target, const std::vector<std::str
 
 std::string describe(const CreateResult& r) {
     // In the order of CreateProblem.
-    static constexpr std::array<std::string_view, 15> reasons{
+    static constexpr std::array<std::string_view, 16> reasons{
         "done",
         "cannot read: ",
         "cannot write: ",
@@ -239,6 +241,7 @@ std::string describe(const CreateResult& r) {
         "data would reach past byte 2147483647, beyond a 32-bit offset",
         "not a VCT archive",
         "file got shorter while it was read",
+        "stopped, nothing written",
     };
     std::string text = r.path + ": " + std::string(reasons.at(static_cast<std::size_t>(r.problem)));
     if (r.problem == CreateProblem::ReadFailed || r.problem == CreateProblem::WriteFailed)

@@ -29,6 +29,7 @@ enum class CreateProblem {
     TooLarge,        // data past what a signed 32-bit offset can address
     LikeNotVct,      // the archive to take the header from is not one
     FileShrank,      // a file ended before the size it had when the directory was made
+    Stopped,         // asked to stop; nothing was left behind
 };
 
 struct CreateResult {
@@ -55,9 +56,11 @@ CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& i
 CreateResult gatherFiles(const std::vector<std::string>& arguments,
                          std::vector<std::string>& files);
 
-// Writes `target` holding `files` in order, each named after its base name.
+// Writes `target` holding `files` in order, each named after its base name. `stopRequested`,
+// when given, is asked between blocks of at most 1 MiB.
 CreateResult createArchive(const std::string& target, const std::vector<std::string>& files,
-                           const ArchiveHeader& header = {}, Io& io = Io::system());
+                           const ArchiveHeader& header = {}, Io& io = Io::system(),
+                           bool (*stopRequested)() = nullptr);
 
 // One English line, starting with the path concerned.
 std::string describe(const CreateResult& result);

@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "output.h"
+#include "signals.h"
 #include "writer.h"
 
 namespace cli {
@@ -11,11 +12,14 @@ int create(const CreateOptions& options) {
     if (options.like) r = vct::headerLike(*options.like, header);
     std::vector<std::string> files;
     if (r.problem == vct::CreateProblem::None) r = vct::gatherFiles(options.files, files);
-    if (r.problem == vct::CreateProblem::None)
-        r = vct::createArchive(options.archive, files, header);
+    if (r.problem == vct::CreateProblem::None) {
+        catchStopSignals();  // so that the temporary file is removed
+        r = vct::createArchive(options.archive, files, header, vct::Io::system(),
+                               [] { return caughtSignal() != 0; });
+    }
     if (r.problem == vct::CreateProblem::None) return ExitOk;
     say(vct::describe(r));
-    return ExitFailed;
+    return r.problem == vct::CreateProblem::Stopped ? 128 + caughtSignal() : ExitFailed;
 }
 
 }  // namespace cli

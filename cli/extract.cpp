@@ -1,7 +1,4 @@
-#include <signal.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "commands.h"
 #include "extraction.h"
@@ -9,26 +6,11 @@
 #include "output.h"
 #include "output_dir.h"
 #include "progress.h"
+#include "signals.h"
 
 namespace cli {
 
 namespace {
-
-volatile std::sig_atomic_t caughtSignal = 0;
-
-extern "C" void onStopSignal(int signal) {
-    caughtSignal = signal;
-}
-
-// Ctrl-C and SIGTERM act like the stop button: the member being written is finished first.
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // The window, as the command line shows it: messages become lines, the status a progress bar.
 class TerminalWindow : public vct::RunWindow {
@@ -58,9 +40,10 @@ public:
         progress_.clear();
         say(describe(message, archive_, outDir_));
     }
-    // Where the window would deliver a click on the action button, a caught signal is one.
+    // Where the window would deliver a click on the action button, a caught signal is one, so
+    // the member being written is finished and the next one still written, as after a click.
     void processEvents() override {
-        if (caughtSignal && !stopClicked_) {
+        if (caughtSignal() && !stopClicked_) {
             stopClicked_ = true;
             click();
         }
@@ -97,7 +80,7 @@ int extract(const ExtractOptions& options) {
     bool failed = false;
     for (const std::string& archive : options.archives) {
         if (!extractOne(archive, options, progress)) failed = true;
-        if (caughtSignal) return 128 + caughtSignal;
+        if (caughtSignal()) return 128 + caughtSignal();
     }
     return failed ? ExitFailed : ExitOk;
 }

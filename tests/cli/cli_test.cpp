@@ -204,6 +204,23 @@ TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
     }
 }
 
+TEST_F(Cli, AStopSignalDuringCreateLeavesTheOldArchiveAndNoTemporary) {
+    fs::create_directory(tmp / "src");
+    for (std::size_t i = 0; i < BigMembers; ++i)
+        writeFile(tmp / "src" / ("M" + std::to_string(i) + ".DAT"), bigContent(i));
+    writeFile(tmp / "OLD.VCT", "old");
+    CliProcess child({"create", "OLD.VCT", "src"}, dir());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (namesIn(dir()).size() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // the temporary appeared
+    ::kill(child.pid(), SIGINT);
+    const auto r = child.wait();
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.err, "quillmere-cli: OLD.VCT: stopped, nothing written\n");
+    EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"OLD.VCT", "src"}));
+    EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old");
+}
+
 TEST_F(Cli, ListPrintsNamesOffsetsSizesAndRawBytes) {
     ArchiveBuilder()
         .member("BG01", "BMP", "first")
