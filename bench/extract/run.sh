@@ -96,9 +96,9 @@ table() {
     local c mode mixed_members
     mixed_members=$(find "$dir/mixed" -type f | wc -l)
     echo "extraction, median seconds of $runs runs ($(date -u +%F), $(tar --version | head -1)," \
-         "$(stat -f -c %T "$dir"), scale $scale)"
+         "$(findmnt -n -o FSTYPE --target "$dir" || stat -f -c %T "$dir"), scale $scale)"
     echo "tiny: $tiny_members members of 100 B; mixed: $mixed_members members of 16 B to 4 MiB," \
-         "$(du -sm --apparent-size "$dir/mixed" | cut -f1) MiB"
+         "$(du -sb --apparent-size "$dir/mixed" | awk '{ printf "%.0f", $1 / 1048576 }') MiB"
     printf '%-16s %10s %10s %13s %14s %23s\n' case quillmere tar byte-by-byte quillmere/tar \
         byte-by-byte/quillmere
     for mode in fresh existing; do
