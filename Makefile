@@ -10,6 +10,8 @@ run: deps-run build
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) fuzz FUZZ_SECONDS=20
+	$(MAKE) sanitize
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,3 +38,13 @@ package: build
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD) --target bench
+
+# Every fuzz target on its corpus for FUZZ_SECONDS each, at once (clang, in build-fuzz).
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz sanitize
+fuzz: deps-test
+	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan).
+sanitize: deps-test
+	JOBS=$(JOBS) scripts/sanitize.sh
