@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "member_writer.h"
 #include "vct_format.h"
 
 namespace fs = std::filesystem;
@@ -46,13 +47,10 @@ std::vector<std::uint64_t> mixedSizes(std::uint64_t total, std::mt19937_64& rng)
     return sizes;
 }
 
+// The core's short-write handling, turned into an exception naming the file.
 void writeAll(int fd, const std::uint8_t* p, std::size_t n, const fs::path& path) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w <= 0) throw std::runtime_error("cannot write " + path.string());
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
+    if (vct::writeAll(vct::Io::system(), fd, p, n) != 0)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 int create(const fs::path& path) {
