@@ -1,6 +1,7 @@
 #include "cli_process.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,13 +13,14 @@ namespace vct::testing {
 namespace {
 
 [[noreturn]] void becomeCli(const std::vector<std::string>& args, const std::string& cwd,
-                            const std::string& out, const std::string& err,
-                            CliProcess::Limits limits) {
+                            const std::string& out, const std::string& err, CliLimits limits) {
     std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A terminal is opened without becoming the child's controlling one.
+    const int e = limits.terminalStderr ? ::open(err.c_str(), O_WRONLY | O_NOCTTY)
+                                        : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(cwd.c_str()) != 0)
         ::_exit(127);
     if (limits.fileSize) {
@@ -33,8 +35,15 @@ namespace {
 }  // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                       Limits limits) {
-    const std::string out = captures_ / "out", err = captures_ / "err";
+                       CliLimits limits) {
+    const std::string out = captures_ / "out";
+    std::string err = captures_ / "err";
+    if (limits.terminalStderr) {
+        terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        err = ::ptsname(terminal_);
+    }
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) becomeCli(args, cwd, out, err, limits);
@@ -42,7 +51,20 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesyst
 
 CliProcess::~CliProcess() {
     if (pid_ > 0) wait();
+    if (terminal_ >= 0) ::close(terminal_);
 }
+
+namespace {
+
+// What the child wrote to the terminal; the read fails with EIO once it is drained.
+std::string drain(int terminal) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+}  // namespace
 
 CliResult CliProcess::wait() {
     int status = 0;
@@ -56,12 +78,12 @@ CliResult CliProcess::wait() {
     else
         r.signal = WTERMSIG(status);
     r.out = readFile(captures_ / "out");
-    r.err = readFile(captures_ / "err");
+    r.err = terminal_ >= 0 ? drain(terminal_) : readFile(captures_ / "err");
     return r;
 }
 
 CliResult runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                 CliProcess::Limits limits) {
+                 CliLimits limits) {
     return CliProcess(args, cwd, limits).wait();
 }
 

@@ -18,14 +18,16 @@ struct CliResult {
     std::string out, err;
 };
 
+struct CliLimits {
+    std::optional<off_t> fileSize;  // RLIMIT_FSIZE in the child
+    bool terminalStderr = false;    // stderr on a pseudo-terminal instead of a file
+};
+
 class CliProcess {
 public:
-    struct Limits {
-        std::optional<off_t> fileSize;  // RLIMIT_FSIZE in the child
-    };
     // Starts quillmere-cli with `args` in the directory `cwd`.
     CliProcess(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-               Limits limits = {});
+               CliLimits limits = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -36,9 +38,10 @@ public:
 private:
     TempDir captures_;
     pid_t pid_ = -1;
+    int terminal_ = -1;  // the pseudo-terminal's master side
 };
 
 CliResult runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                 CliProcess::Limits limits = {});
+                 CliLimits limits = {});
 
 }  // namespace vct::testing

@@ -99,6 +99,19 @@ TEST_F(Cli, ExtractWritesEveryMemberIntoTheProposedDirectory) {
     EXPECT_EQ(readFile(tmp / "other" / "SE1.WAV"), "second!");
 }
 
+TEST_F(Cli, AProgressBarOnlyOnATerminal) {
+    threeMembers().write(tmp / "BG.VCT");
+    const auto bar = runCli({"extract", "BG.VCT"}, dir(), {.terminalStderr = true});
+    EXPECT_EQ(bar.status, 0);
+    EXPECT_NE(bar.err.find("quillmere-cli: creating directory BG"), std::string::npos) << bar.err;
+    EXPECT_NE(bar.err.find("[" + std::string(30, '#') + "] 003 / 003  12 B"), std::string::npos)
+        << bar.err;
+    EXPECT_TRUE(bar.err.ends_with("\r\033[K")) << bar.err;  // the bar is gone at the end
+    const auto quiet =
+        runCli({"extract", "-q", "BG.VCT", "-o", "q"}, dir(), {.terminalStderr = true});
+    EXPECT_EQ(quiet.err, "");
+}
+
 TEST_F(Cli, ExtractOfAnEmptyArchiveSucceeds) {
     ArchiveBuilder().write(tmp / "EMPTY.VCT");
     const auto r = runCli({"extract", "EMPTY.VCT"}, dir());
