@@ -28,6 +28,9 @@ struct Fault {
     int error;           // errno the failing call sets, and the message carries
     bool existingB;      // B.TXT is there before the run
 };
+void PrintTo(const Fault& c, std::ostream* os) {
+    *os << c.what;
+}
 
 // The system's calls, except one that fails as `fault` says. Output files are counted in the
 // order they are opened, which is member order (a replacement's temporary file included).

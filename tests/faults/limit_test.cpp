@@ -1,5 +1,6 @@
 // Real limits and a changing file system: a file-size limit, an output directory that goes away
 // or cannot be written, an archive cut short while the run copies from it.
+#include <errno.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,6 +43,15 @@ protected:
     FakeWindow window;
 };
 
+// The child's calls, with the errno of its last message in front.
+std::vector<std::string> callsAndError(FakeWindow& window) {
+    window.click();
+    std::vector<std::string> calls = window.calls;
+    const int error = window.messages.empty() ? 0 : window.messages.back().error;
+    calls.insert(calls.begin(), "errno:" + std::to_string(error));
+    return calls;
+}
+
 class FileSizeLimit : public Limits, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FileSizeLimit, StopsAtTheMemberThatWouldPassIt) {
@@ -52,10 +62,10 @@ TEST_P(FileSizeLimit, StopsAtTheMemberThatWouldPassIt) {
         const rlimit limit{MiB + 1000, MiB + 1000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ignoreFileSizeSignal();
-        window.click();
-        return window.calls;
+        return callsAndError(window);
     });
     expectEndedAt(calls, three.names, 2, CannotWriteBox);
+    EXPECT_EQ(calls.front(), "errno:" + std::to_string(EFBIG));
     EXPECT_EQ(filesIn(out()), before(1, existingB));
 }
 
@@ -78,6 +88,9 @@ struct NotWritable {
     std::size_t listed;
     const std::string& box;
 };
+void PrintTo(const NotWritable& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ReadOnly : public Limits, public ::testing::WithParamInterface<NotWritable> {};
 
@@ -90,10 +103,10 @@ TEST_P(ReadOnly, NothingIsCreated) {
     const auto calls = inChild([&] {
         // Root writes anywhere; the run must meet the refusal an ordinary user meets.
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        window.click();
-        return window.calls;
+        return callsAndError(window);
     });
     expectEndedAt(calls, three.names, c.listed, c.box);
+    EXPECT_EQ(calls.front(), "errno:" + std::to_string(EACCES));
     if (c.outExists)
         EXPECT_TRUE(filesIn(out()).empty());
     else
@@ -112,6 +125,9 @@ struct Truncation {
     std::size_t keep;     // bytes of that member's data still there
     bool existingB;
 };
+void PrintTo(const Truncation& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class TruncatedDuringTheRun : public Limits, public ::testing::WithParamInterface<Truncation> {};
 

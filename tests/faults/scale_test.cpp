@@ -55,6 +55,9 @@ struct FarMember {
     const char* what;
     std::int32_t offset, size;
 };
+void PrintTo(const FarMember& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class NearTheEndOf32Bits : public ::testing::TestWithParam<FarMember> {};
 
