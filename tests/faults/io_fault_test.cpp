@@ -157,5 +157,23 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"RemovingTheOldFileFails", FaultKind::UnlinkOld, 1, 0, EIO, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The directory is read past the first member's start, so a read failing there fails it too.
+TEST(IoFaultBeforeAnyMember, AFailingDirectoryReadListsNothing) {
+    const ThreeMembers three = threeMembers();
+    TempDir tmp;
+    three.archive.write(tmp / "BG.VCT");
+    const Fault fault{"DirectoryRead", FaultKind::Read, 0, 0, EIO, false};
+    FailingIo io(fault, three.offsetOf(0));
+    io.armed = true;
+    FakeWindow window;
+    window.input = tmp / "BG.VCT";
+    window.outDir = tmp / "out";
+    window.list = {"kept from the last run"};
+    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::CannotOpen);
+    expectEndedAt(window.calls, three.names, 0, CannotReadBox);
+    EXPECT_EQ(window.list.size(), 1u);
+    EXPECT_FALSE(fs::exists(tmp / "out"));
+}
+
 }  // namespace
 }  // namespace vct::testing
