@@ -39,12 +39,14 @@ package: build
 bench: build
 	cmake --build $(BUILD) --target bench
 
-# Every fuzz target on its corpus for FUZZ_SECONDS each, at once (clang, in build-fuzz).
+# Every fuzz target on its corpus for FUZZ_SECONDS each, at once (clang, in FUZZ_BUILD).
 FUZZ_SECONDS ?= 60
+FUZZ_BUILD ?= build-fuzz
+ASAN_BUILD ?= build-asan
 .PHONY: fuzz sanitize
 fuzz: deps-test
-	FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_BUILD=$(FUZZ_BUILD) scripts/fuzz.sh
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan).
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (in ASAN_BUILD).
 sanitize: deps-test
-	JOBS=$(JOBS) scripts/sanitize.sh
+	JOBS=$(JOBS) scripts/sanitize.sh $(ASAN_BUILD)
