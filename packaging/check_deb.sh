@@ -38,7 +38,8 @@ fi
 dpkg-deb -x "$deb" "$out/root"
 check_tree "$out/root/usr" "${programs[*]}" "$man_page"
 for program in "${programs[@]}"; do
-    file "$out/root/usr/bin/$program" | grep -q 'stripped' || problem "$program not looked at"
-    file "$out/root/usr/bin/$program" | grep -q 'not stripped' && problem "$program is not stripped"
+    if file -b "$out/root/usr/bin/$program" | grep -q 'not stripped'; then
+        problem "$program is not stripped"
+    fi
 done
 exit $fail

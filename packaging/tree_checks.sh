@@ -1,4 +1,6 @@
+# shellcheck shell=bash
 # Checks of an installed tree, shared by the install test and the package test. Sourced; sets $fail.
+# shellcheck disable=SC2034  # $fail is the sourcing script's exit status
 fail=0
 problem() { echo "FAIL: $*" >&2; fail=1; }
 
@@ -7,7 +9,9 @@ check_tree() {
     local root=$1 man_page=$3 program size got
     read -r -a programs <<< "$2"
     for program in "${programs[@]}"; do
-        [ -x "$root/bin/$program" ] && [ -f "$root/bin/$program" ] || problem "bin/$program missing or not executable"
+        if [ ! -f "$root/bin/$program" ] || [ ! -x "$root/bin/$program" ]; then
+            problem "bin/$program missing or not executable"
+        fi
     done
 
     local desktop=$root/share/applications/quillmere.desktop
