@@ -54,7 +54,26 @@ struct Expected {
     Files files;  // file name → contents; a later member of the same name replaces an earlier one
     std::size_t listed = 0;
     bool failed = false;
+    bool existing = false;  // out/ is there before the run, holding `prepared`
+    Files prepared;
 };
+
+// What a replaced entry was; links point into the canary directory, which must stay as it is.
+const std::string LinkToFile = "<link to canary/keep.txt>";
+const std::string LinkToDirectory = "<link to canary/>";
+const std::string OldFile = "old contents";
+
+// Byte 4 is uninterpreted header in every kind: when it is odd, out/ exists before the run and
+// holds, at the members' names, links into the canary directory and old files.
+Files prepared(const Directory& dir) {
+    Files files;
+    for (std::size_t i = 0; i < dir.entries.size(); ++i) {
+        const CheckedName name = checkName(memberName(dir.entries[i]));
+        const std::string* kinds[] = {&LinkToFile, &OldFile, &LinkToDirectory};
+        if (name.verdict == NameVerdict::Ok) files.emplace(name.fileName, *kinds[i % 3]);
+    }
+    return files;
+}
 
 Expected expect(std::string_view archive) {
     Expected e;
@@ -62,7 +81,11 @@ Expected expect(std::string_view archive) {
     const auto kind = recognise(bytes);
     if (!kind) return {{MessageId::NotVct}};
     const Directory dir = parseDirectory(bytes.subspan(SignatureLength), HeaderSizes[*kind]);
-    e.messages.push_back(MessageId::WillCreateDir);
+    e.existing = archive.size() > SignatureLength && (archive[SignatureLength] & 1);
+    if (e.existing)
+        e.files = e.prepared = prepared(dir);
+    else
+        e.messages.push_back(MessageId::WillCreateDir);
     for (const DirEntry& entry : dir.entries) {
         ++e.listed;
         const CheckedName name = checkName(memberName(entry));
@@ -85,8 +108,14 @@ Files contents(const fs::path& dir) {
     Files files;
     if (!fs::exists(dir)) return files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        FUZZ_CHECK(entry.is_regular_file() && !entry.is_symlink());
-        files[entry.path().filename().string()] = slurp(entry.path());
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            const bool toFile = fs::read_symlink(entry.path()).filename() == "keep.txt";
+            files[name] = toFile ? LinkToFile : LinkToDirectory;
+            continue;
+        }
+        FUZZ_CHECK(entry.is_regular_file());
+        files[name] = slurp(entry.path());
     }
     return files;
 }
@@ -108,12 +137,27 @@ const Place& place() {
     return p;
 }
 
+void prepare(const Place& p, const Expected& e) {
+    if (!e.existing) return;
+    fs::create_directory(p.out);
+    for (const auto& [name, what] : e.prepared) {
+        if (what == OldFile)
+            std::ofstream(p.out / name) << OldFile;
+        else
+            fs::create_symlink(
+                what == LinkToFile ? p.parent / "canary" / "keep.txt" : p.parent / "canary",
+                p.out / name);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Place& p = place();
     const std::string_view archive(reinterpret_cast<const char*>(data), size);
     std::ofstream(p.archive, std::ios::binary | std::ios::trunc).write(archive.data(), size);
+    const Expected e = expect(archive);
+    prepare(p, e);
     const Files before = snapshot(p.root, p.out);
 
     testing::FakeWindow window;
@@ -121,7 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.outDir = p.out.string();
     const RunResult result = window.click();
 
-    const Expected e = expect(archive);
     std::vector<MessageId> shown;
     for (const Message& m : window.messages) shown.push_back(m.id);
     FUZZ_CHECK(shown == e.messages);

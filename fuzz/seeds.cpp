@@ -50,6 +50,14 @@ std::vector<Seed> archives() {
                                   .member("SAME", "BIN", "first")
                                   .member("SAME", "BIN", "second")
                                   .bytes()});
+    // An odd byte 4 makes the run's target find links and old files at the members' names.
+    s.push_back({"existing-entries", ArchiveBuilder(3)
+                                         .headerBytes("\x01")
+                                         .member("LINK", "TXT", "over a link")
+                                         .member("OLD", "TXT", "over a file")
+                                         .member("DIRLINK", "TXT", "over a link to a directory")
+                                         .member("OUT", "BIG", "", {}, 99999)
+                                         .bytes()});
     s.push_back({"name-nul", ArchiveBuilder().member(std::string("abc\0", 4), "TXT", "x").bytes()});
     for (const char* bad : {"a/b", "a\\b", "c:", "\x81", "\xFF\xFE"})
         s.push_back({std::string("refused-") + std::to_string(s.size()),
