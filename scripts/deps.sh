@@ -6,7 +6,7 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
        nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl-dev)
 run=(fonts-noto-cjk)
-test=(xvfb xauth openbox xdotool imagemagick hyperfine desktop-file-utils clang libclang-rt-14-dev
+test=(xvfb xauth openbox xdotool imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev
       fonts-noto-cjk dpkg-dev file man-db python3)
 
 case "${1:-build}" in

@@ -5,7 +5,8 @@
 # Needs QUILLMERE_CLI, BENCH_GENERATE and BENCH_BYTEWISE (the build's `bench` target sets them).
 # Optional: BENCH_DIR (work directory, default /tmp/quillmere-bench), BENCH_RESULTS (table file,
 # default $BENCH_DIR/results.txt), BENCH_SCALE (fraction of the full inputs, default 1),
-# BENCH_RUNS (timed runs per command, at least 5, default 10), BENCH_SEED.
+# BENCH_RUNS (timed runs per command and round, at least 5, default 5), BENCH_ROUNDS (default 3),
+# BENCH_SEED.
 set -euo pipefail
 
 : "${QUILLMERE_CLI:?set QUILLMERE_CLI to the quillmere-cli binary}"
@@ -14,10 +15,11 @@ set -euo pipefail
 dir=${BENCH_DIR:-/tmp/quillmere-bench}
 results=${BENCH_RESULTS:-$dir/results.txt}
 scale=${BENCH_SCALE:-1}
-runs=${BENCH_RUNS:-10}
+runs=${BENCH_RUNS:-5}
+rounds=${BENCH_ROUNDS:-3}
 seed=${BENCH_SEED:-1994}
 out=$dir/out
-(( runs >= 5 )) || { echo "run.sh: BENCH_RUNS must be at least 5" >&2; exit 2; }
+(( runs >= 5 && rounds >= 1 )) || { echo "run.sh: BENCH_RUNS >= 5, BENCH_ROUNDS >= 1" >&2; exit 2; }
 
 tiny_members=$(awk -v s="$scale" 'BEGIN { n = int(8000 * s); print (n < 1 ? 1 : n) }')
 mixed_bytes=$(awk -v s="$scale" 'BEGIN { printf "%d", 300 * 1048576 * s }')
@@ -56,28 +58,49 @@ verify() {  # case
     done
 }
 
+# Rounds of hyperfine, the command order reversed every other round, so that a machine that
+# speeds up or slows down during the benchmark does not favour whichever method runs first.
+time_rounds() {  # name methods-and-options...; hyperfine options come before `--`
+    local name=$1 r m i
+    shift
+    local options=() methods=()
+    while [[ $1 != -- ]]; do options+=("$1"); shift; done
+    shift
+    methods=("$@")
+    rm -f "$dir/$name".*.json
+    for ((r = 1; r <= rounds; r++)); do
+        local commands=()
+        for ((i = 0; i < ${#methods[@]}; i++)); do
+            m=${methods[r % 2 ? i : ${#methods[@]} - 1 - i]}
+            commands+=(-n "$m" "$(command_for "$m" "${name%-*}")")
+        done
+        hyperfine --warmup 1 --runs "$runs" --export-json "$dir/$name.$r.json" "${options[@]}" \
+            "${commands[@]}"
+    done
+}
+
 time_fresh() {  # case
-    hyperfine --warmup 1 --runs "$runs" --export-csv "$dir/$1-fresh.csv" --prepare "$(fresh_out)" \
-        -n quillmere "$(command_for quillmere "$1")" -n tar "$(command_for tar "$1")" \
-        -n byte-by-byte "$(command_for byte-by-byte "$1")"
+    time_rounds "$1-fresh" --prepare "$(fresh_out)" -- quillmere tar byte-by-byte
 }
 
 # The tree is laid down once per command; the warm-up and every run then write over it.
 time_existing() {  # case
-    hyperfine --warmup 1 --runs "$runs" --export-csv "$dir/$1-existing.csv" \
-        --setup "$(fresh_out) && $(command_for tar "$1")" \
-        -n quillmere "$(command_for quillmere "$1")" -n tar "$(command_for tar "$1")"
+    time_rounds "$1-existing" --setup "$(fresh_out) && $(command_for tar "$1")" -- quillmere tar
 }
 
-median() {  # csv method
-    awk -F, -v m="$2" '$1 == m { print $4; found = 1 } END { exit !found }' "$1"
+# The median of every timed run of one method over all rounds.
+median() {  # name method
+    jq -s --arg m "$2" '[.[].results[] | select(.command == $m) | .times[]] | sort
+        | if length == 0 then error("no runs of " + $m)
+          elif length % 2 == 1 then .[length / 2 | floor]
+          else (.[length / 2 - 1] + .[length / 2]) / 2 end' "$dir/$1".*.json
 }
 
 row() {  # case mode
-    local csv=$dir/$1-$2.csv q t b="-"
-    q=$(median "$csv" quillmere)
-    t=$(median "$csv" tar)
-    [[ $2 == fresh ]] && b=$(median "$csv" byte-by-byte)
+    local q t b="-"
+    q=$(median "$1-$2" quillmere)
+    t=$(median "$1-$2" tar)
+    [[ $2 == fresh ]] && b=$(median "$1-$2" byte-by-byte)
     awk -v c="$1, $2" -v q="$q" -v t="$t" -v b="$b" 'BEGIN {
         bb = b == "-" ? "-" : sprintf("%.4f", b); br = b == "-" ? "-" : sprintf("%.2f", b / q)
         printf "%-16s %10.4f %10.4f %13s %14.2f %23s\n", c, q, t, bb, q / t, br }'
@@ -95,7 +118,7 @@ verdicts() {
 table() {
     local c mode mixed_members
     mixed_members=$(find "$dir/mixed" -type f | wc -l)
-    echo "extraction, median seconds of $runs runs ($(date -u +%F), $(tar --version | head -1)," \
+    echo "extraction, median seconds of $((runs * rounds)) runs in $rounds rounds ($(date -u +%F), $(tar --version | head -1)," \
          "$(findmnt -n -o FSTYPE --target "$dir" || stat -f -c %T "$dir"), scale $scale)"
     echo "tiny: $tiny_members members of 100 B; mixed: $mixed_members members of 16 B to 4 MiB," \
          "$(du -sb --apparent-size "$dir/mixed" | awk '{ printf "%.0f", $1 / 1048576 }') MiB"
