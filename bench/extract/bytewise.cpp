@@ -1,5 +1,5 @@
-// The reference copy: every member through stdio one byte at a time, nothing checked, the way
-// the original tool extracted. Only the directory is read with the core's parser.
+// The reference copy: every member through stdio one byte at a time (fopen, fseek, fgetc/fputc,
+// fclose), nothing checked. Only the directory is read with the core's parser.
 #include <sys/stat.h>
 
 #include <array>
