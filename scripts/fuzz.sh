@@ -13,15 +13,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DQUILLMERE_FUZZ=ON -DQUILLMERE_WINDOW=OFF -DQUILLMERE_TESTS=OFF -DQUILLMERE_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" >/dev/null
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    for exe in "$build"/fuzz/fuzz_*; do
-        name=${exe##*/fuzz_}
-        [ -d "$root/fuzz/corpus/$name" ] && targets+=("$name")
+    for source in "$root"/fuzz/*_fuzz.cpp; do
+        name=${source##*/}
+        targets+=("${name%_fuzz.cpp}")
     done
 fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 # The extraction target writes a file tree per input; memory is faster than a disk for that.
 scratch=/dev/shm
