@@ -3,12 +3,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "check.h"
 #include "directory.h"
 #include "fake_window.h"
 #include "fuzz_check.h"
@@ -137,6 +139,21 @@ const Place& place() {
     return p;
 }
 
+// The check command must foretell the run: the first member it refuses is where the run ends.
+void checkAgrees(const std::string& archive, const Expected& e) {
+    const CheckReport report = checkArchive(archive);
+    const bool notVct = e.messages == std::vector{MessageId::NotVct};
+    FUZZ_CHECK(report.fails() == (e.failed || notVct));
+    const auto first =
+        std::find_if(report.findings.begin(), report.findings.end(),
+                     [](const Finding& f) { return severityOf(f.kind) == Severity::Failure; });
+    if (notVct) FUZZ_CHECK(first->kind == FindingKind::NotAnArchive);
+    if (!e.failed) return;
+    FUZZ_CHECK(first->member == e.listed - 1);
+    FUZZ_CHECK((first->kind == FindingKind::OutsideArchive) ==
+               (e.messages.back() == MessageId::CannotRead));
+}
+
 void prepare(const Place& p, const Expected& e) {
     if (!e.existing) return;
     fs::create_directory(p.out);
@@ -157,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view archive(reinterpret_cast<const char*>(data), size);
     std::ofstream(p.archive, std::ios::binary | std::ios::trunc).write(archive.data(), size);
     const Expected e = expect(archive);
+    checkAgrees(p.archive, e);
     prepare(p, e);
     const Files before = snapshot(p.root, p.out);
 
