@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 .PHONY: run test build configure deps-build deps-run deps-test clean
 
 run: deps-run build
-	./$(BUILD)/cli/quillmere-cli --help
+	./$(BUILD)/app/quillmere
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -1,0 +1,41 @@
+// Answers modal windows the way a user would, and remembers what each one showed.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "UnitMain.h"
+
+namespace uitest {
+
+struct SeenModal {
+    QString className;
+    QString caption;
+    QString text;                                  // a message box's text
+    QMessageBox::Icon icon = QMessageBox::NoIcon;  // a message box's icon
+    QString actCaption;                            // BtnAct's caption while it was open
+};
+
+class ModalAnswerer {
+public:
+    // `answer` closes the widget; without one, message boxes get OK and dialogs are accepted.
+    explicit ModalAnswerer(const TFormMain* form, std::function<void(QWidget*)> answer = {});
+
+    std::vector<SeenModal> seen;
+
+private:
+    void check();
+
+    const TFormMain* form_;
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    bool answering_ = false;  // an answer may run an event loop of its own
+};
+
+// Runs `action` from the event queue, so it happens inside the next event processing.
+void post(std::function<void()> action);
+
+}  // namespace uitest

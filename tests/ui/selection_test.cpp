@@ -1,0 +1,188 @@
+// Choosing an archive: the folder button's dialog, and dropping a file on the window.
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMimeData>
+#include <QUrl>
+#include <filesystem>
+
+#include "archive_builder.h"
+#include "form_fixture.h"
+#include "modal.h"
+
+namespace uitest {
+namespace {
+
+namespace fs = std::filesystem;
+using vct::testing::writeFile;
+
+class Selection : public FormTest {
+protected:
+    void openDialog() { QTest::mouseClick(child<QPushButton>("BitBtnFileOpen"), Qt::LeftButton); }
+};
+
+QLineEdit* fileNameEdit(QWidget* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Puts a name into the dialog's name field and presses Enter. Not typed key by key: the field's
+// completer would pop up and take the keys.
+void typeName(QWidget* dialog, const QString& name) {
+    QLineEdit* edit = fileNameEdit(dialog);
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TEST_F(Selection, CancelLeavesHandEditedFieldsAlone) {
+    setFields(QStringLiteral("typed"), QStringLiteral("by hand"));
+    ModalAnswerer answerer(&form, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    openDialog();
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(input()->text(), QStringLiteral("typed"));
+    EXPECT_EQ(outDir()->text(), QStringLiteral("by hand"));
+}
+
+TEST_F(Selection, ChosenFileProposesTheDirectoryBesideItAndIsSelectedNextTime) {
+    writeFile(dir / "VOICE.PACK.VCT", "");
+    QStringList shownAtOpen;
+    ModalAnswerer answerer(&form, [&](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        shownAtOpen.append(fileNameEdit(dialog)->text());
+        if (shownAtOpen.size() == 1)
+            typeName(dialog, path("VOICE.PACK.VCT"));
+        else
+            static_cast<QDialog*>(dialog)->accept();
+    });
+    openDialog();
+    EXPECT_EQ(input()->text(), path("VOICE.PACK.VCT"));
+    EXPECT_EQ(outDir()->text(), path("VOICE.PACK"));
+    setFields(QStringLiteral("edited"), QString());
+    openDialog();
+    ASSERT_EQ(shownAtOpen.size(), 2);
+    EXPECT_EQ(shownAtOpen[1], QStringLiteral("VOICE.PACK.VCT"));
+    EXPECT_EQ(input()->text(), path("VOICE.PACK.VCT"));
+}
+
+TEST_F(Selection, TypedNameOfAMissingFileIsTakenWithTheDefaultSuffix) {
+    ModalAnswerer answerer(&form, [&](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        dialog->setDirectory(QString::fromStdString(dir.path().string()));
+        typeName(dialog, QStringLiteral("new"));
+    });
+    openDialog();
+    EXPECT_EQ(input()->text(), path("new.VCT"));
+    EXPECT_EQ(outDir()->text(), path("new"));
+}
+
+TEST_F(Selection, FilterMatchesVctInAnyLetterCase) {
+    for (const char* name : {"bg.vct", "Bg.Vct", "BG.VCT", "notes.txt"}) writeFile(dir / name, "");
+    QStringList listed, filters;
+    ModalAnswerer answerer(&form, [&](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        filters = dialog->nameFilters();
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        const QString root = QString::fromStdString(dir.path().string());
+        dialog->setDirectory(root);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return model->rowCount(model->index(root)) >= 3; }, 3000));
+        const QModelIndex parent = model->index(root);
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            listed.append(model->index(r, 0, parent).data().toString());
+        dialog->reject();
+    });
+    openDialog();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("VCT files (*.vct)")});
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"BG.VCT", "Bg.Vct", "bg.vct"}));
+}
+
+// Sends a drag and its drop where the list is, as a file manager would; true if both are taken.
+bool drop(QWidget* target, const QMimeData& mime) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent event(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+struct DropCase {
+    const char* name;
+    std::function<void(QMimeData&, const fs::path&)> fill;
+};
+
+class Drops : public Selection, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(Drops, AreRefusedUnlessOneLocalFile) {
+    fs::create_directory(dir / "sub");
+    writeFile(dir / "a.vct", "");
+    setFields(QStringLiteral("kept"), QStringLiteral("kept too"));
+    QMimeData mime;
+    GetParam().fill(mime, dir.path());
+    EXPECT_FALSE(drop(list()->viewport(), mime));
+    EXPECT_EQ(input()->text(), QStringLiteral("kept"));
+    EXPECT_EQ(outDir()->text(), QStringLiteral("kept too"));
+}
+
+QUrl fileUrl(const fs::path& p) {
+    return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selection, Drops,
+    ::testing::Values(
+        DropCase{"twoFiles",
+                 [](QMimeData& m, const fs::path& d) {
+                     m.setUrls({fileUrl(d / "a.vct"), fileUrl(d / "a.vct")});
+                 }},
+        DropCase{"text", [](QMimeData& m, const fs::path&) { m.setText("/tmp/a.vct"); }},
+        DropCase{"webAddress",
+                 [](QMimeData& m, const fs::path&) {
+                     m.setUrls({QUrl(QStringLiteral("https://example.org/a.vct"))});
+                 }},
+        DropCase{"directory",
+                 [](QMimeData& m, const fs::path& d) { m.setUrls({fileUrl(d / "sub")}); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Selection, DropDuringARunOnlyChangesTheFieldsTheRunReadsOnward) {
+    vct::testing::ArchiveBuilder b;
+    for (const char* stem : {"A", "B", "C", "D"}) b.member(stem, "DAT", stem);
+    b.write(dir / "BG.VCT");
+    writeFile(dir / "OTHER.VCT", "not an archive");
+    fs::create_directory(dir / "BG");
+    fs::create_directory(dir / "OTHER");
+    setFields(path("BG.VCT"), path("BG"));
+    form.setFrameInterval(std::chrono::milliseconds(0));
+    bool taken = false;
+    QObject::connect(list(), &QPlainTextEdit::textChanged, list(), [&] {
+        if (lines().size() != 2) return;
+        post([&] {
+            QMimeData mime;
+            mime.setUrls({fileUrl(dir / "OTHER.VCT")});
+            taken = drop(list()->viewport(), mime);
+        });
+    });
+    QTest::mouseClick(act(), Qt::LeftButton);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(input()->text(), path("OTHER.VCT"));
+    EXPECT_EQ(outDir()->text(), path("OTHER"));
+    EXPECT_EQ(lines(), (QStringList{"A.DAT", "B.DAT", "C.DAT", "D.DAT"}));
+    // The path of the member listed at the drop is formed after it, from the new directory.
+    EXPECT_TRUE(fs::exists(dir / "BG" / "A.DAT"));
+    EXPECT_TRUE(fs::exists(dir / "OTHER" / "B.DAT"));
+    EXPECT_TRUE(fs::exists(dir / "OTHER" / "C.DAT"));
+    EXPECT_TRUE(fs::exists(dir / "OTHER" / "D.DAT"));
+}
+
+TEST_F(Selection, DroppedFileFillsBothFields) {
+    writeFile(dir / "表.vct", "");
+    QMimeData mime;
+    mime.setUrls({fileUrl(dir / "表.vct")});
+    EXPECT_TRUE(drop(list()->viewport(), mime));
+    EXPECT_EQ(input()->text(), path("表.vct"));
+    EXPECT_EQ(outDir()->text(), path("表"));
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,302 @@
+// The main window: its start state, layout, keyboard, the run as the user sees it, closing.
+#include <QFrame>
+#include <QStatusBar>
+#include <filesystem>
+#include <set>
+
+#include "archive_builder.h"
+#include "form_fixture.h"
+#include "modal.h"
+
+namespace uitest {
+namespace {
+
+using vct::testing::ArchiveBuilder;
+using vct::testing::readFile;
+namespace fs = std::filesystem;
+
+std::set<std::string> filesIn(const fs::path& d) {
+    std::set<std::string> names;
+    if (!fs::exists(d)) return names;
+    for (const auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::set<std::string> asSet(const QStringList& l) {
+    std::set<std::string> s;
+    for (const QString& x : l) s.insert(x.toStdString());
+    return s;
+}
+
+class Window : public FormTest {
+protected:
+    // An archive of `n` members M00.DAT, M01.DAT, … each holding "member <i>".
+    QString archive(int n, const std::string& name = "BG.VCT") {
+        ArchiveBuilder b;
+        for (int i = 0; i < n; ++i)
+            b.member(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(), "DAT",
+                     "member " + std::to_string(i));
+        b.write(dir / name);
+        return path(name);
+    }
+    // Runs `action` inside the event processing that follows the `k`th listed name.
+    QMetaObject::Connection whenListed(int k, std::function<void()> action) {
+        form.setFrameInterval(std::chrono::milliseconds(0));
+        return QObject::connect(list(), &QPlainTextEdit::textChanged, list(), [this, k, action] {
+            if (lines().size() == k) post(action);
+        });
+    }
+};
+
+TEST_F(Window, StartsEmptyWithFocusInTheArchiveField) {
+    EXPECT_TRUE(input()->text().isEmpty());
+    EXPECT_TRUE(outDir()->text().isEmpty());
+    EXPECT_TRUE(list()->toPlainText().isEmpty());
+    EXPECT_TRUE(status().isEmpty());
+    EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
+    EXPECT_EQ(child<QPushButton>("btnAbout")->text(), QStringLiteral("これ何?"));
+    EXPECT_EQ(child<QLabel>("Label1")->text(), QStringLiteral("出力ディレクトリ"));
+    EXPECT_EQ(QApplication::focusWidget(), input());
+    EXPECT_TRUE(form.windowTitle().contains(
+        QRegularExpression(QStringLiteral("^Quillmere Ver0\\.10 {2,}\\S"))));
+    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_FALSE(child<QPushButton>("BitBtnFileOpen")->icon().isNull());
+    EXPECT_TRUE(child<QStatusBar>("StatusBar")->isSizeGripEnabled());
+    for (const char* name : {"BitBtnFileOpen", "btnAbout", "BtnAct"}) {
+        EXPECT_FALSE(child<QPushButton>(name)->isDefault()) << name;
+        EXPECT_FALSE(child<QPushButton>(name)->autoDefault()) << name;
+    }
+}
+
+TEST_F(Window, EnlargingGrowsOnlyTheList) {
+    auto heights = [this] {
+        return std::array{child<QFrame>("Panel2")->height(), child<QFrame>("Panel5")->height(),
+                          child<QStatusBar>("StatusBar")->height(),
+                          child<QFrame>("Panel3")->width(), child<QFrame>("Panel4")->width()};
+    };
+    EXPECT_EQ(heights(), (std::array{49, 44, 19, 17, 17}));
+    EXPECT_EQ(form.size(), QSize(446, 335));
+    const QSize before = list()->size();
+    form.resize(700, 600);
+    QTRY_VERIFY_WITH_TIMEOUT(form.size() == QSize(700, 600), 2000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heights(), (std::array{49, 44, 19, 17, 17}));
+    EXPECT_EQ(list()->size(), before + QSize(254, 265));
+}
+
+TEST_F(Window, TabAndShiftTabFollowTheFormsOrder) {
+    const QStringList order{"EditInput", "BitBtnFileOpen", "btnAbout", "EditOutDir",
+                            "BtnAct",    "MemoList",       "EditInput"};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), order[i]);
+    }
+    for (qsizetype i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), order[i]);
+    }
+}
+
+struct KeyCase {
+    const char* name;
+    const char* widget;
+    Qt::Key key;
+    const char* opens;  // class of the modal window the key opens, or "" for none
+};
+
+class Keys : public Window, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(Keys, PressAFocusedButtonButNeverFromAField) {
+    const KeyCase& c = GetParam();
+    archive(1);
+    setFields(path("BG.VCT"), path("BG"));
+    ModalAnswerer answerer(&form, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    QWidget* target = child<QWidget>(c.widget);
+    target->setFocus();
+    QTest::keyClick(target, c.key);
+    QTest::qWait(50);
+    ASSERT_EQ(answerer.seen.size(), std::string(c.opens).empty() ? 0u : 1u);
+    if (!answerer.seen.empty()) {
+        EXPECT_EQ(answerer.seen[0].className.toStdString(), c.opens);
+    }
+    EXPECT_EQ(fs::exists(dir / "BG"), std::string(c.widget) == "BtnAct");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, Keys,
+    ::testing::Values(KeyCase{"aboutReturn", "btnAbout", Qt::Key_Return, "TAboutBox"},
+                      KeyCase{"aboutEnter", "btnAbout", Qt::Key_Enter, "TAboutBox"},
+                      KeyCase{"aboutSpace", "btnAbout", Qt::Key_Space, "TAboutBox"},
+                      KeyCase{"folderReturn", "BitBtnFileOpen", Qt::Key_Return, "QFileDialog"},
+                      KeyCase{"actReturn", "BtnAct", Qt::Key_Return, "QMessageBox"},  // creating BG
+                      KeyCase{"actSpace", "BtnAct", Qt::Key_Space, "QMessageBox"},
+                      KeyCase{"archiveFieldReturn", "EditInput", Qt::Key_Return, ""},
+                      KeyCase{"outDirFieldEnter", "EditOutDir", Qt::Key_Enter, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Window, RunListsWritesAndCountsEveryMember) {
+    ArchiveBuilder b;
+    b.member("BG01", "BMP", "first")
+        .member("\x95\x5C\x8E\xA6", "TXT", "")
+        .member("END", "WAV", "3");
+    b.write(dir / "BG.VCT");
+    setFields(path("BG.VCT"), path("BG"));
+    ModalAnswerer answerer(&form);
+    QTest::mouseClick(act(), Qt::LeftButton);
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].caption, QStringLiteral("つくっちゃう"));
+    EXPECT_EQ(answerer.seen[0].text, QStringLiteral("ディレクトリをつくっちゃうよ"));
+    EXPECT_EQ(answerer.seen[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(answerer.seen[0].actCaption, QStringLiteral("あん、やめて"));
+    EXPECT_EQ(lines(), (QStringList{"BG01.BMP", "表示.TXT", "END.WAV"}));
+    EXPECT_EQ(status(), QStringLiteral(" 003 / 003"));
+    EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
+    EXPECT_EQ(readFile(dir / "BG" / "BG01.BMP"), "first");
+    EXPECT_EQ(readFile(dir / "BG" / "表示.TXT"), "");
+    EXPECT_EQ(readFile(dir / "BG" / "END.WAV"), "3");
+}
+
+TEST_F(Window, ThrottledPaintingStillEndsOnTheFinalState) {
+    archive(60);
+    fs::create_directory(dir / "BG");
+    setFields(path("BG.VCT"), path("BG"));
+    list()->setPlainText(QStringLiteral("left from before"));
+    QTest::mouseClick(act(), Qt::LeftButton);
+    EXPECT_EQ(lines().size(), 60);
+    EXPECT_EQ(lines().back(), QStringLiteral("M59.DAT"));
+    EXPECT_EQ(status(), QStringLiteral(" 060 / 060"));
+    EXPECT_EQ(filesIn(dir / "BG").size(), 60u);
+}
+
+struct MessageCase {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;  // builds inputs in the directory
+    const char* archive;
+    const char* outDir;
+    std::vector<std::tuple<QString, QString, QMessageBox::Icon>> boxes;
+};
+
+class Messages : public Window, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(Messages, ShowCaptionTextAndIcon) {
+    const MessageCase& c = GetParam();
+    c.prepare(dir.path());
+    setFields(path(c.archive), path(c.outDir));
+    ModalAnswerer answerer(&form);
+    QTest::mouseClick(act(), Qt::LeftButton);
+    ASSERT_EQ(answerer.seen.size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+        EXPECT_EQ(answerer.seen[i].className, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(answerer.seen[i].caption, std::get<0>(c.boxes[i]));
+        EXPECT_EQ(answerer.seen[i].text, std::get<1>(c.boxes[i]));
+        EXPECT_EQ(answerer.seen[i].icon, std::get<2>(c.boxes[i]));
+    }
+    EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
+}
+
+void oneMember(const fs::path& d) {
+    ArchiveBuilder().member("A", "DAT", "a").write(d / "BG.VCT");
+}
+
+const QString Error = QStringLiteral("エラー");
+const QString CannotWrite = QStringLiteral("ファイルが書けないよ");
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, Messages,
+    ::testing::Values(
+        MessageCase{"missing",
+                    [](const fs::path&) {},
+                    "NONE.VCT",
+                    "OUT",
+                    {{Error, QStringLiteral("ファイルが読めません"), QMessageBox::Warning}}},
+        MessageCase{"notVct",
+                    [](const fs::path& d) { vct::testing::writeFile(d / "BG.VCT", "PK\3\4..."); },
+                    "BG.VCT",
+                    "OUT",
+                    {{Error, QStringLiteral("胸チュンのVCTファイルじゃなさそうよ。"),
+                      QMessageBox::Warning}}},
+        MessageCase{"twoLevels",
+                    oneMember,
+                    "BG.VCT",
+                    "A/B",
+                    {{QStringLiteral("つくっちゃう"),
+                      QStringLiteral("ディレクトリをつくっちゃうよ"), QMessageBox::NoIcon},
+                     {QStringLiteral("だめ"),
+                      QStringLiteral("ここにはディレクトリつくれないよ。\n"
+                                     "出力ディレクトリ先がCD-ROMだったりしない?"),
+                      QMessageBox::NoIcon}}},
+        MessageCase{"outDirIsAFile",
+                    oneMember,
+                    "BG.VCT",
+                    "BG.VCT",
+                    {{Error, CannotWrite, QMessageBox::Warning}}},
+        MessageCase{"nameWithSlash",
+                    [](const fs::path& d) {
+                        ArchiveBuilder().member("A/B", "DAT", "x").write(d / "BG.VCT");
+                        fs::create_directory(d / "OUT");
+                    },
+                    "BG.VCT",
+                    "OUT",
+                    {{Error, CannotWrite, QMessageBox::Warning}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Window, StopClickWritesTheListedMemberAndNothingAfterIt) {
+    archive(6);
+    fs::create_directory(dir / "BG");
+    setFields(path("BG.VCT"), path("BG"));
+    QStringList listedAtClick;
+    const auto stopper = whenListed(2, [&] {
+        listedAtClick = lines();
+        QTest::mouseClick(act(), Qt::LeftButton);
+    });
+    QTest::mouseClick(act(), Qt::LeftButton);
+    EXPECT_EQ(listedAtClick, (QStringList{"M00.DAT", "M01.DAT"}));
+    EXPECT_EQ(lines(), listedAtClick);
+    EXPECT_EQ(filesIn(dir / "BG"), asSet(listedAtClick));
+    EXPECT_EQ(status(), QStringLiteral(" 002 / 006"));
+    EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
+
+    // The flags are back to idle: the next click is a fresh, complete run.
+    QObject::disconnect(stopper);
+    QTest::mouseClick(act(), Qt::LeftButton);
+    EXPECT_EQ(lines().size(), 6);
+    EXPECT_EQ(filesIn(dir / "BG").size(), 6u);
+    EXPECT_EQ(status(), QStringLiteral(" 006 / 006"));
+}
+
+TEST_F(Window, ClosingDuringARunEndsTheProgramOnlyAfterTheRun) {
+    archive(5);
+    fs::create_directory(dir / "BG");
+    setFields(path("BG.VCT"), path("BG"));
+    bool visibleAfterClose = false, aboutStayedOpen = false;
+    whenListed(2, [&] {
+        form.close();
+        visibleAfterClose = form.isVisible();
+        // The About box must close again by itself; this only rescues a failing test.
+        QTimer::singleShot(2000, &about, [&] {
+            aboutStayedOpen = about.isVisible();
+            about.accept();
+        });
+        QTest::mouseClick(child<QPushButton>("btnAbout"), Qt::LeftButton);
+    });
+    // The program's own loop: it must end by itself once the window has closed.
+    QTimer::singleShot(0, act(), [this] { QTest::mouseClick(act(), Qt::LeftButton); });
+    QTimer watchdog;
+    watchdog.callOnTimeout([] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_FALSE(aboutStayedOpen);
+    EXPECT_EQ(lines().size(), 5);
+    EXPECT_EQ(filesIn(dir / "BG").size(), 5u);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(Window, ClosingWhenIdleClosesAtOnce) {
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace uitest

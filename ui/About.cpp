@@ -1,0 +1,44 @@
+#include "About.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "forms.h"
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    loadFormResources();
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+    setFont(windowFont(12));
+    for (QLabel* label : {Label1, Label2, Label3, Label4}) {
+        label->setFont(windowFont(16));
+        label->setStyleSheet(QStringLiteral("color: black"));
+    }
+    Label5->setFont(windowFont(15));
+    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) label->adjustSize();
+    OKButton->setFocus();
+}
+
+void TAboutBox::closeWhenOpened() {
+    closeWhenOpened_ = true;
+    if (isVisible()) accept();
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+    // There is no cancel button, so Escape closes nothing.
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (closeWhenOpened_) QTimer::singleShot(0, this, &QDialog::accept);
+}
+
+void TAboutBox::hideEvent(QHideEvent* event) {
+    // Marks the position as chosen, so the next showing opens where this one was left.
+    move(pos());
+    QDialog::hideEvent(event);
+}

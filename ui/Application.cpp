@@ -1,0 +1,30 @@
+#include "Application.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Quillmere"));
+    setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showException(error);
+        return false;
+    }
+}
+
+QString applicationTitle(const QString& programFile) {
+    const QString name = QFileInfo(programFile).fileName();
+    QString title = name.left(name.indexOf(QLatin1Char('.'))).toLower();
+    if (!title.isEmpty()) title[0] = title[0].toUpper();
+    return title;
+}
+
+void showException(const std::exception& error) {
+    QMessageBox::critical(nullptr, applicationTitle(QCoreApplication::applicationFilePath()),
+                          QString::fromUtf8(error.what()), QMessageBox::Ok);
+}

@@ -1,0 +1,18 @@
+// The application object: shows exceptions that escape an event handler and lets the loop go on.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The program file's name up to its first dot, capitalised: "quillmere" gives "Quillmere".
+QString applicationTitle(const QString& programFile);
+
+// The standard exception box: the message, OK and the stop icon, titled with the application title.
+void showException(const std::exception& error);

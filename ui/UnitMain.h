@@ -1,0 +1,70 @@
+// The main window: the two path fields, the list of extracted names, the status bar, three buttons.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QStringList>
+#include <chrono>
+
+#include "extraction.h"
+#include "ui_UnitMain.h"
+
+class QFileDialog;
+class QLabel;
+class QMimeData;
+class TAboutBox;
+
+class TFormMain : public QMainWindow, private Ui::TFormMain, private vct::RunWindow {
+    Q_OBJECT
+
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+
+    void setAboutBox(TAboutBox* box) { aboutBox_ = box; }
+    // How long the list and status may go unpainted during a run; zero paints at every member.
+    void setFrameInterval(std::chrono::milliseconds interval) { frameInterval_ = interval; }
+
+public slots:
+    void BitBtnFileOpenClick();
+    void BtnActClick();
+    void btnAboutClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::string inputText() override;
+    std::string outDirText() override;
+    void setActCaption(std::string_view caption) override;
+    void clearList() override;
+    void appendListLine(std::string_view line) override;
+    void setStatusText(std::string_view text) override;
+    void showMessage(const vct::Message& message) override;
+    void processEvents() override;
+
+    void setUpWindow();
+    void setUpOpenDialog();
+    void placeOpenDialog();
+    void chooseArchive(const QString& path);
+    void paintFrame();
+    void endIfCloseRequested();
+
+    QFileDialog* OpenDialog = nullptr;
+    QLabel* statusText_ = nullptr;
+    TAboutBox* aboutBox_ = nullptr;
+
+    bool Busy = false;
+    bool StopRequested = false;
+
+    bool closeRequested_ = false;
+    QString lastChosen_;
+    // Painting is held between frames: lines and the status wait here until the next one.
+    QStringList pendingLines_;
+    QString pendingStatus_;
+    bool statusPending_ = false;
+    QElapsedTimer frameClock_;
+    std::chrono::milliseconds frameInterval_{33};
+};
