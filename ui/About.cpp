@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include "forms.h"
@@ -33,6 +34,12 @@ void TAboutBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {
+    // Qt would centre a box without a parent on the active window; the first showing takes the
+    // screen's centre instead, later ones keep the position the box was left at.
+    if (!placed_) {
+        placed_ = true;
+        move(screen()->geometry().center() - rect().center());
+    }
     QDialog::showEvent(event);
     if (closeWhenOpened_) QTimer::singleShot(0, this, &QDialog::accept);
 }

@@ -21,4 +21,5 @@ protected:
 
 private:
     bool closeWhenOpened_ = false;
+    bool placed_ = false;
 };

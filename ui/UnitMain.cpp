@@ -1,6 +1,7 @@
 #include "UnitMain.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -89,7 +90,9 @@ void TFormMain::BitBtnFileOpenClick() {
     if (OpenDialog->exec() != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog->selectedFiles();
     if (chosen.isEmpty()) return;
-    lastChosen_ = chosen.front();
+    // The full path, as a user reads it: "dir/../BG.VCT" typed into the dialog is "BG.VCT" beside
+    // dir.
+    lastChosen_ = QDir::cleanPath(chosen.front());
     chooseArchive(lastChosen_);
 }
 

@@ -20,10 +20,12 @@ protected:
 TEST_F(About, ShowsTitleVersionAndIconInAFixedBox) {
     QString focused, texts;
     QSize client;
+    QPoint offCentre;
     bool fixed = false, iconShown = false;
     ModalAnswerer answerer(&form, [&](QWidget* w) {
         focused = QApplication::focusWidget()->objectName();
         client = w->size();
+        offCentre = w->geometry().center() - w->screen()->geometry().center();
         fixed = w->minimumSize() == w->maximumSize() &&
                 !(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         for (const char* name : {"Label1", "Label2"})
@@ -36,6 +38,7 @@ TEST_F(About, ShowsTitleVersionAndIconInAFixedBox) {
     EXPECT_EQ(answerer.seen[0].caption, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     EXPECT_EQ(focused, QStringLiteral("OKButton"));
     EXPECT_EQ(client, QSize(298, 205));
+    EXPECT_LE(offCentre.manhattanLength(), 6);  // the first showing, centred on the screen
     EXPECT_TRUE(fixed);
     EXPECT_TRUE(iconShown);
     EXPECT_EQ(texts, QStringLiteral("Quillmere|Version 0.10|"));

@@ -63,11 +63,12 @@ TEST_F(Selection, ChosenFileProposesTheDirectoryBesideItAndIsSelectedNextTime) {
     EXPECT_EQ(input()->text(), path("VOICE.PACK.VCT"));
 }
 
-TEST_F(Selection, TypedNameOfAMissingFileIsTakenWithTheDefaultSuffix) {
+TEST_F(Selection, TypedNameOfAMissingFileIsTakenWithTheDefaultSuffixAsAFullPath) {
+    std::filesystem::create_directory(dir / "sub");
     ModalAnswerer answerer(&form, [&](QWidget* w) {
         auto* dialog = static_cast<QFileDialog*>(w);
         dialog->setDirectory(QString::fromStdString(dir.path().string()));
-        typeName(dialog, QStringLiteral("new"));
+        typeName(dialog, QStringLiteral("sub/../new"));
     });
     openDialog();
     EXPECT_EQ(input()->text(), path("new.VCT"));
