@@ -31,7 +31,7 @@ clean:
 
 # The Debian package, quillmere_<version>_<arch>.deb, lands in $(BUILD).
 .PHONY: package
-package: build
+package: deps-test build
 	cd $(BUILD) && cpack -G DEB
 
 # Extraction timed against GNU tar and the byte-by-byte copy; the table lands in $(BUILD).
