@@ -61,14 +61,15 @@ WriteOutcome MemberWriter::copy(int archiveFd, std::int64_t offset, std::int64_t
 
 // Swapping the finished file in and then removing the old one, rather than renaming over it,
 // spares ext4's flush of a file renamed over another (auto_da_alloc), which made writing over
-// an existing tree four times slower than tar. 0, or the errno value.
-int MemberWriter::replace(const std::string& temporary, const std::string& path) {
+// an existing tree four times slower than tar. 0, or the errno value. `oldKept` is set when
+// the old entry could not be swapped back and now lives under the temporary name.
+int MemberWriter::replace(const std::string& temporary, const std::string& path, bool& oldKept) {
     if (io_.exchange(temporary.c_str(), path.c_str()) != 0)
         return io_.rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
     if (io_.unlink(temporary.c_str()) == 0) return 0;
     // What was swapped out is a directory: put it back, as a plain rename would have refused.
     const int e = errno;
-    io_.exchange(temporary.c_str(), path.c_str());
+    oldKept = io_.exchange(temporary.c_str(), path.c_str()) != 0;
     return e;
 }
 
@@ -86,9 +87,12 @@ WriteOutcome MemberWriter::write(const std::string& path, int archiveFd, std::in
     WriteOutcome outcome = copy(archiveFd, offset, size, fd);
     if (io_.close(fd) != 0 && outcome.status == WriteStatus::Written)
         outcome = {WriteStatus::WriteFailed, errno};
+    bool oldKept = false;
     if (outcome.status == WriteStatus::Written && !temporary.empty())
-        if (const int e = replace(temporary, path)) outcome = {WriteStatus::CreateFailed, e};
-    if (outcome.status != WriteStatus::Written) io_.unlink(written.c_str());
+        if (const int e = replace(temporary, path, oldKept))
+            outcome = {WriteStatus::CreateFailed, e};
+    // Never remove what may be the old entry: a failure must not destroy it.
+    if (outcome.status != WriteStatus::Written && !oldKept) io_.unlink(written.c_str());
     return outcome;
 }
 

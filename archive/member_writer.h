@@ -34,7 +34,7 @@ public:
 private:
     WriteOutcome copy(int archiveFd, std::int64_t offset, std::int64_t size, int outFd);
     int createTemporaryBeside(const std::string& path, std::string& temporary);
-    int replace(const std::string& temporary, const std::string& path);
+    int replace(const std::string& temporary, const std::string& path, bool& oldKept);
 
     Io& io_;
     std::unique_ptr<std::uint8_t[]> buffer_;

@@ -157,6 +157,42 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"RemovingTheOldFileFails", FaultKind::UnlinkOld, 1, 0, EIO, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Two failures in a row: the old file can be neither removed nor swapped back. It then lives
+// under the temporary name, and must survive the clean-up.
+class StuckSwapIo : public Io {
+public:
+    int exchange(const char* a, const char* b) override {
+        if (exchanges_++ == 0) return Io::exchange(a, b);
+        errno = EIO;
+        return -1;
+    }
+    int unlink(const char* path) override {
+        if (unlinks_++ > 0) return Io::unlink(path);
+        errno = EPERM;
+        return -1;
+    }
+
+private:
+    int exchanges_ = 0, unlinks_ = 0;
+};
+
+TEST(IoFaultOnReplace, AnOldFileThatCannotBeSwappedBackIsNeverRemoved) {
+    TempDir tmp;
+    ArchiveBuilder().member("B", "TXT", "new").write(tmp / "BG.VCT");
+    fs::create_directory(tmp / "out");
+    writeFile(tmp / "out" / "B.TXT", "old");
+    StuckSwapIo io;
+    FakeWindow window;
+    window.input = tmp / "BG.VCT";
+    window.outDir = tmp / "out";
+    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::MemberFailed);
+    EXPECT_EQ(window.messages.back().id, MessageId::CannotWrite);
+    std::vector<std::string> contents;
+    for (const auto& [name, data] : filesIn(tmp / "out")) contents.push_back(data);
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"new", "old"}));
+}
+
 // The directory is read past the first member's start, so a read failing there fails it too.
 TEST(IoFaultBeforeAnyMember, AFailingDirectoryReadListsNothing) {
     const ThreeMembers three = threeMembers();
