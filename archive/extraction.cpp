@@ -117,12 +117,14 @@ bool Run::outputDirectoryReady() {
 
 bool Run::extractMember(std::size_t index, const DirEntry& entry) {
     const std::string raw = memberName(entry);
-    const std::string shown = cp932::toUtf8Lossy(raw);
+    const CheckedName name = checkName(raw);
+    // A valid name is already converted; only a refused one needs the lossy form for display.
+    const std::string shown =
+        name.verdict == NameVerdict::Ok ? name.fileName : cp932::toUtf8Lossy(raw);
     window_.appendListLine(shown);
     window_.processEvents();
     std::string path = window_.outDirText();
     if (!path.empty()) path += '/';
-    const CheckedName name = checkName(raw);
     if (name.verdict != NameVerdict::Ok) {
         window_.showMessage(
             {MessageId::CannotWrite, problemOf(name.verdict), 0, path + shown, shown});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "archive_file.h"
 
@@ -29,20 +30,21 @@ int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count) {
     return 0;
 }
 
-MemberWriter::MemberWriter(Io& io)
-    : io_(io), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
-
-int MemberWriter::createTemporaryBeside(const std::string& path, std::string& temporary) {
+int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary) {
+    static std::atomic<unsigned> counter{0};
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = dir + ".quillmere-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(temporaries_++) + ".tmp";
-        const int fd = io_.open(temporary.c_str(), CreateFlags, 0666);
+                    std::to_string(counter++) + ".tmp";
+        const int fd = io.open(temporary.c_str(), CreateFlags, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
+
+MemberWriter::MemberWriter(Io& io)
+    : io_(io), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
 
 WriteOutcome MemberWriter::copy(int archiveFd, std::int64_t offset, std::int64_t size, int outFd) {
     std::int64_t remaining = std::max<std::int64_t>(size, 0);
@@ -80,7 +82,7 @@ WriteOutcome MemberWriter::write(const std::string& path, int archiveFd, std::in
     if (fd < 0) {
         if (errno != EEXIST) return {WriteStatus::CreateFailed, errno};
         if (keepExisting) return {WriteStatus::Skipped, 0};
-        fd = createTemporaryBeside(path, temporary);
+        fd = createTemporaryBeside(io_, path, temporary);
         if (fd < 0) return {WriteStatus::CreateFailed, errno};
     }
     const std::string& written = temporary.empty() ? path : temporary;

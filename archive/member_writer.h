@@ -20,6 +20,10 @@ struct WriteOutcome {
 // progress means the disk is full.
 int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count);
 
+// Creates a fresh file in the directory of `path`, so that a rename stays within one file system.
+// Returns its descriptor with its name in `temporary`, or -1 with errno set.
+int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary);
+
 class MemberWriter {
 public:
     explicit MemberWriter(Io& io);
@@ -33,12 +37,10 @@ public:
 
 private:
     WriteOutcome copy(int archiveFd, std::int64_t offset, std::int64_t size, int outFd);
-    int createTemporaryBeside(const std::string& path, std::string& temporary);
     int replace(const std::string& temporary, const std::string& path, bool& oldKept);
 
     Io& io_;
     std::unique_ptr<std::uint8_t[]> buffer_;
-    unsigned temporaries_ = 0;
 };
 
 }  // namespace vct

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -88,20 +87,11 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // A fresh file beside the target, so that the rename stays within one file system.
     int create() {
-        const auto slash = target_.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-        const std::string stem = dir + "." + std::string(baseName(target_)) + ".";
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            temporary_ = stem + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            fd_ = io_.open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) return 0;
-            if (errno != EEXIST) break;
-        }
-        const int e = errno;
+        fd_ = createTemporaryBeside(io_, target_, temporary_);
+        if (fd_ >= 0) return 0;
         temporary_.clear();
-        return e;
+        return errno;
     }
     int write(const void* p, std::size_t n) {
         return writeAll(io_, fd_, static_cast<const std::uint8_t*>(p), n);
