@@ -57,15 +57,25 @@ int ArchiveFile::readDirectory(Directory& directory) {
     return 0;
 }
 
+ArchiveDirectory readArchiveDirectory(const std::string& path, Io& io) {
+    ArchiveDirectory result;
+    ArchiveFile file(io);
+    result.error = file.open(path);
+    if (!result.error) result.recognised = file.recognise(result.error);
+    if (result.recognised) result.error = file.readDirectory(result.directory);
+    result.fileSize = file.size();
+    return result;
+}
+
 void ArchiveFile::close() {
     if (fd_ >= 0) io_.close(fd_);
     fd_ = -1;
 }
 
-bool ArchiveFile::holds(std::int32_t offset, std::int32_t size) const {
+bool fits(std::uint64_t fileSize, std::int32_t offset, std::int32_t size) {
     if (size <= 0) return true;
     if (offset < 0) return false;
-    return static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(size) <= size_;
+    return static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(size) <= fileSize;
 }
 
 }  // namespace vct

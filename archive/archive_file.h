@@ -9,6 +9,10 @@
 
 namespace vct {
 
+// Whether [offset, offset + size) lies inside a file of `fileSize` bytes; sizes of 0 or less always
+// fit.
+bool fits(std::uint64_t fileSize, std::int32_t offset, std::int32_t size);
+
 class ArchiveFile {
 public:
     explicit ArchiveFile(Io& io) : io_(io) {}
@@ -28,8 +32,7 @@ public:
     std::uint64_t size() const { return size_; }
     std::size_t kind() const { return kind_; }
 
-    // Whether [offset, offset + size) lies inside the file; sizes of 0 or less always fit.
-    bool holds(std::int32_t offset, std::int32_t size) const;
+    bool holds(std::int32_t offset, std::int32_t size) const { return fits(size_, offset, size); }
 
 private:
     Io& io_;
@@ -37,6 +40,15 @@ private:
     std::uint64_t size_ = 0;
     std::size_t kind_ = 0;
 };
+
+// An archive's directory read in one go, for readers that show nothing between the steps.
+struct ArchiveDirectory {
+    int error = 0;            // errno of a failed open or read
+    bool recognised = false;  // false, with no error, when the leading bytes match no kind
+    Directory directory;
+    std::uint64_t fileSize = 0;
+};
+ArchiveDirectory readArchiveDirectory(const std::string& path, Io& io);
 
 // Reads up to `count` bytes at `offset`, retrying short reads until the end of the file.
 // Returns the bytes read, or -1 with errno set.

@@ -66,12 +66,12 @@ void checkNames(CheckReport& report) {
 }
 
 // The members' bytes that lie inside the file, sorted by where they start; the rest are reported.
-std::vector<Span> spansInside(CheckReport& report, const ArchiveFile& file) {
+std::vector<Span> spansInside(CheckReport& report) {
     std::vector<Span> spans;
     const auto& entries = report.directory.entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const DirEntry& e = entries[i];
-        if (!file.holds(e.offset, e.size)) {
+        if (!fits(report.fileSize, e.offset, e.size)) {
             report.findings.push_back({FindingKind::OutsideArchive, i});
         } else if (e.size > 0) {
             const auto from = static_cast<std::uint64_t>(e.offset);
@@ -137,21 +137,19 @@ bool CheckReport::fails() const {
 CheckReport checkArchive(const std::string& path, Io& io) {
     CheckReport report;
     report.path = path;
-    ArchiveFile file(io);
-    int e = file.open(path);
-    const bool recognised = !e && file.recognise(e);
-    if (!e && !recognised) {
+    ArchiveDirectory read = readArchiveDirectory(path, io);
+    if (read.error) {
+        report.findings.push_back({FindingKind::Unreadable, NoMember, NoMember, 0, 0, read.error});
+        return report;
+    }
+    if (!read.recognised) {
         report.findings.push_back({FindingKind::NotAnArchive});
         return report;
     }
-    if (!e) e = file.readDirectory(report.directory);
-    if (e) {
-        report.findings.push_back({FindingKind::Unreadable, NoMember, NoMember, 0, 0, e});
-        return report;
-    }
-    report.fileSize = file.size();
+    report.directory = std::move(read.directory);
+    report.fileSize = read.fileSize;
     checkNames(report);
-    checkCoverage(report, spansInside(report, file));
+    checkCoverage(report, spansInside(report));
     return report;
 }
 

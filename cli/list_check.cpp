@@ -28,16 +28,18 @@ std::string hex(std::string_view bytes) {
 
 // The directory as extraction reads it; false after the failure has been said.
 bool readDirectory(const std::string& path, vct::Directory& directory) {
-    vct::ArchiveFile file(vct::Io::system());
-    int e = file.open(path);
-    const bool recognised = !e && file.recognise(e);
-    if (!e && !recognised) {
+    vct::ArchiveDirectory read = vct::readArchiveDirectory(path, vct::Io::system());
+    if (read.error) {
+        say(describe({vct::MessageId::CannotRead, vct::Problem::System, read.error, path}, path,
+                     ""));
+        return false;
+    }
+    if (!read.recognised) {
         say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, path}, path, ""));
         return false;
     }
-    if (!e) e = file.readDirectory(directory);
-    if (e) say(describe({vct::MessageId::CannotRead, vct::Problem::System, e, path}, path, ""));
-    return e == 0;
+    directory = std::move(read.directory);
+    return true;
 }
 
 json findingJson(const vct::Finding& f, const vct::CheckReport& report) {
