@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The committed pictures: their sizes, their colour limits, and that they are what the drawing script draws.
-# Usage: check_pictures.sh <resources dir>
+# The committed pictures: their sizes, their colour limits, that each 2x rendition shows the same
+# drawing as its 1x picture, that the window's resources name the right sizes, and that they are
+# what the drawing script draws.
+# Usage: check_pictures.sh <resources dir> <the window's .qrc file>
 set -euo pipefail
-resources=$1
+resources=$1 qrc=$2
 fail=0
 problem() { echo "FAIL: $*" >&2; fail=1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
 # picture, expected size, most colours (0: no limit)
 while read -r picture size colours; do
@@ -18,7 +22,9 @@ while read -r picture size colours; do
     fi
 done <<'TABLE'
 quillmere-32.png 32x32 16
+quillmere-32@2x.png 64x64 16
 folder-open.png 32x16 16
+folder-open@2x.png 64x32 16
 hicolor/16x16/apps/quillmere.png 16x16 0
 hicolor/32x32/apps/quillmere.png 32x32 0
 hicolor/48x48/apps/quillmere.png 48x48 0
@@ -26,12 +32,35 @@ hicolor/256x256/apps/quillmere.png 256x256 0
 TABLE
 
 # The folder glyph's two halves must differ: the greyed half is its own drawing, not a copy.
-left=$(convert "$resources/icons/folder-open.png" -crop 16x16+0+0 +repage rgba:- | md5sum)
-right=$(convert "$resources/icons/folder-open.png" -crop 16x16+16+0 +repage rgba:- | md5sum)
-[ "$left" != "$right" ] || problem "the greyed folder is the same as the enabled one"
+for glyph in folder-open.png folder-open@2x.png; do
+    half=$(identify -format '%h' "$resources/icons/$glyph")
+    left=$(convert "$resources/icons/$glyph" -crop "${half}x$half+0+0" +repage rgba:- | md5sum)
+    right=$(convert "$resources/icons/$glyph" -crop "${half}x$half+$half+0" +repage rgba:- | md5sum)
+    [ "$left" != "$right" ] || problem "$glyph: the greyed folder is the same as the enabled one"
+done
 
-drawn=$(mktemp -d)
-trap 'rm -rf "$drawn"' EXIT
+# Averaged down to 1x, a 2x rendition must come out close to the 1x picture: the same drawing,
+# neither shifted nor redesigned (either gives a distance of 0.14 or more; the real one is 0.03).
+for picture in quillmere-32 folder-open; do
+    convert "$resources/icons/$picture.png" -alpha on "png32:$scratch/1x.png"
+    convert "$resources/icons/$picture@2x.png" -alpha on -scale 50% "png32:$scratch/2x.png"
+    distance=$(convert "$scratch/1x.png" "$scratch/2x.png" -metric RMSE -compare -format '%[distortion]' info:)
+    awk -v d="$distance" 'BEGIN { exit !(d <= 0.06) }' ||
+        problem "$picture@2x.png averaged to 1x is $distance away from $picture.png"
+done
+
+# The window takes its icon from the resources in every installed size, each under its own name.
+for size in 16 32 48 256; do
+    source=$(sed -n "s|.*alias=\"quillmere-$size.png\">\([^<]*\)<.*|\1|p" "$qrc")
+    if [ -z "$source" ]; then
+        problem "$(basename "$qrc") has no quillmere-$size.png"
+        continue
+    fi
+    got=$(identify -format '%wx%h' "$(dirname "$qrc")/$source")
+    [ "$got" = "${size}x$size" ] || problem "quillmere-$size.png in $(basename "$qrc") is $got"
+done
+
+drawn=$scratch/drawn
 python3 "$resources/draw_icons.py" "$drawn"
 (cd "$drawn" && find . -name '*.png' | sort) > "$drawn/list"
 while read -r picture; do

@@ -121,8 +121,12 @@ def _icon_colour(u, v, style):
     return colour
 
 
-def render_icon(size, samples=4):
-    """Renders the icon with samples x samples points per pixel; returns rows of RGBA."""
+def render_icon(size, samples=4, scale=1):
+    """Renders the icon of `size` logical pixels at `scale` device pixels per logical pixel,
+    with samples x samples points per device pixel; returns rows of RGBA.
+
+    The shapes' widths are chosen in logical pixels, so a 2x rendition is the same picture
+    as the 1x one with twice as many pixels along each edge, not a different design."""
     px = 1.0 / size
     style = {
         "margin": 0.0 if size <= 32 else 0.04,
@@ -133,14 +137,17 @@ def render_icon(size, samples=4):
         "shine": 0.16,
         "shadow": max(px * (1.0 if size <= 16 else 1.5), 0.025),
     }
+    device = size * scale
+    dpx = 1.0 / device
     pixels = []
-    for y in range(size):
+    for y in range(device):
         row = []
-        for x in range(size):
+        for x in range(device):
             acc, cover = [0.0, 0.0, 0.0], 0
             for sy in range(samples):
                 for sx in range(samples):
-                    c = _icon_colour((x + (sx + 0.5) / samples) * px, (y + (sy + 0.5) / samples) * px, style)
+                    u, v = (x + (sx + 0.5) / samples) * dpx, (y + (sy + 0.5) / samples) * dpx
+                    c = _icon_colour(u, v, style)
                     if c is not None:
                         acc = [a + b for a, b in zip(acc, c)]
                         cover += 1
@@ -216,10 +223,19 @@ def folder_glyph():
     return [enabled[y] + greyed[y] for y in range(16)]
 
 
+def doubled(pixels):
+    """Pixel art at 2x: every pixel becomes a 2 x 2 block, so edges stay as sharp as drawn.
+    Resampling a 16-pixel drawing to 32 can only blur it or invent pixels nobody placed."""
+    return [[px for px in row for _ in range(2)] for row in pixels for _ in range(2)]
+
+
 def main():
     icons = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "icons")
+    # The @2x files are what Qt picks on a screen with twice the pixel density.
     write_indexed(os.path.join(icons, "quillmere-32.png"), quantise(render_icon(32), 16))
+    write_indexed(os.path.join(icons, "quillmere-32@2x.png"), quantise(render_icon(32, scale=2), 16))
     write_indexed(os.path.join(icons, "folder-open.png"), folder_glyph())
+    write_indexed(os.path.join(icons, "folder-open@2x.png"), doubled(folder_glyph()))
     for size in (16, 32, 48, 256):
         path = os.path.join(icons, "hicolor", f"{size}x{size}", "apps", "quillmere.png")
         write_rgba(path, render_icon(size, samples=4 if size > 48 else 6))
