@@ -87,7 +87,7 @@ TEST(Application, ExceptionFromAnEventHandlerIsShownAndTheLoopGoesOn) {
     Thrower thrower;
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thrower.events == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thrower.events == 2; }, PatienceMs));
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].caption, QStringLiteral("Ui_tests"));
     EXPECT_EQ(answerer.seen[0].text, QStringLiteral("disk on fire"));

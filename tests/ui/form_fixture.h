@@ -11,6 +11,7 @@
 
 #include "About.h"
 #include "UnitMain.h"
+#include "printers.h"
 #include "temp_dir.h"
 
 namespace uitest {

@@ -1,11 +1,26 @@
 #include "modal.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
 #include <QScopedValueRollback>
 
 namespace uitest {
+
+namespace {
+
+// A user answers a box only once it has the keyboard: the window manager (or the offscreen
+// platform) activates a shown window later, through the event queue, and until then keys still
+// go to the main window.
+bool hasTheKeyboard(const QWidget* modal) {
+    const QWidget* focus = QApplication::focusWidget();
+    return QApplication::activeWindow() == modal && focus &&
+           (focus == modal || modal->isAncestorOf(focus));
+}
+
+}  // namespace
 
 ModalAnswerer::ModalAnswerer(const TFormMain* form, std::function<void(QWidget*)> answer)
     : form_(form), answer_(std::move(answer)) {
@@ -16,6 +31,16 @@ ModalAnswerer::ModalAnswerer(const TFormMain* form, std::function<void(QWidget*)
 void ModalAnswerer::check() {
     QWidget* modal = QApplication::activeModalWidget();
     if (answering_ || !modal || !modal->isVisible()) return;
+    if (!hasTheKeyboard(modal)) {
+        if (waitingFor_ != modal) {
+            waitingFor_ = modal;
+            waited_.start();
+        }
+        if (waited_.elapsed() < PatienceMs) return;
+        ADD_FAILURE() << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\" never got the keyboard";
+    }
+    waitingFor_ = nullptr;
     const QScopedValueRollback busy(answering_, true);
     SeenModal s{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle()};
     if (form_) s.actCaption = form_->findChild<QPushButton*>(QStringLiteral("BtnAct"))->text();

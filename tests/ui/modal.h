@@ -1,6 +1,7 @@
 // Answers modal windows the way a user would, and remembers what each one showed.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
@@ -21,7 +22,8 @@ struct SeenModal {
 
 class ModalAnswerer {
 public:
-    // `answer` closes the widget; without one, message boxes get OK and dialogs are accepted.
+    // `answer` closes the widget; without one, message boxes get OK and dialogs are accepted. A
+    // modal is answered only once it is the active window and holds the focus.
     explicit ModalAnswerer(const TFormMain* form, std::function<void(QWidget*)> answer = {});
 
     std::vector<SeenModal> seen;
@@ -32,8 +34,14 @@ private:
     const TFormMain* form_;
     std::function<void(QWidget*)> answer_;
     QTimer timer_;
-    bool answering_ = false;  // an answer may run an event loop of its own
+    bool answering_ = false;               // an answer may run an event loop of its own
+    const QWidget* waitingFor_ = nullptr;  // shown, but without the keyboard yet
+    QElapsedTimer waited_;
 };
+
+// How long a test waits for what a loaded machine may delay: a window's activation, a directory
+// listing. Waits end as soon as their condition holds, so only a failing test pays it.
+constexpr int PatienceMs = 20000;
 
 // Runs `action` from the event queue, so it happens inside the next event processing.
 void post(std::function<void()> action);

@@ -85,7 +85,7 @@ TEST_F(Selection, FilterMatchesVctInAnyLetterCase) {
         const QString root = QString::fromStdString(dir.path().string());
         dialog->setDirectory(root);
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return model->rowCount(model->index(root)) >= 3; }, 3000));
+            QTest::qWaitFor([&] { return model->rowCount(model->index(root)) >= 3; }, PatienceMs));
         const QModelIndex parent = model->index(root);
         for (int r = 0; r < model->rowCount(parent); ++r)
             listed.append(model->index(r, 0, parent).data().toString());
@@ -112,6 +112,9 @@ struct DropCase {
     const char* name;
     std::function<void(QMimeData&, const fs::path&)> fill;
 };
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Drops : public Selection, public ::testing::WithParamInterface<DropCase> {};
 

@@ -78,7 +78,7 @@ TEST_F(Window, EnlargingGrowsOnlyTheList) {
     EXPECT_EQ(form.size(), QSize(446, 335));
     const QSize before = list()->size();
     form.resize(700, 600);
-    QTRY_VERIFY_WITH_TIMEOUT(form.size() == QSize(700, 600), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.size() == QSize(700, 600), PatienceMs);
     QCoreApplication::processEvents();
     EXPECT_EQ(heights(), (std::array{49, 44, 19, 17, 17}));
     EXPECT_EQ(list()->size(), before + QSize(254, 265));
@@ -103,6 +103,9 @@ struct KeyCase {
     Qt::Key key;
     const char* opens;  // class of the modal window the key opens, or "" for none
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Keys : public Window, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -176,6 +179,9 @@ struct MessageCase {
     const char* outDir;
     std::vector<std::tuple<QString, QString, QMessageBox::Icon>> boxes;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Messages : public Window, public ::testing::WithParamInterface<MessageCase> {};
 
@@ -274,7 +280,7 @@ TEST_F(Window, ClosingDuringARunEndsTheProgramOnlyAfterTheRun) {
         form.close();
         visibleAfterClose = form.isVisible();
         // The About box must close again by itself; this only rescues a failing test.
-        QTimer::singleShot(2000, &about, [&] {
+        QTimer::singleShot(PatienceMs, &about, [&] {
             aboutStayedOpen = about.isVisible();
             about.accept();
         });
@@ -284,7 +290,7 @@ TEST_F(Window, ClosingDuringARunEndsTheProgramOnlyAfterTheRun) {
     QTimer::singleShot(0, act(), [this] { QTest::mouseClick(act(), Qt::LeftButton); });
     QTimer watchdog;
     watchdog.callOnTimeout([] { QCoreApplication::exit(1); });
-    watchdog.start(10000);
+    watchdog.start(2 * PatienceMs);
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_FALSE(aboutStayedOpen);
