@@ -6,7 +6,7 @@
 #include "About.h"
 #include "Application.h"
 #include "UnitMain.h"
-#include "io.h"
+#include "vct/io.h"
 
 namespace {
 

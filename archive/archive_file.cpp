@@ -1,4 +1,4 @@
-#include "archive_file.h"
+#include "vct/archive_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "check.h"
+#include "vct/check.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "archive_file.h"
-#include "cp932.h"
-#include "names.h"
+#include "vct/archive_file.h"
+#include "vct/cp932.h"
+#include "vct/names.h"
 
 namespace vct {
 

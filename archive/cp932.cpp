@@ -1,4 +1,4 @@
-#include "cp932.h"
+#include "vct/cp932.h"
 
 #include <errno.h>
 #include <iconv.h>

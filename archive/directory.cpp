@@ -1,4 +1,4 @@
-#include "directory.h"
+#include "vct/directory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,15 +1,15 @@
-#include "extraction.h"
+#include "vct/extraction.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "archive_file.h"
-#include "cp932.h"
-#include "directory.h"
-#include "member_writer.h"
-#include "names.h"
+#include "vct/archive_file.h"
+#include "vct/cp932.h"
+#include "vct/directory.h"
+#include "vct/member_file.h"
+#include "vct/names.h"
 
 namespace vct {
 

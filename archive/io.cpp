@@ -1,4 +1,4 @@
-#include "io.h"
+#include "vct/io.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "vct/messages.h"
 
 #include <array>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "names.h"
+#include "vct/names.h"
 
 #include <cstdint>
 
-#include "cp932.h"
+#include "vct/cp932.h"
 
 namespace vct {
 

@@ -1,9 +1,9 @@
-#include "output_dir.h"
+#include "vct/output_dir.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "cp932.h"
+#include "vct/cp932.h"
 
 namespace vct {
 

@@ -1,7 +1,7 @@
-#include "commands.h"
-#include "output.h"
-#include "signals.h"
-#include "writer.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/signals.h"
+#include "vct/archive_creator.h"
 
 namespace cli {
 

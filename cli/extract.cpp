@@ -1,12 +1,12 @@
 #include <unistd.h>
 
-#include "commands.h"
-#include "extraction.h"
-#include "io.h"
-#include "output.h"
-#include "output_dir.h"
-#include "progress.h"
-#include "signals.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/progress.h"
+#include "cli/signals.h"
+#include "vct/extraction.h"
+#include "vct/io.h"
+#include "vct/output_dir.h"
 
 namespace cli {
 

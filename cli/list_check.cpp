@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "archive_file.h"
-#include "check.h"
-#include "commands.h"
-#include "cp932.h"
-#include "output.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "vct/archive_file.h"
+#include "vct/check.h"
+#include "vct/cp932.h"
 
 namespace cli {
 

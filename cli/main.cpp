@@ -1,7 +1,7 @@
 // quillmere-cli: the command-line twin of the window, over the same extraction.
 #include <CLI/CLI.hpp>
 
-#include "commands.h"
+#include "cli/commands.h"
 
 namespace {
 

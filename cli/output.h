@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "messages.h"
+#include "vct/messages.h"
 
 namespace cli {
 

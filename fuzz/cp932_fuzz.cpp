@@ -1,8 +1,8 @@
 // Code page 932 conversions on arbitrary bytes, in both directions.
 #include <string>
 
-#include "cp932.h"
 #include "fuzz_check.h"
+#include "vct/cp932.h"
 
 using namespace vct;
 

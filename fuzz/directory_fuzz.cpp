@@ -3,10 +3,10 @@
 #include <cstring>
 #include <span>
 
-#include "cp932.h"
-#include "directory.h"
 #include "fuzz_check.h"
-#include "names.h"
+#include "vct/cp932.h"
+#include "vct/directory.h"
+#include "vct/names.h"
 
 using namespace vct;
 

@@ -10,11 +10,11 @@
 #include <optional>
 #include <sstream>
 
-#include "check.h"
-#include "directory.h"
-#include "fake_window.h"
 #include "fuzz_check.h"
-#include "names.h"
+#include "support/fake_window.h"
+#include "vct/check.h"
+#include "vct/directory.h"
+#include "vct/names.h"
 
 using namespace vct;
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "cp932.h"
 #include "fuzz_check.h"
-#include "output_dir.h"
+#include "vct/cp932.h"
+#include "vct/output_dir.h"
 
 using namespace vct;
 

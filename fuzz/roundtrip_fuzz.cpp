@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "fake_window.h"
 #include "fuzz_check.h"
-#include "writer.h"
+#include "support/fake_window.h"
+#include "vct/archive_creator.h"
 
 using namespace vct;
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
-#include "vct_format.h"
+#include "support/archive_builder.h"
+#include "vct/vct_format.h"
 
 namespace fs = std::filesystem;
 using vct::testing::ArchiveBuilder;

@@ -15,7 +15,7 @@
 
 #include "About.h"
 #include "forms.h"
-#include "output_dir.h"
+#include "vct/output_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <chrono>
 
-#include "extraction.h"
+#include "vct/extraction.h"
 #include "ui_UnitMain.h"
 
 class QFileDialog;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "directory.h"
-#include "vct_format.h"
+#include "vct/directory.h"
+#include "vct/vct_format.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
-#include "member_writer.h"
-#include "vct_format.h"
+#include "support/archive_builder.h"
+#include "vct/member_file.h"
+#include "vct/vct_format.h"
 
 namespace fs = std::filesystem;
 

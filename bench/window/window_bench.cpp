@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "UnitMain.h"
-#include "archive_builder.h"
+#include "support/archive_builder.h"
 
 namespace fs = std::filesystem;
 

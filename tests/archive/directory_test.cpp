@@ -1,8 +1,8 @@
-#include "directory.h"
+#include "vct/directory.h"
 
 #include <gtest/gtest.h>
 
-#include "archive_builder.h"
+#include "support/archive_builder.h"
 
 namespace vct {
 namespace {

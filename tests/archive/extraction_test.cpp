@@ -1,4 +1,4 @@
-#include "extraction.h"
+#include "vct/extraction.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_builder.h"
-#include "fake_window.h"
-#include "temp_dir.h"
+#include "support/archive_builder.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
 
 namespace vct {
 namespace {

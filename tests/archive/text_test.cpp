@@ -1,10 +1,10 @@
 // Names, code page 932 and the proposed output directory: the byte rules behind every path.
 #include <gtest/gtest.h>
 
-#include "cp932.h"
-#include "messages.h"
-#include "names.h"
-#include "output_dir.h"
+#include "vct/cp932.h"
+#include "vct/messages.h"
+#include "vct/names.h"
+#include "vct/output_dir.h"
 
 namespace vct {
 namespace {

@@ -1,11 +1,11 @@
-#include "check.h"
+#include "vct/check.h"
 
 #include <climits>
 
 #include <gtest/gtest.h>
 
-#include "archive_builder.h"
-#include "temp_dir.h"
+#include "support/archive_builder.h"
+#include "support/temp_dir.h"
 
 namespace vct {
 namespace {

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "archive_builder.h"
 #include "cli_process.h"
-#include "temp_dir.h"
+#include "support/archive_builder.h"
+#include "support/temp_dir.h"
 
 namespace vct {
 namespace {

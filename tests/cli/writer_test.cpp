@@ -1,4 +1,4 @@
-#include "writer.h"
+#include "vct/archive_creator.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_builder.h"
-#include "cp932.h"
-#include "directory.h"
-#include "extraction.h"
-#include "fake_window.h"
-#include "temp_dir.h"
+#include "support/archive_builder.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+#include "vct/cp932.h"
+#include "vct/directory.h"
+#include "vct/extraction.h"
 
 namespace vct {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "extraction.h"
-#include "fake_window.h"
 #include "outcome.h"
-#include "temp_dir.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+#include "vct/extraction.h"
 
 namespace vct::testing {
 namespace {

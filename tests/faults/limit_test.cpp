@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "extraction.h"
-#include "fake_window.h"
-#include "io.h"
 #include "outcome.h"
-#include "temp_dir.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+#include "vct/extraction.h"
+#include "vct/io.h"
 
 namespace vct::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
+#include "support/archive_builder.h"
 
 namespace vct::testing {
 

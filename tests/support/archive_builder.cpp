@@ -1,9 +1,9 @@
-#include "archive_builder.h"
+#include "support/archive_builder.h"
 
 #include <fstream>
 #include <stdexcept>
 
-#include "vct_format.h"
+#include "vct/vct_format.h"
 
 namespace vct::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extraction.h"
+#include "vct/extraction.h"
 
 namespace vct::testing {
 

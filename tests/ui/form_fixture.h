@@ -12,7 +12,7 @@
 #include "About.h"
 #include "UnitMain.h"
 #include "printers.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace uitest {
 

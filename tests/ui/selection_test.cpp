@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "archive_builder.h"
+#include "support/archive_builder.h"
 #include "form_fixture.h"
 #include "modal.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <set>
 
-#include "archive_builder.h"
+#include "support/archive_builder.h"
 #include "form_fixture.h"
 #include "modal.h"
 

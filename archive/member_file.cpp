@@ -1,4 +1,4 @@
-#include "member_writer.h"
+#include "vct/member_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "archive_file.h"
+#include "vct/archive_file.h"
 
 namespace vct {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io.h"
-#include "vct_format.h"
+#include "vct/io.h"
+#include "vct/vct_format.h"
 
 namespace vct {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vct_format.h"
+#include "vct/vct_format.h"
 
 namespace vct {
 

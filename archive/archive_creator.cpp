@@ -1,4 +1,4 @@
-#include "writer.h"
+#include "vct/archive_creator.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,10 +10,10 @@
 #include <system_error>
 #include <utility>
 
-#include "archive_file.h"
-#include "cp932.h"
-#include "member_writer.h"
-#include "names.h"
+#include "vct/archive_file.h"
+#include "vct/cp932.h"
+#include "vct/member_file.h"
+#include "vct/names.h"
 
 namespace vct {
 

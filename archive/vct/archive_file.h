@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "directory.h"
-#include "io.h"
+#include "vct/directory.h"
+#include "vct/io.h"
 
 namespace vct {
 

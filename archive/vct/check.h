@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "directory.h"
-#include "io.h"
+#include "vct/directory.h"
+#include "vct/io.h"
 
 namespace vct {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "io.h"
-#include "messages.h"
+#include "vct/io.h"
+#include "vct/messages.h"
 
 namespace vct {
 

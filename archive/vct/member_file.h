@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "io.h"
+#include "vct/io.h"
 
 namespace vct {
 
