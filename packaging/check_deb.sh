@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb into a scratch directory and checks its name, its fields and the files inside.
-# Usage: check_deb.sh <build dir> <version> "<programs>" "<man page file name or empty>"
+# Usage: check_deb.sh <build dir> <version> "<programs>" <LICENSE>
 set -euo pipefail
-build=$1 version=$2 man_page=$4
+build=$1 version=$2 license=$4
 read -r -a programs <<< "$3"
 here=$(dirname "$0")
 out=$(mktemp -d)
@@ -36,10 +36,27 @@ if grep -e '\.a$' -e '/include/' -e 'gtest' "$out/contents"; then
     problem "build-only files packed"
 fi
 dpkg-deb -x "$deb" "$out/root"
-check_tree "$out/root/usr" "${programs[*]}" "$man_page"
+check_tree "$out/root/usr" "${programs[*]}" "$license"
 for program in "${programs[@]}"; do
     if file -b "$out/root/usr/bin/$program" | grep -q 'not stripped'; then
         problem "$program is not stripped"
     fi
 done
+
+# The newest entries of the changelog and of the software-centre metadata are this version.
+gunzip -c "$out/root/usr/share/doc/quillmere/changelog.gz" > "$out/changelog"
+logged=$(dpkg-parsechangelog -l "$out/changelog" -S Version)
+[ "$logged" = "$version" ] || problem "the changelog's newest entry is $logged, the package $version"
+released=$(grep -o -m 1 '<release version="[^"]*"' "$out/root/usr/share/metainfo/org.example.quillmere.metainfo.xml" |
+           cut -d '"' -f 2)
+[ "$released" = "$version" ] || problem "the metainfo's newest release is $released, the package $version"
+
+if command -v lintian > /dev/null; then
+    if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$out/lintian" 2>&1; then
+        cat "$out/lintian" >&2
+        problem "lintian finds errors or warnings in $(basename "$deb")"
+    fi
+else
+    echo "lintian is not installed; the package was not checked with it" >&2
+fi
 exit $fail

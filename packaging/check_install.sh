@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the tree a user gets.
-# Usage: check_install.sh <build dir> "<programs>" "<man page file name or empty>"
+# Usage: check_install.sh <build dir> "<programs>" <LICENSE>
 set -euo pipefail
-build=$1
+build=$1 license=$3
 read -r -a programs <<< "$2"
-man_page=$3
 here=$(dirname "$0")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -12,7 +11,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" --component quillmere > /dev/null
 # shellcheck source=packaging/tree_checks.sh
 . "$here/tree_checks.sh"
-check_tree "$prefix" "${programs[*]}" "$man_page"
+check_tree "$prefix" "${programs[*]}" "$license"
 
 for program in "${programs[@]}"; do
     if ldd "$prefix/bin/$program" | grep -q 'not found'; then

@@ -7,7 +7,7 @@ build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libc
        nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl-dev)
 run=(fonts-noto-cjk)
 test=(xvfb xauth openbox xdotool imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev
-      fonts-noto-cjk dpkg-dev file man-db python3)
+      fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix, builds its MIME database there, and asks GIO, as a file
+# manager does, what type each file is: archives of every kind by name and by content alone, and
+# files that only look like one.
+# Usage: check_mime.sh <build dir>
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail=0
+problem() { echo "FAIL: $*" >&2; fail=1; }
+
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" --component quillmere > /dev/null
+[ -f "$prefix/share/mime/packages/quillmere.xml" ] || { problem "share/mime/packages/quillmere.xml missing"; exit 1; }
+# Two ways a user gets the type: installed into a prefix of its own, whose database is searched
+# before the system's (cmake --install into ~/.local), or merged into the system's one database
+# (the package, whose installation rebuilds it).
+layered=$prefix/share
+merged=$scratch/merged/share
+mkdir -p "$merged/mime/packages"
+cp /usr/share/mime/packages/*.xml "$merged/mime/packages/"
+cp "$prefix/share/mime/packages/quillmere.xml" "$merged/mime/packages/"
+XDG_DATA_DIRS=$layered update-mime-database "$layered/mime"
+XDG_DATA_DIRS=$merged update-mime-database "$merged/mime"
+export XDG_DATA_HOME=$scratch/no-user-data
+
+files=$scratch/files
+mkdir -p "$files/in"
+printf 'member\n' > "$files/in/A.TXT"
+for kind in 0 1 2 3 4; do
+    "$prefix/bin/quillmere-cli" create --kind "$kind" "$files/kind$kind.vct" "$files/in/A.TXT"
+    cp "$files/kind$kind.vct" "$files/kind$kind.bin"
+done
+cp "$files/kind3.vct" "$files/UPPER.VCT"
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Somebody\r\nEND:VCARD\r\n' > "$files/card.vct"
+# The leading bytes of kind 0 in the opposite order, followed by what an archive would hold.
+{ printf '\x00\x6f\x43\x05'; tail -c +5 "$files/kind0.vct"; } > "$files/reversed.bin"
+
+# file, the type a file manager must see
+while read -r name expected; do
+    for data in "$layered:/usr/share" "$merged"; do
+        got=$(XDG_DATA_DIRS=$data gio info -a standard::content-type "$files/$name" |
+              sed -n 's/^ *standard::content-type: //p')
+        [ "$got" = "$expected" ] || problem "$name is $got, not $expected (with the database in $data)"
+    done
+done <<'TABLE'
+kind0.vct application/x-vct
+kind1.vct application/x-vct
+kind2.vct application/x-vct
+kind3.vct application/x-vct
+kind4.vct application/x-vct
+UPPER.VCT application/x-vct
+kind0.bin application/x-vct
+kind1.bin application/x-vct
+kind2.bin application/x-vct
+kind3.bin application/x-vct
+kind4.bin application/x-vct
+card.vct text/vcard
+reversed.bin application/octet-stream
+TABLE
+exit $fail
