@@ -12,7 +12,7 @@
 
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
-#include "vct/member_file.h"
+#include "vct/enum_table.h"
 #include "vct/names.h"
 
 namespace vct {
@@ -45,9 +45,9 @@ CreateResult plan(const std::vector<std::string>& files, std::size_t headerLengt
     auto end = static_cast<std::int64_t>(headerLength + (files.size() + 1) * DirEntrySize);
     for (const std::string& file : files) {
         Planned p{file};
-        if (const CreateProblem problem = makeNameField(baseName(file), p.name);
-            problem != CreateProblem::None)
-            return {problem, 0, file};
+        if (const NameProblem name = makeNameField(baseName(file), p.name);
+            name != NameProblem::None)
+            return {CreateProblem::RefusedName, 0, file, name};
         struct stat st {};
         if (io.stat(file.c_str(), &st) != 0) return {CreateProblem::ReadFailed, errno, file};
         if (!S_ISREG(st.st_mode)) return {CreateProblem::NotRegularFile, 0, file};
@@ -80,24 +80,24 @@ std::string directoryBytes(const ArchiveHeader& header, const std::vector<Planne
 class Output {
 public:
     Output(Io& io, const std::string& target) : io_(io), target_(target) {}
+    // An archive not committed is abandoned: what closing and removing it say changes nothing.
     ~Output() {
-        if (fd_ >= 0) io_.close(fd_);
-        if (!temporary_.empty()) io_.unlink(temporary_.c_str());
+        if (fd_ >= 0) static_cast<void>(io_.close(fd_));
+        if (!temporary_.empty()) static_cast<void>(io_.unlink(temporary_.c_str()));
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    int create() {
-        fd_ = createTemporaryBeside(io_, target_, temporary_);
-        if (fd_ >= 0) return 0;
-        temporary_.clear();
-        return errno;
+    [[nodiscard]] int create() {
+        const int e = createTemporaryBeside(io_, target_, temporary_, fd_);
+        if (e) temporary_.clear();
+        return e;
     }
-    int write(const void* p, std::size_t n) {
+    [[nodiscard]] int write(const void* p, std::size_t n) {
         return writeAll(io_, fd_, static_cast<const std::uint8_t*>(p), n);
     }
     // Closes and renames into place. 0, or errno; on failure the temporary is removed.
-    int commit() {
+    [[nodiscard]] int commit() {
         const int fd = std::exchange(fd_, -1);
         if (io_.close(fd) != 0) return errno;
         if (io_.rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
@@ -120,52 +120,56 @@ CreateResult copyFile(Io& io, const Planned& p, Output& out, std::uint8_t* buffe
     for (std::int64_t done = 0; done < p.size && result.problem == CreateProblem::None;) {
         const auto want =
             static_cast<std::size_t>(std::min<std::int64_t>(p.size - done, BufferSize));
-        const ssize_t got = readFully(io, in, buffer, want, done);
+        std::size_t got = 0;
+        const int readError = readFully(io, in, buffer, want, done, got);
         if (stopRequested && stopRequested())
             result = {CreateProblem::Stopped, 0, target};
-        else if (got < 0)
-            result = {CreateProblem::ReadFailed, errno, p.path};
+        else if (readError)
+            result = {CreateProblem::ReadFailed, readError, p.path};
         else if (got == 0)
             result = {CreateProblem::FileShrank, 0, p.path};
-        else if (const int e = out.write(buffer, static_cast<std::size_t>(got)))
+        else if (const int e = out.write(buffer, got))
             result = {CreateProblem::WriteFailed, e, target};
-        done += got;
+        done += static_cast<std::int64_t>(got);
     }
-    io.close(in);
+    static_cast<void>(io.close(in));  // only read from: its close has nothing to report
     return result;
 }
 
 }  // namespace
 
-CreateProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
-    if (utf8BaseName.find('\0') != std::string_view::npos) return CreateProblem::NameHasNul;
+NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
+    if (utf8BaseName.find('\0') != std::string_view::npos) return NameProblem::HasNul;
     const auto bytes = cp932::fromUtf8(utf8BaseName);
-    if (!bytes) return CreateProblem::NameNotCp932;
-    const CheckedName checked = checkName(*bytes);
-    if (checked.verdict == NameVerdict::HasSeparator) return CreateProblem::NameHasSeparator;
+    if (!bytes) return NameProblem::NotInCp932;
+    if (checkName(*bytes).problem == NameProblem::HasSeparator) return NameProblem::HasSeparator;
     const auto dot = bytes->rfind('.');
     if (dot == std::string::npos || bytes->size() - dot - 1 != ExtensionLength)
-        return CreateProblem::ExtensionNotThree;
-    if (dot == 0) return CreateProblem::StemEmpty;
-    if (dot > BaseNameLength - 1) return CreateProblem::StemTooLong;
-    if ((*bytes)[dot - 1] == ' ') return CreateProblem::StemTrailingSpace;
+        return NameProblem::ExtensionNotThree;
+    if (dot == 0) return NameProblem::StemEmpty;
+    if (dot > BaseNameLength - 1) return NameProblem::StemTooLong;
+    if ((*bytes)[dot - 1] == ' ') return NameProblem::StemTrailingSpace;
     field.fill(Pad);
     std::copy_n(bytes->begin(), dot, field.begin());
     std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(dot) + 1, ExtensionLength,
                 field.begin() + BaseNameLength);
     field[NameFieldLength - 1] = 0;
-    return CreateProblem::None;
+    return NameProblem::None;
 }
 
 CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& io) {
     ArchiveFile file(io);
-    if (const int e = file.open(archive)) return {CreateProblem::ReadFailed, e, archive};
-    if (int e = 0; !file.recognise(e))
-        return {e ? CreateProblem::ReadFailed : CreateProblem::LikeNotVct, e, archive};
+    bool recognised = false;
+    int e = file.open(archive);
+    if (!e) e = file.recognise(recognised);
+    if (e) return {CreateProblem::ReadFailed, e, archive};
+    if (!recognised) return {CreateProblem::LikeNotVct, 0, archive};
     header.kind = file.kind();
     header.rest.assign(HeaderSizes[header.kind] - SignatureLength, '\0');
-    if (readFully(io, file.fd(), header.rest.data(), header.rest.size(), SignatureLength) < 0)
-        return {CreateProblem::ReadFailed, errno, archive};
+    std::size_t got = 0;
+    if (const int readError =
+            readFully(io, file.fd(), header.rest.data(), header.rest.size(), SignatureLength, got))
+        return {CreateProblem::ReadFailed, readError, archive};
     return {};
 }
 
@@ -214,26 +218,25 @@ CreateResult createArchive(const std::string& target, const std::vector<std::str
 }
 
 std::string describe(const CreateResult& r) {
-    // In the order of CreateProblem.
-    static constexpr std::array<std::string_view, 16> reasons{
-        "done",
-        "cannot read: ",
-        "cannot write: ",
-        "not a regular file or directory",
-        "name cannot be written in code page 932",
-        "name has nothing before its last dot",
-        "name has more than 19 bytes before its last dot",
-        "name needs exactly three bytes after its last dot",
-        "name has a space just before its last dot",
-        "name holds a \\, / or :",
-        "name holds a NUL byte",
-        "more than 8191 members",
-        "data would reach past byte 2147483647, beyond a 32-bit offset",
-        "not a VCT archive",
-        "file got shorter while it was read",
-        "stopped, nothing written",
+    struct Row {
+        CreateProblem key;
+        std::string_view reason;
     };
-    std::string text = r.path + ": " + std::string(reasons.at(static_cast<std::size_t>(r.problem)));
+    static constexpr std::array<Row, 10> reasons{{
+        {CreateProblem::None, "done"},
+        {CreateProblem::ReadFailed, "cannot read: "},
+        {CreateProblem::WriteFailed, "cannot write: "},
+        {CreateProblem::NotRegularFile, "not a regular file or directory"},
+        {CreateProblem::RefusedName, ""},
+        {CreateProblem::TooManyMembers, "more than 8191 members"},
+        {CreateProblem::TooLarge, "data would reach past byte 2147483647, beyond a 32-bit offset"},
+        {CreateProblem::LikeNotVct, "not a VCT archive"},
+        {CreateProblem::FileShrank, "file got shorter while it was read"},
+        {CreateProblem::Stopped, "stopped, nothing written"},
+    }};
+    static_assert(coversInOrder<CreateProblem::Stopped>(reasons));
+    std::string text = r.path + ": " + std::string(rowOf(reasons, r.problem).reason);
+    if (r.problem == CreateProblem::RefusedName) text += describe(r.name);
     if (r.problem == CreateProblem::ReadFailed || r.problem == CreateProblem::WriteFailed)
         text += std::system_category().message(r.error);
     return text;

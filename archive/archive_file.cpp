@@ -8,21 +8,6 @@
 
 namespace vct {
 
-ssize_t readFully(Io& io, int fd, void* buffer, std::size_t count, off_t offset) {
-    auto* p = static_cast<std::uint8_t*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t r = io.pread(fd, p + done, count - done, offset + static_cast<off_t>(done));
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (r == 0) break;
-        done += static_cast<std::size_t>(r);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 int ArchiveFile::open(const std::string& path) {
     close();
     // O_NONBLOCK keeps a FIFO named by mistake from hanging the open; reads then fail.
@@ -38,37 +23,40 @@ int ArchiveFile::open(const std::string& path) {
     return 0;
 }
 
-bool ArchiveFile::recognise(int& error) {
+int ArchiveFile::recognise(bool& recognised) {
     std::array<std::uint8_t, SignatureLength> leading{};
-    const ssize_t got = readFully(io_, fd_, leading.data(), leading.size(), 0);
-    error = got < 0 ? errno : 0;
-    if (got < 0) return false;
-    const auto row = vct::recognise(std::span(leading.data(), static_cast<std::size_t>(got)));
+    std::size_t got = 0;
+    recognised = false;
+    if (const int e = readFully(io_, fd_, leading.data(), leading.size(), 0, got)) return e;
+    const auto row = vct::recognise(std::span(leading.data(), got));
     if (row) kind_ = *row;
-    return row.has_value();
+    recognised = row.has_value();
+    return 0;
 }
 
 int ArchiveFile::readDirectory(Directory& directory) {
     const std::size_t header = HeaderSizes[kind_];
     std::vector<std::uint8_t> bytes(header - SignatureLength + MaxEntries * DirEntrySize);
-    const ssize_t got = readFully(io_, fd_, bytes.data(), bytes.size(), SignatureLength);
-    if (got < 0) return errno;
-    directory = parseDirectory(std::span(bytes.data(), static_cast<std::size_t>(got)), header);
+    std::size_t got = 0;
+    if (const int e = readFully(io_, fd_, bytes.data(), bytes.size(), SignatureLength, got))
+        return e;
+    directory = parseDirectory(std::span(bytes.data(), got), header);
     return 0;
 }
 
-ArchiveDirectory readArchiveDirectory(const std::string& path, Io& io) {
-    ArchiveDirectory result;
+DirectoryReadResult readArchiveDirectory(const std::string& path, Io& io) {
+    DirectoryReadResult result;
     ArchiveFile file(io);
     result.error = file.open(path);
-    if (!result.error) result.recognised = file.recognise(result.error);
+    if (!result.error) result.error = file.recognise(result.recognised);
     if (result.recognised) result.error = file.readDirectory(result.directory);
     result.fileSize = file.size();
     return result;
 }
 
 void ArchiveFile::close() {
-    if (fd_ >= 0) io_.close(fd_);
+    // A descriptor only read from has nothing left to report when it closes.
+    if (fd_ >= 0) static_cast<void>(io_.close(fd_));
     fd_ = -1;
 }
 

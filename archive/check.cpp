@@ -8,32 +8,32 @@
 
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
+#include "vct/enum_table.h"
 #include "vct/names.h"
 
 namespace vct {
 
 namespace {
 
-struct KindInfo {
+struct KindRow {
+    FindingKind key;
     Severity severity;
-    std::string_view identifier;
+    std::string_view identifier;  // a refused name's comes from its problem
 };
 
-// In the order of FindingKind.
-constexpr std::array<KindInfo, 12> Kinds{{
-    {Severity::Failure, "unreadable"},
-    {Severity::Failure, "not-an-archive"},
-    {Severity::Failure, "outside-archive"},
-    {Severity::Failure, "name-has-separator"},
-    {Severity::Failure, "name-not-cp932"},
-    {Severity::Failure, "name-not-a-file-name"},
-    {Severity::Warning, "same-name"},
-    {Severity::Warning, "overlap"},
-    {Severity::Warning, "overlaps-directory"},
-    {Severity::Warning, "directory-at-end-of-file"},
-    {Severity::Warning, "no-terminator"},
-    {Severity::Warning, "uncovered"},
+constexpr std::array<KindRow, 10> Kinds{{
+    {FindingKind::Unreadable, Severity::Failure, "unreadable"},
+    {FindingKind::NotAnArchive, Severity::Failure, "not-an-archive"},
+    {FindingKind::OutsideArchive, Severity::Failure, "outside-archive"},
+    {FindingKind::RefusedName, Severity::Failure, ""},
+    {FindingKind::SameName, Severity::Warning, "same-name"},
+    {FindingKind::Overlap, Severity::Warning, "overlap"},
+    {FindingKind::OverlapsDirectory, Severity::Warning, "overlaps-directory"},
+    {FindingKind::DirectoryAtEnd, Severity::Warning, "directory-at-end-of-file"},
+    {FindingKind::NoTerminator, Severity::Warning, "no-terminator"},
+    {FindingKind::Uncovered, Severity::Warning, "uncovered"},
 }};
+static_assert(coversInOrder<FindingKind::Uncovered>(Kinds));
 
 struct Span {
     std::uint64_t from, to;
@@ -46,18 +46,10 @@ void checkNames(CheckReport& report) {
         const std::string raw = memberName(report.directory.entries[i]);
         report.names.push_back(cp932::toUtf8Lossy(raw));
         const CheckedName name = checkName(raw);
-        switch (name.verdict) {
-            case NameVerdict::HasSeparator:
-                report.findings.push_back({FindingKind::NameHasSeparator, i});
-                continue;
-            case NameVerdict::NotCp932:
-                report.findings.push_back({FindingKind::NameNotCp932, i});
-                continue;
-            case NameVerdict::NotAFileName:
-                report.findings.push_back({FindingKind::NameNotAFileName, i});
-                continue;
-            case NameVerdict::Ok:
-                break;
+        if (name.problem != NameProblem::None) {
+            report.findings.push_back(
+                {FindingKind::RefusedName, i, NoMember, 0, 0, 0, name.problem});
+            continue;
         }
         const auto [it, fresh] = lastWith.try_emplace(name.fileName, i);
         if (!fresh)
@@ -122,11 +114,12 @@ std::string memberText(const CheckReport& report, std::size_t index) {
 }  // namespace
 
 Severity severityOf(FindingKind kind) {
-    return Kinds.at(static_cast<std::size_t>(kind)).severity;
+    return rowOf(Kinds, kind).severity;
 }
 
-std::string_view identifierOf(FindingKind kind) {
-    return Kinds.at(static_cast<std::size_t>(kind)).identifier;
+std::string_view identifierOf(const Finding& finding) {
+    if (finding.kind == FindingKind::RefusedName) return identifierOf(finding.name);
+    return rowOf(Kinds, finding.kind).identifier;
 }
 
 bool CheckReport::fails() const {
@@ -137,7 +130,7 @@ bool CheckReport::fails() const {
 CheckReport checkArchive(const std::string& path, Io& io) {
     CheckReport report;
     report.path = path;
-    ArchiveDirectory read = readArchiveDirectory(path, io);
+    DirectoryReadResult read = readArchiveDirectory(path, io);
     if (read.error) {
         report.findings.push_back({FindingKind::Unreadable, NoMember, NoMember, 0, 0, read.error});
         return report;
@@ -166,12 +159,9 @@ std::string describe(const Finding& f, const CheckReport& report) {
                    std::to_string(e.offset) + " lie outside the archive of " +
                    std::to_string(report.fileSize) + " bytes";
         }
-        case FindingKind::NameHasSeparator:
-            return member(f.member) + ": name holds a \\, / or : and would be refused";
-        case FindingKind::NameNotCp932:
-            return member(f.member) + ": name is not valid code page 932 and would be refused";
-        case FindingKind::NameNotAFileName:
-            return member(f.member) + ": name is not a file name and would be refused";
+        case FindingKind::RefusedName:
+            return member(f.member) + ": " + std::string(describe(f.name)) +
+                   " and would be refused";
         case FindingKind::SameName:
             return member(f.member) + ": same name as " + member(f.other) + ", replaces its file";
         case FindingKind::Overlap:

@@ -15,20 +15,6 @@ namespace vct {
 
 namespace {
 
-Problem problemOf(NameVerdict verdict) {
-    switch (verdict) {
-        case NameVerdict::HasSeparator:
-            return Problem::NameHasSeparator;
-        case NameVerdict::NotCp932:
-            return Problem::NameNotCp932;
-        case NameVerdict::NotAFileName:
-            return Problem::NameNotAFileName;
-        case NameVerdict::Ok:
-            break;
-    }
-    return Problem::None;
-}
-
 // A failed read names the archive, a failed create or write the output file.
 Message memberFailure(const WriteOutcome& w, const std::string& archive, const std::string& output,
                       const std::string& shown) {
@@ -37,9 +23,14 @@ Message memberFailure(const WriteOutcome& w, const std::string& archive, const s
             return {MessageId::CannotRead, Problem::System, w.error, archive, shown};
         case WriteStatus::ShortRead:
             return {MessageId::CannotRead, Problem::ShortRead, 0, archive, shown};
-        default:
-            return {MessageId::CannotWrite, Problem::System, w.error, output, shown};
+        case WriteStatus::CreateFailed:
+        case WriteStatus::WriteFailed:
+        case WriteStatus::ReplaceFailed:
+        case WriteStatus::Written:
+        case WriteStatus::Skipped:
+            break;
     }
+    return {MessageId::CannotWrite, Problem::System, w.error, output, shown};
 }
 
 class Run {
@@ -64,7 +55,7 @@ private:
     const RunOptions& options_;
     Io& io_;
     ArchiveFile archive_;
-    std::optional<MemberWriter> writer_;  // its buffer only once there is a member to copy
+    std::optional<MemberFileWriter> files_;  // its buffer only once there is a member to copy
     RunResult result_;
     std::string archivePath_;
 };
@@ -75,20 +66,23 @@ RunResult Run::operator()(bool& reachedRunning) {
         window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
         return {RunOutcome::CannotOpen};
     }
-    if (int e = 0; !archive_.recognise(e)) {
+    bool recognised = false;
+    if (const int e = archive_.recognise(recognised)) {
         archive_.close();
-        if (e)
-            window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
-        else
-            window_.showMessage({MessageId::NotVct, Problem::NotAnArchive, 0, archivePath_});
-        return {e ? RunOutcome::CannotOpen : RunOutcome::NotVct};
+        window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
+        return {RunOutcome::CannotRead};
+    }
+    if (!recognised) {
+        archive_.close();
+        window_.showMessage({MessageId::NotVct, Problem::NotAnArchive, 0, archivePath_});
+        return {RunOutcome::NotVct};
     }
     reachedRunning = true;
     window_.setActCaption(RunningCaption);
     Directory directory;
     if (const int e = archive_.readDirectory(directory)) {
         window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
-        return {RunOutcome::CannotOpen};
+        return {RunOutcome::CannotRead};
     }
     result_.members = directory.entries.size();
     window_.clearList();
@@ -101,7 +95,7 @@ RunResult Run::operator()(bool& reachedRunning) {
         if (stopRequested_) break;
     }
     const bool all = result_.written + result_.skipped == result_.members;
-    result_.outcome = all ? RunOutcome::Completed : RunOutcome::Stopped;
+    result_.outcome = all ? RunOutcome::Completed : RunOutcome::Interrupted;
     return result_;
 }
 
@@ -119,26 +113,26 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
     const std::string raw = memberName(entry);
     const CheckedName name = checkName(raw);
     // A valid name is already converted; only a refused one needs the lossy form for display.
-    const std::string shown =
-        name.verdict == NameVerdict::Ok ? name.fileName : cp932::toUtf8Lossy(raw);
+    const bool refused = name.problem != NameProblem::None;
+    const std::string shown = refused ? cp932::toUtf8Lossy(raw) : name.fileName;
     window_.appendListLine(shown);
     window_.processEvents();
     std::string path = window_.outDirText();
     if (!path.empty()) path += '/';
-    if (name.verdict != NameVerdict::Ok) {
+    if (refused) {
         window_.showMessage(
-            {MessageId::CannotWrite, problemOf(name.verdict), 0, path + shown, shown});
+            {MessageId::CannotWrite, Problem::RefusedName, 0, path + shown, shown, name.problem});
         return false;
     }
     path += name.fileName;
-    if (!archive_.holds(entry.offset, entry.size)) {
+    if (!fits(archive_.size(), entry.offset, entry.size)) {
         window_.showMessage(
             {MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, shown});
         return false;
     }
-    if (!writer_) writer_.emplace(io_);
+    if (!files_) files_.emplace(io_);
     const WriteOutcome w =
-        writer_->write(path, archive_.fd(), entry.offset, entry.size, options_.keepExisting);
+        files_->write(path, archive_.fd(), entry.offset, entry.size, options_.keepExisting);
     if (w.status != WriteStatus::Written && w.status != WriteStatus::Skipped) {
         window_.showMessage(memberFailure(w, archivePath_, path, shown));
         return false;
@@ -150,7 +144,7 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
         result_.bytes += static_cast<std::uint64_t>(std::max<std::int32_t>(entry.size, 0));
     }
     window_.setStatusText(progressText(index + 1, result_.members));
-    window_.memberWritten(index, result_.bytes);
+    window_.progressChanged(index + 1, result_.members, result_.bytes);
     return true;
 }
 
@@ -159,7 +153,7 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
 RunResult actClick(RunWindow& window, bool& busy, bool& stopRequested, const RunOptions& options) {
     if (busy) {
         stopRequested = true;
-        return {RunOutcome::StopRequested};
+        return {RunOutcome::StopClick};
     }
     busy = true;
     bool reachedRunning = false;

@@ -1,9 +1,12 @@
 #include "vct/io.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace vct {
 
@@ -41,6 +44,47 @@ int Io::unlink(const char* path) {
 Io& Io::system() {
     static Io io;
     return io;
+}
+
+int readFully(Io& io, int fd, void* buffer, std::size_t count, off_t offset, std::size_t& got) {
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    got = 0;
+    while (got < count) {
+        const ssize_t r = io.pread(fd, p + got, count - got, offset + static_cast<off_t>(got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+
+int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count) {
+    while (count > 0) {
+        const ssize_t w = io.write(fd, p, count);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return ENOSPC;
+        p += w;
+        count -= static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary, int& fd) {
+    static std::atomic<unsigned> counter{0};
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = dir + ".quillmere-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter++) + ".tmp";
+        fd = io.open(temporary.c_str(), CreateNewFlags, 0666);
+        if (fd >= 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 void ignoreFileSizeSignal() {

@@ -3,19 +3,33 @@
 #include <array>
 #include <cstdio>
 
+#include "vct/enum_table.h"
+
 namespace vct {
 
+namespace {
+
+struct MessageRow {
+    MessageId key;
+    MessageText text;
+};
+
+using enum MessageStyle;
+constexpr std::array<MessageRow, 5> Messages{{
+    {MessageId::CannotRead, {"ファイルが読めません", "エラー", MB_ICONEXCLAMATION}},
+    {MessageId::NotVct, {"胸チュンのVCTファイルじゃなさそうよ。", "エラー", MB_ICONEXCLAMATION}},
+    {MessageId::WillCreateDir, {"ディレクトリをつくっちゃうよ", "つくっちゃう", MB_OK}},
+    {MessageId::CannotCreateDir,
+     {"ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?", "だめ",
+      MB_OK}},
+    {MessageId::CannotWrite, {"ファイルが書けないよ", "エラー", MB_ICONEXCLAMATION}},
+}};
+static_assert(coversInOrder<MessageId::CannotWrite>(Messages));
+
+}  // namespace
+
 const MessageText& messageText(MessageId id) {
-    using enum MessageStyle;
-    static const std::array<MessageText, 5> table{{
-        {"ファイルが読めません", "エラー", MB_ICONEXCLAMATION},
-        {"胸チュンのVCTファイルじゃなさそうよ。", "エラー", MB_ICONEXCLAMATION},
-        {"ディレクトリをつくっちゃうよ", "つくっちゃう", MB_OK},
-        {"ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?", "だめ",
-         MB_OK},
-        {"ファイルが書けないよ", "エラー", MB_ICONEXCLAMATION},
-    }};
-    return table[static_cast<std::size_t>(id)];
+    return rowOf(Messages, id).text;
 }
 
 std::string progressText(std::size_t done, std::size_t total) {

@@ -1,12 +1,37 @@
 #include "vct/names.h"
 
+#include <array>
 #include <cstdint>
 
 #include "vct/cp932.h"
+#include "vct/enum_table.h"
 
 namespace vct {
 
 namespace {
+
+struct NameProblemRow {
+    NameProblem key;
+    std::string_view identifier;
+    std::string_view text;
+};
+
+constexpr std::array<NameProblemRow, 10> NameProblems{{
+    {NameProblem::None, "", ""},
+    {NameProblem::HasSeparator, "name-has-separator", "name holds a \\, / or :"},
+    {NameProblem::NotCp932, "name-not-cp932", "name is not valid code page 932"},
+    {NameProblem::NotAFileName, "name-not-a-file-name", "name is not a file name"},
+    {NameProblem::NotInCp932, "name-not-in-cp932", "name cannot be written in code page 932"},
+    {NameProblem::HasNul, "name-has-nul", "name holds a NUL byte"},
+    {NameProblem::StemEmpty, "name-stem-empty", "name has nothing before its last dot"},
+    {NameProblem::StemTooLong, "name-stem-too-long",
+     "name has more than 19 bytes before its last dot"},
+    {NameProblem::ExtensionNotThree, "name-extension-not-three",
+     "name needs exactly three bytes after its last dot"},
+    {NameProblem::StemTrailingSpace, "name-stem-trailing-space",
+     "name has a space just before its last dot"},
+}};
+static_assert(coversInOrder<NameProblem::StemTrailingSpace>(NameProblems));
 
 bool hasSeparator(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -23,11 +48,19 @@ bool hasSeparator(std::string_view bytes) {
 }  // namespace
 
 CheckedName checkName(std::string_view cp932Bytes) {
-    if (hasSeparator(cp932Bytes)) return {NameVerdict::HasSeparator, {}};
+    if (hasSeparator(cp932Bytes)) return {NameProblem::HasSeparator, {}};
     auto utf8 = cp932::toUtf8(cp932Bytes);
-    if (!utf8) return {NameVerdict::NotCp932, {}};
-    if (utf8->empty() || *utf8 == "." || *utf8 == "..") return {NameVerdict::NotAFileName, {}};
-    return {NameVerdict::Ok, std::move(*utf8)};
+    if (!utf8) return {NameProblem::NotCp932, {}};
+    if (utf8->empty() || *utf8 == "." || *utf8 == "..") return {NameProblem::NotAFileName, {}};
+    return {NameProblem::None, std::move(*utf8)};
+}
+
+std::string_view identifierOf(NameProblem problem) {
+    return rowOf(NameProblems, problem).identifier;
+}
+
+std::string_view describe(NameProblem problem) {
+    return rowOf(NameProblems, problem).text;
 }
 
 }  // namespace vct

@@ -31,9 +31,9 @@ public:
     void setActCaption(std::string_view) override {}
     void clearList() override {}
     void appendListLine(std::string_view) override {}
-    void setStatusText(std::string_view text) override { status_ = text; }
-    void memberWritten(std::size_t, std::uint64_t bytes) override {
-        progress_.update(status_, bytes);
+    void setStatusText(std::string_view) override {}
+    void progressChanged(std::size_t done, std::size_t members, std::uint64_t bytes) override {
+        progress_.update(done, members, bytes);
     }
     void showMessage(const vct::Message& message) override {
         if (message.id == vct::MessageId::WillCreateDir && options_.quiet) return;
@@ -54,7 +54,6 @@ private:
     const ExtractOptions& options_;
     Progress& progress_;
     vct::RunOptions runOptions_;
-    std::string status_;
     bool busy_ = false, stopRequested_ = false, stopClicked_ = false;
 };
 
@@ -65,10 +64,10 @@ bool extractOne(const std::string& archive, const ExtractOptions& options, Progr
     const vct::RunResult r = window.click();
     progress.clear();
     if (r.skipped > 0) say(archive + ": kept " + counted(r.skipped, "existing file"));
-    if (r.outcome == vct::RunOutcome::Stopped)
+    if (r.outcome == vct::RunOutcome::Interrupted)
         say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
             counted(r.members, "member"));
-    return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Stopped;
+    return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::string hex(std::string_view bytes) {
 
 // The directory as extraction reads it; false after the failure has been said.
 bool readDirectory(const std::string& path, vct::Directory& directory) {
-    vct::ArchiveDirectory read = vct::readArchiveDirectory(path, vct::Io::system());
+    vct::DirectoryReadResult read = vct::readArchiveDirectory(path, vct::Io::system());
     if (read.error) {
         say(describe({vct::MessageId::CannotRead, vct::Problem::System, read.error, path}, path,
                      ""));
@@ -45,7 +45,7 @@ bool readDirectory(const std::string& path, vct::Directory& directory) {
 json findingJson(const vct::Finding& f, const vct::CheckReport& report) {
     json j = {
         {"severity", vct::severityOf(f.kind) == vct::Severity::Failure ? "failure" : "warning"},
-        {"kind", vct::identifierOf(f.kind)},
+        {"kind", vct::identifierOf(f)},
         {"message", vct::describe(f, report)}};
     if (f.member != vct::NoMember) j["member"] = f.member + 1;
     if (f.other != vct::NoMember) j["other"] = f.other + 1;

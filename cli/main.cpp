@@ -1,7 +1,10 @@
 // quillmere-cli: the command-line twin of the window, over the same extraction.
 #include <CLI/CLI.hpp>
 
+#include <exception>
+
 #include "cli/commands.h"
+#include "cli/output.h"
 
 namespace {
 
@@ -61,8 +64,15 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? cli::ExitOk : cli::ExitUsage;
     }
-    if (app.got_subcommand("extract")) return cli::extract(extract);
-    if (app.got_subcommand("list")) return cli::list(list);
-    if (app.got_subcommand("create")) return cli::create(create);
-    return cli::check(check);
+    // What escapes a command (memory, a code page the C library lacks) is one line, as any
+    // other failure.
+    try {
+        if (app.got_subcommand("extract")) return cli::extract(extract);
+        if (app.got_subcommand("list")) return cli::list(list);
+        if (app.got_subcommand("create")) return cli::create(create);
+        return cli::check(check);
+    } catch (const std::exception& e) {
+        cli::say(e.what());
+        return cli::ExitFailed;
+    }
 }

@@ -14,28 +14,18 @@ std::string reason(int error) {
 std::string readFailure(const vct::Message& m, std::string_view archive) {
     std::string line = std::string(archive) + ": ";
     if (!m.member.empty()) line += m.member + ": ";
-    switch (m.problem) {
-        case vct::Problem::OutsideArchive:
-            return line + "cannot read: its bytes lie outside the archive";
-        case vct::Problem::ShortRead:
-            return line + "cannot read: the archive ends inside it";
-        default:
-            return line + "cannot read: " + reason(m.error);
-    }
+    if (m.problem == vct::Problem::OutsideArchive)
+        return line + "cannot read: its bytes lie outside the archive";
+    if (m.problem == vct::Problem::ShortRead)
+        return line + "cannot read: the archive ends inside it";
+    return line + "cannot read: " + reason(m.error);
 }
 
 std::string writeFailure(const vct::Message& m, std::string_view archive) {
-    const std::string member = std::string(archive) + ": " + m.member + ": name ";
-    switch (m.problem) {
-        case vct::Problem::NameHasSeparator:
-            return member + "holds a \\, / or :, refused";
-        case vct::Problem::NameNotCp932:
-            return member + "is not valid code page 932, refused";
-        case vct::Problem::NameNotAFileName:
-            return member + "is not a file name, refused";
-        default:
-            return m.path + ": cannot write: " + reason(m.error);
-    }
+    if (m.problem == vct::Problem::RefusedName)
+        return std::string(archive) + ": " + m.member + ": " + std::string(vct::describe(m.name)) +
+               ", refused";
+    return m.path + ": cannot write: " + reason(m.error);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "vct/messages.h"
+
 namespace cli {
 
 namespace {
@@ -22,17 +24,15 @@ std::string humanBytes(std::uint64_t bytes) {
     return text;
 }
 
-void Progress::update(std::string_view count, std::uint64_t bytes) {
+void Progress::update(std::size_t done, std::size_t members, std::uint64_t bytes) {
     if (!enabled_) return;
-    std::size_t done = 0, total = 0;
-    std::sscanf(std::string(count).c_str(), "%zu / %zu", &done, &total);
     const auto now = std::chrono::steady_clock::now();
-    if (shown_ && done != total && now - last_ < FrameTime) return;
+    if (shown_ && done != members && now - last_ < FrameTime) return;
     last_ = now;
-    const int filled = total ? static_cast<int>(done * BarWidth / total) : BarWidth;
+    const int filled = members ? static_cast<int>(done * BarWidth / members) : BarWidth;
     const std::string bar = std::string(filled, '#') + std::string(BarWidth - filled, '-');
-    std::fprintf(stderr, "\r[%s]%.*s  %s\033[K", bar.c_str(), static_cast<int>(count.size()),
-                 count.data(), humanBytes(bytes).c_str());
+    std::fprintf(stderr, "\r[%s]%s  %s\033[K", bar.c_str(),
+                 vct::progressText(done, members).c_str(), humanBytes(bytes).c_str());
     std::fflush(stderr);
     shown_ = true;
 }

@@ -1,4 +1,4 @@
-// A one-line progress bar on a terminal: members written, bytes, the window's count text.
+// A one-line progress bar on a terminal: members handled, the window's count text, bytes.
 #pragma once
 
 #include <chrono>
@@ -16,8 +16,8 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // `count` is the run's progress text, " done / total".
-    void update(std::string_view count, std::uint64_t bytes);
+    // `done` of `members` handled, `bytes` written so far.
+    void update(std::size_t done, std::size_t members, std::uint64_t bytes);
     // Removes the bar so that a line can be printed; the next update draws it again.
     void clear();
 

@@ -34,11 +34,11 @@ bool separatorAtCharacterStart(std::string_view s) {
 
 void checkNameRule(std::string_view bytes) {
     const CheckedName c = checkName(bytes);
-    FUZZ_CHECK((c.verdict == NameVerdict::HasSeparator) == separatorAtCharacterStart(bytes));
-    if (c.verdict == NameVerdict::HasSeparator) return;
+    FUZZ_CHECK((c.problem == NameProblem::HasSeparator) == separatorAtCharacterStart(bytes));
+    if (c.problem == NameProblem::HasSeparator) return;
     const auto utf8 = cp932::toUtf8(bytes);
-    FUZZ_CHECK((c.verdict == NameVerdict::NotCp932) == !utf8.has_value());
-    if (c.verdict != NameVerdict::Ok) return;
+    FUZZ_CHECK((c.problem == NameProblem::NotCp932) == !utf8.has_value());
+    if (c.problem != NameProblem::None) return;
     const std::string& f = c.fileName;
     FUZZ_CHECK(f == *utf8);
     FUZZ_CHECK(!f.empty() && f != "." && f != "..");

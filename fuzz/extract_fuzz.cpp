@@ -72,7 +72,7 @@ Files prepared(const Directory& dir) {
     for (std::size_t i = 0; i < dir.entries.size(); ++i) {
         const CheckedName name = checkName(memberName(dir.entries[i]));
         const std::string* kinds[] = {&LinkToFile, &OldFile, &LinkToDirectory};
-        if (name.verdict == NameVerdict::Ok) files.emplace(name.fileName, *kinds[i % 3]);
+        if (name.problem == NameProblem::None) files.emplace(name.fileName, *kinds[i % 3]);
     }
     return files;
 }
@@ -94,9 +94,9 @@ Expected expect(std::string_view archive) {
         const std::int64_t offset = entry.offset, size = entry.size;
         const bool inside =
             size <= 0 || (offset >= 0 && offset + size <= std::int64_t(archive.size()));
-        if (name.verdict != NameVerdict::Ok || !inside) {
-            e.messages.push_back(name.verdict != NameVerdict::Ok ? MessageId::CannotWrite
-                                                                 : MessageId::CannotRead);
+        if (name.problem != NameProblem::None || !inside) {
+            e.messages.push_back(name.problem != NameProblem::None ? MessageId::CannotWrite
+                                                                   : MessageId::CannotRead);
             e.failed = true;
             return e;
         }

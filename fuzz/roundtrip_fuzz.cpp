@@ -86,10 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (made.problem != CreateProblem::None) {
         FUZZ_CHECK(!fs::exists(archive));
         NameField field;
-        const bool nameProblem = made.problem >= CreateProblem::NameNotCp932 &&
-                                 made.problem <= CreateProblem::NameHasNul;
+        const bool nameProblem = made.problem == CreateProblem::RefusedName;
         FUZZ_CHECK(!nameProblem ||
-                   makeNameField(fs::path(made.path).filename().string(), field) == made.problem);
+                   makeNameField(fs::path(made.path).filename().string(), field) == made.name);
         return 0;
     }
     testing::FakeWindow window;

@@ -9,22 +9,17 @@
 #include <vector>
 
 #include "vct/io.h"
+#include "vct/names.h"
 #include "vct/vct_format.h"
 
 namespace vct {
 
 enum class CreateProblem {
     None,
-    ReadFailed,         // `error` holds errno; `path` is the file read
-    WriteFailed,        // `error` holds errno; `path` is the archive
-    NotRegularFile,     // neither a regular file nor a directory
-    NameNotCp932,       // a character code page 932 cannot hold, or one that comes back changed
-    StemEmpty,          // nothing before the last dot
-    StemTooLong,        // more than 19 bytes before the last dot (byte 19 must stay a space)
-    ExtensionNotThree,  // not exactly three bytes after the last dot, or no dot at all
-    StemTrailingSpace,  // extraction would drop it
-    NameHasSeparator,   // a single-byte "\", "/" or ":"
-    NameHasNul,
+    ReadFailed,      // `error` holds errno; `path` is the file read
+    WriteFailed,     // `error` holds errno; `path` is the archive
+    NotRegularFile,  // neither a regular file nor a directory
+    RefusedName,     // `name` says what is wrong with the file's base name
     TooManyMembers,  // more than MaxMembers
     TooLarge,        // data past what a signed 32-bit offset can address
     LikeNotVct,      // the archive to take the header from is not one
@@ -36,6 +31,7 @@ struct CreateResult {
     CreateProblem problem = CreateProblem::None;
     int error = 0;
     std::string path;  // the file concerned
+    NameProblem name = NameProblem::None;
 };
 
 using NameField = std::array<std::uint8_t, NameFieldLength>;
@@ -46,21 +42,23 @@ struct ArchiveHeader {
 };
 
 // The record's name field for a file's base name (UTF-8).
-CreateProblem makeNameField(std::string_view utf8BaseName, NameField& field);
+[[nodiscard]] NameProblem makeNameField(std::string_view utf8BaseName, NameField& field);
 
 // The kind and uninterpreted header bytes of an existing archive.
-CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& io = Io::system());
+[[nodiscard]] CreateResult headerLike(const std::string& archive, ArchiveHeader& header,
+                                      Io& io = Io::system());
 
 // The files to pack: a file as it stands, a directory's regular files sorted by name (not
 // recursing into subdirectories).
-CreateResult gatherFiles(const std::vector<std::string>& arguments,
-                         std::vector<std::string>& files);
+[[nodiscard]] CreateResult gatherFiles(const std::vector<std::string>& arguments,
+                                       std::vector<std::string>& files);
 
 // Writes `target` holding `files` in order, each named after its base name. `stopRequested`,
 // when given, is asked between blocks of at most 1 MiB.
-CreateResult createArchive(const std::string& target, const std::vector<std::string>& files,
-                           const ArchiveHeader& header = {}, Io& io = Io::system(),
-                           bool (*stopRequested)() = nullptr);
+[[nodiscard]] CreateResult createArchive(const std::string& target,
+                                         const std::vector<std::string>& files,
+                                         const ArchiveHeader& header = {}, Io& io = Io::system(),
+                                         bool (*stopRequested)() = nullptr);
 
 // One English line, starting with the path concerned.
 std::string describe(const CreateResult& result);

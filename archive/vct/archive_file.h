@@ -11,7 +11,7 @@ namespace vct {
 
 // Whether [offset, offset + size) lies inside a file of `fileSize` bytes; sizes of 0 or less always
 // fit.
-bool fits(std::uint64_t fileSize, std::int32_t offset, std::int32_t size);
+[[nodiscard]] bool fits(std::uint64_t fileSize, std::int32_t offset, std::int32_t size);
 
 class ArchiveFile {
 public:
@@ -20,19 +20,17 @@ public:
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
-    // 0, or the errno value of the failure.
-    int open(const std::string& path);
-    // Reads the four leading bytes; false when they match no kind. 0 or errno in `error`.
-    bool recognise(int& error);
-    // Reads the rest of the header and the directory. 0 or errno.
-    int readDirectory(Directory& directory);
+    // Each step returns 0, or the errno value of its failure.
+    [[nodiscard]] int open(const std::string& path);
+    // Reads the four leading bytes; `recognised` is false when they match no kind.
+    [[nodiscard]] int recognise(bool& recognised);
+    // Reads the rest of the header and the directory.
+    [[nodiscard]] int readDirectory(Directory& directory);
     void close();
 
     int fd() const { return fd_; }
     std::uint64_t size() const { return size_; }
     std::size_t kind() const { return kind_; }
-
-    bool holds(std::int32_t offset, std::int32_t size) const { return fits(size_, offset, size); }
 
 private:
     Io& io_;
@@ -41,17 +39,14 @@ private:
     std::size_t kind_ = 0;
 };
 
-// An archive's directory read in one go, for readers that show nothing between the steps.
-struct ArchiveDirectory {
+// What reading an archive's directory in one go gave, for readers that show nothing between the
+// steps.
+struct DirectoryReadResult {
     int error = 0;            // errno of a failed open or read
     bool recognised = false;  // false, with no error, when the leading bytes match no kind
     Directory directory;
     std::uint64_t fileSize = 0;
 };
-ArchiveDirectory readArchiveDirectory(const std::string& path, Io& io);
-
-// Reads up to `count` bytes at `offset`, retrying short reads until the end of the file.
-// Returns the bytes read, or -1 with errno set.
-ssize_t readFully(Io& io, int fd, void* buffer, std::size_t count, off_t offset);
+[[nodiscard]] DirectoryReadResult readArchiveDirectory(const std::string& path, Io& io);
 
 }  // namespace vct

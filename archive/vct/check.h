@@ -10,6 +10,7 @@
 
 #include "vct/directory.h"
 #include "vct/io.h"
+#include "vct/names.h"
 
 namespace vct {
 
@@ -19,9 +20,7 @@ enum class FindingKind {
     Unreadable,         // failure: the archive cannot be opened or read; `error` holds errno
     NotAnArchive,       // failure
     OutsideArchive,     // failure: the member's bytes lie before the start or past the end
-    NameHasSeparator,   // failure: a single-byte "\", "/" or ":"
-    NameNotCp932,       // failure
-    NameNotAFileName,   // failure: empty, "." or ".."
+    RefusedName,        // failure: `name` says what is wrong
     SameName,           // warning: replaces the file of member `other`
     Overlap,            // warning: shares bytes with member `other`
     OverlapsDirectory,  // warning: shares bytes with the header or the directory
@@ -38,6 +37,7 @@ struct Finding {
     std::size_t other = NoMember;
     std::uint64_t from = 0, to = 0;
     int error = 0;
+    NameProblem name = NameProblem::None;
 };
 
 struct CheckReport {
@@ -52,10 +52,10 @@ struct CheckReport {
 
 Severity severityOf(FindingKind kind);
 // A short stable identifier, for machine-readable output.
-std::string_view identifierOf(FindingKind kind);
+std::string_view identifierOf(const Finding& finding);
 // One English sentence, without the archive's path.
 std::string describe(const Finding& finding, const CheckReport& report);
 
-CheckReport checkArchive(const std::string& path, Io& io = Io::system());
+[[nodiscard]] CheckReport checkArchive(const std::string& path, Io& io = Io::system());
 
 }  // namespace vct

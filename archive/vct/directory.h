@@ -28,7 +28,7 @@ struct Directory {
 };
 
 // Parses the directory from the bytes that follow the four leading bytes: the rest of the
-// header, then the records. `bytes` may end anywhere (a short file).
+// header, then the records. `afterSignature` may end anywhere (a short file).
 Directory parseDirectory(std::span<const std::uint8_t> afterSignature, std::size_t headerLength);
 
 // The member's name as raw code page 932 bytes: the base name without trailing spaces, ".",

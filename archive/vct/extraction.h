@@ -23,8 +23,10 @@ public:
     virtual void setStatusText(std::string_view text) = 0;
     virtual void showMessage(const Message& message) = 0;  // returns when the user has closed it
     virtual void processEvents() = 0;                      // may re-enter actClick
-    // Not a window operation: a hook for front ends that count bytes too.
-    virtual void memberWritten(std::size_t /*index*/, std::uint64_t /*bytes*/) {}
+    // Not a window operation: the numbers behind the status text just set (`done` of `members`
+    // handled, `bytes` written so far), for front ends that show progress their own way.
+    virtual void progressChanged(std::size_t /*done*/, std::size_t /*members*/,
+                                 std::uint64_t /*bytes*/) {}
 };
 
 struct RunOptions {
@@ -33,13 +35,14 @@ struct RunOptions {
 };
 
 enum class RunOutcome {
-    StopRequested,  // the click came during a run and only asked it to stop
-    CannotOpen,
+    StopClick,   // the click came during a run and only asked that run to stop
+    CannotOpen,  // the archive could not be opened
+    CannotRead,  // its leading bytes or its directory could not be read
     NotVct,
     CannotCreateDir,
     MemberFailed,
     Completed,
-    Stopped,
+    Interrupted,  // a stop click ended the run before its last member
 };
 
 struct RunResult {

@@ -1,10 +1,19 @@
-// The file-system calls the extraction makes, behind one seam so that tests can make them fail.
+// The file-system calls the core makes, behind one seam so that tests can make them fail, and the
+// few helpers built on them.
+//
+// Every fallible call of the core that can only fail the way the system does returns 0 or the
+// errno value of its failure, and hands back anything else through its reference parameters.
+// Calls that can fail for reasons of their own return a result struct whose `error` field holds
+// the errno value in the same way.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace vct {
 
@@ -12,19 +21,36 @@ namespace vct {
 class Io {
 public:
     virtual ~Io() = default;
-    virtual int open(const char* path, int flags, mode_t mode = 0);
-    virtual ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset);
-    virtual ssize_t write(int fd, const void* buffer, std::size_t count);
-    virtual int close(int fd);
-    virtual int fstat(int fd, struct stat* st);
-    virtual int stat(const char* path, struct stat* st);
-    virtual int mkdir(const char* path, mode_t mode);
-    virtual int rename(const char* from, const char* to);
-    virtual int exchange(const char* a, const char* b);  // renameat2 with RENAME_EXCHANGE
-    virtual int unlink(const char* path);
+    [[nodiscard]] virtual int open(const char* path, int flags, mode_t mode = 0);
+    [[nodiscard]] virtual ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset);
+    [[nodiscard]] virtual ssize_t write(int fd, const void* buffer, std::size_t count);
+    [[nodiscard]] virtual int close(int fd);
+    [[nodiscard]] virtual int fstat(int fd, struct stat* st);
+    [[nodiscard]] virtual int stat(const char* path, struct stat* st);
+    [[nodiscard]] virtual int mkdir(const char* path, mode_t mode);
+    [[nodiscard]] virtual int rename(const char* from, const char* to);
+    [[nodiscard]] virtual int exchange(const char* a, const char* b);  // renameat2, RENAME_EXCHANGE
+    [[nodiscard]] virtual int unlink(const char* path);
 
     static Io& system();
 };
+
+// Creates a file for writing, never opening one that is there already.
+constexpr int CreateNewFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+
+// Reads up to `count` bytes at `offset` into `buffer`, retrying short reads until the end of the
+// file; `got` is how many were read. 0, or the errno value.
+[[nodiscard]] int readFully(Io& io, int fd, void* buffer, std::size_t count, off_t offset,
+                            std::size_t& got);
+
+// Writes all `count` bytes, retrying short writes. 0, or the errno value; a write that makes no
+// progress means the disk is full.
+[[nodiscard]] int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count);
+
+// Creates a fresh file in the directory of `path`, so that a rename stays within one file system.
+// Its descriptor goes to `fd` and its name to `temporary`. 0, or the errno value.
+[[nodiscard]] int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary,
+                                        int& fd);
 
 // Lets a write past the file-size limit fail with EFBIG instead of ending the process.
 void ignoreFileSizeSignal();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "vct/names.h"
+
 namespace vct {
 
 constexpr std::string_view IdleCaption = "どきどき";
@@ -25,13 +27,11 @@ const MessageText& messageText(MessageId id);
 // Why a message is shown, for front ends that can say more than the box does.
 enum class Problem {
     None,
-    System,            // `error` holds the errno value
-    NotAnArchive,      // leading bytes match no kind (or the file is shorter than four bytes)
-    NameHasSeparator,  // a single-byte "\", "/" or ":"
-    NameNotCp932,      // bytes that are not valid code page 932
-    NameNotAFileName,  // empty, ".", ".."
-    OutsideArchive,    // the member's bytes lie beyond the archive's end or before its start
-    ShortRead,         // the archive ended while a member was copied
+    System,          // `error` holds the errno value
+    NotAnArchive,    // leading bytes match no kind (or the file is shorter than four bytes)
+    RefusedName,     // `name` says what is wrong with the member's name
+    OutsideArchive,  // the member's bytes lie beyond the archive's end or before its start
+    ShortRead,       // the archive ended while a member was copied
 };
 
 struct Message {
@@ -40,6 +40,7 @@ struct Message {
     int error = 0;
     std::string path;    // the archive, directory or output file concerned
     std::string member;  // the member's name for display, when a member is concerned
+    NameProblem name = NameProblem::None;
 };
 
 // " %03d / %03d"; counts above 999 keep all their digits.

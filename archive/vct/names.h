@@ -1,4 +1,5 @@
-// Whether a member's name may become a file in the output directory.
+// Whether a member's name may become a file in the output directory, and every way a name can be
+// refused, by extraction or when an archive is made.
 #pragma once
 
 #include <string>
@@ -6,18 +7,30 @@
 
 namespace vct {
 
-enum class NameVerdict {
-    Ok,
+enum class NameProblem {
+    None,
     HasSeparator,  // a single-byte "\", "/" or ":" (not the trail byte of a double-byte character)
-    NotCp932,
+    NotCp932,      // bytes that are not valid code page 932
     NotAFileName,  // empty, "." or "..": never a file of its own
+    // Only when a record's name is made from a file's UTF-8 name:
+    NotInCp932,         // a character code page 932 cannot hold, or one that comes back changed
+    HasNul,             // a NUL byte
+    StemEmpty,          // nothing before the last dot
+    StemTooLong,        // more than 19 bytes before the last dot (byte 19 must stay a space)
+    ExtensionNotThree,  // not exactly three bytes after the last dot, or no dot at all
+    StemTrailingSpace,  // extraction would drop it
 };
 
 struct CheckedName {
-    NameVerdict verdict = NameVerdict::Ok;
-    std::string fileName;  // UTF-8, set when the verdict is Ok
+    NameProblem problem = NameProblem::None;
+    std::string fileName;  // UTF-8, set when there is no problem
 };
 
-CheckedName checkName(std::string_view cp932Bytes);
+[[nodiscard]] CheckedName checkName(std::string_view cp932Bytes);
+
+// A short stable identifier, for machine-readable output: "name-has-separator".
+std::string_view identifierOf(NameProblem problem);
+// An English phrase about the name: "name holds a \, / or :".
+std::string_view describe(NameProblem problem);
 
 }  // namespace vct

@@ -195,10 +195,10 @@ TEST_F(Extraction, AStopClickEndsTheRunAfterTheMemberListedThen) {
         if (n == 0) inner = window.click();
     };
     const RunResult r = window.click();
-    EXPECT_EQ(inner.outcome, RunOutcome::StopRequested);
+    EXPECT_EQ(inner.outcome, RunOutcome::StopClick);
     EXPECT_EQ(window.calls, (Calls{Running, "clear", WillCreate, "line:BG01.BMP", "events",
                                    "status: 001 / 003", Idle}));
-    EXPECT_EQ(r.outcome, RunOutcome::Stopped);
+    EXPECT_EQ(r.outcome, RunOutcome::Interrupted);
     EXPECT_EQ(filesIn(window.outDir), 1u);
     EXPECT_FALSE(window.StopRequested);
 

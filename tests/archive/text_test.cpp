@@ -41,24 +41,24 @@ TEST(Cp932, RoundTripsKanaAndKanji) {
 }
 
 TEST(CheckName, RefusesWhatCannotBeAFileOfItsOwn) {
-    const std::vector<std::pair<std::string, NameVerdict>> cases = {
-        {"BG01.BMP", NameVerdict::Ok},
-        {"\x95\x5C.BMP", NameVerdict::Ok},  // 0x5C as a trail byte is part of 表
-        {"A\\B.BMP", NameVerdict::HasSeparator},
-        {"A/B.BMP", NameVerdict::HasSeparator},
-        {"C:.BMP", NameVerdict::HasSeparator},
-        {"\x5C.BMP", NameVerdict::HasSeparator},
-        {"\x80.BMP", NameVerdict::NotCp932},
-        {"AB\x81", NameVerdict::NotCp932},  // a lead byte with no trail byte
-        {"", NameVerdict::NotAFileName},
-        {".", NameVerdict::NotAFileName},
-        {"..", NameVerdict::NotAFileName},
-        {"...", NameVerdict::Ok},
+    const std::vector<std::pair<std::string, NameProblem>> cases = {
+        {"BG01.BMP", NameProblem::None},
+        {"\x95\x5C.BMP", NameProblem::None},  // 0x5C as a trail byte is part of 表
+        {"A\\B.BMP", NameProblem::HasSeparator},
+        {"A/B.BMP", NameProblem::HasSeparator},
+        {"C:.BMP", NameProblem::HasSeparator},
+        {"\x5C.BMP", NameProblem::HasSeparator},
+        {"\x80.BMP", NameProblem::NotCp932},
+        {"AB\x81", NameProblem::NotCp932},  // a lead byte with no trail byte
+        {"", NameProblem::NotAFileName},
+        {".", NameProblem::NotAFileName},
+        {"..", NameProblem::NotAFileName},
+        {"...", NameProblem::None},
     };
-    for (const auto& [name, verdict] : cases) {
+    for (const auto& [name, problem] : cases) {
         const CheckedName checked = checkName(name);
-        EXPECT_EQ(checked.verdict, verdict) << name;
-        if (verdict == NameVerdict::Ok) {
+        EXPECT_EQ(checked.problem, problem) << name;
+        if (problem == NameProblem::None) {
             EXPECT_EQ(checked.fileName, cp932::toUtf8(name).value());
         }
     }

@@ -19,7 +19,7 @@ using Shown = std::vector<std::string>;
 Shown show(const CheckReport& report) {
     Shown shown;
     for (const Finding& f : report.findings) {
-        std::string s(identifierOf(f.kind));
+        std::string s(identifierOf(f));
         if (f.member != NoMember) s += " #" + std::to_string(f.member);
         if (f.other != NoMember) s += " ~" + std::to_string(f.other);
         if (f.kind == FindingKind::Uncovered)

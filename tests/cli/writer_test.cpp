@@ -43,8 +43,8 @@ Directory directoryOf(const std::string& archive) {
 }
 
 TEST(NameField, FromABaseName) {
-    using enum CreateProblem;
-    const std::vector<std::pair<std::string, CreateProblem>> cases = {
+    using enum NameProblem;
+    const std::vector<std::pair<std::string, NameProblem>> cases = {
         {"BG01.BMP", None},
         {"SE1.TX ", None},                           // spaces in the extension stay
         {"VOICE.PACK.VCT", None},                    // only the last dot splits
@@ -59,13 +59,13 @@ TEST(NameField, FromABaseName) {
         {"A.TEXT", ExtensionNotThree},
         {"A.表", ExtensionNotThree},  // two bytes
         {"AB .TXT", StemTrailingSpace},
-        {"A\\B.TXT", NameHasSeparator},
-        {"C:X.TXT", NameHasSeparator},
-        {"\u00A5.TXT", NameNotCp932},  // would become 0x5C, a backslash
-        {"😀.TXT", NameNotCp932},
-        {"\u301C.TXT", NameNotCp932},  // would come back as U+FF5E
-        {"\xFF.TXT", NameNotCp932},    // not UTF-8
-        {std::string("A\0B.TXT", 7), NameHasNul},
+        {"A\\B.TXT", HasSeparator},
+        {"C:X.TXT", HasSeparator},
+        {"\u00A5.TXT", NotInCp932},  // would become 0x5C, a backslash
+        {"😀.TXT", NotInCp932},
+        {"\u301C.TXT", NotInCp932},  // would come back as U+FF5E
+        {"\xFF.TXT", NotInCp932},    // not UTF-8
+        {std::string("A\0B.TXT", 7), HasNul},
     };
     for (const auto& [name, expected] : cases) {
         NameField field{};
@@ -120,7 +120,7 @@ TEST(CreateArchive, RefusesBeforeWritingAnything) {
         f.push_back(t / "GOOD.TXT");
     };
     const std::vector<Refusal> cases = {
-        {"bad name", StemTooLong,
+        {"bad name", RefusedName,
          [&](const TempDir& t, auto& f) {
              good(t, f);
              writeFile(t / "A_NAME_OF_TWENTY_BYT.TXT", "y");

@@ -205,7 +205,7 @@ TEST(IoFaultBeforeAnyMember, AFailingDirectoryReadListsNothing) {
     window.input = tmp / "BG.VCT";
     window.outDir = tmp / "out";
     window.list = {"kept from the last run"};
-    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::CannotOpen);
+    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::CannotRead);
     expectEndedAt(window.calls, three.names, 0, CannotReadBox);
     EXPECT_EQ(window.list.size(), 1u);
     EXPECT_FALSE(fs::exists(tmp / "out"));
