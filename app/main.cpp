@@ -1,7 +1,11 @@
 // The window's entry: the application object, the main window, the hidden About box, the loop.
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "About.h"
 #include "Application.h"
@@ -10,11 +14,59 @@
 
 namespace {
 
+constexpr int ExitUsage = 2;  // as quillmere-cli
+
+// `quillmere [FILE]`. Gives the exit code when the program ends here (--help, --version, a wrong
+// command line), before any window exists.
+std::optional<int> readCommandLine(const QCoreApplication& application, QString& file) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Unpacks VCT game data archives."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("The archive to open; the directory beside it is proposed for its files."),
+        QStringLiteral("[FILE]"));
+    if (!parser.parse(application.arguments())) {
+        std::fprintf(stderr, "quillmere: %s\n", qPrintable(parser.errorText()));
+        return ExitUsage;
+    }
+    if (parser.isSet(help)) parser.showHelp(0);
+    if (parser.isSet(version)) {
+        std::printf("quillmere %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fputs("quillmere: one archive at a time (see --help)\n", stderr);
+        return ExitUsage;
+    }
+    if (!files.isEmpty()) file = files.front();
+    return std::nullopt;
+}
+
+// Those two print and end the program, so they need no display: a window application could not
+// even start without one.
+bool onlyPrints(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        for (const char* option : {"-h", "--help", "--help-all", "-?", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
 int run(std::unique_ptr<TApplication>& application, int& argc, char** argv) {
+    QString file;
+    if (onlyPrints(argc, argv)) {
+        describeApplication();
+        const QCoreApplication printer(argc, argv);
+        return readCommandLine(printer, file).value_or(ExitUsage);
+    }
     application = std::make_unique<TApplication>(argc, argv);
+    if (const std::optional<int> code = readCommandLine(*application, file)) return *code;
     TFormMain FormMain;
     TAboutBox AboutBox;
     FormMain.setAboutBox(&AboutBox);
+    if (!file.isEmpty()) FormMain.openArchive(file);
     FormMain.show();
     return application->exec();
 }
@@ -26,7 +78,7 @@ int main(int argc, char** argv) {
     vct::ignoreFileSizeSignal();
     std::unique_ptr<TApplication> application;
     try {
-        run(application, argc, argv);
+        return run(application, argc, argv);
     } catch (const std::exception& error) {
         if (application)
             showException(error);

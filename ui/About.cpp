@@ -1,26 +1,32 @@
 #include "About.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 
 #include "forms.h"
+#include "ui_About.h"
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TAboutBox>()) {
     loadFormResources();
-    setupUi(this);
+    ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     setFont(windowFont(12));
-    for (QLabel* label : {Label1, Label2, Label3, Label4}) {
+    ui_->Label2->setText(ui_->Label2->text().arg(QCoreApplication::applicationVersion()));
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4}) {
         label->setFont(windowFont(16));
         label->setStyleSheet(QStringLiteral("color: black"));
     }
-    Label5->setFont(windowFont(15));
-    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) label->adjustSize();
-    OKButton->setFocus();
+    ui_->Label5->setFont(windowFont(15));
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5})
+        label->adjustSize();
+    ui_->OKButton->setFocus();
 }
+
+TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::closeWhenOpened() {
     closeWhenOpened_ = true;

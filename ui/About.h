@@ -2,14 +2,18 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
-#include "ui_About.h"
+namespace Ui {
+class TAboutBox;
+}
 
-class TAboutBox : public QDialog, private Ui::TAboutBox {
+class TAboutBox : public QDialog {
     Q_OBJECT
 
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
+    ~TAboutBox() override;
 
     // Once set, the box closes again as soon as it is opened.
     void closeWhenOpened();
@@ -20,6 +24,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::TAboutBox> ui_;  // Panel1, OKButton, Label1 … Label5, ImageAbout
     bool closeWhenOpened_ = false;
     bool placed_ = false;
 };

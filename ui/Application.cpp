@@ -3,9 +3,15 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "quillmere_version.h"
+
+void describeApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Quillmere"));
-    setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    describeApplication();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

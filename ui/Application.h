@@ -11,6 +11,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// The application's name and version, for the application object and the command line.
+void describeApplication();
+
 // The program file's name up to its first dot, capitalised: "quillmere" gives "Quillmere".
 QString applicationTitle(const QString& programFile);
 

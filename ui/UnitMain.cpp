@@ -15,6 +15,7 @@
 
 #include "About.h"
 #include "forms.h"
+#include "ui_UnitMain.h"
 #include "vct/output_dir.h"
 
 namespace {
@@ -45,31 +46,36 @@ QIcon folderGlyph() {
 
 }  // namespace
 
-TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
+TFormMain::TFormMain(QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TFormMain>()) {
     loadFormResources();
-    setupUi(this);
+    ui_->setupUi(this);
     setUpWindow();
     setUpOpenDialog();
 }
 
+TFormMain::~TFormMain() = default;
+
 void TFormMain::setUpWindow() {
+    setWindowTitle(windowTitle().arg(QCoreApplication::applicationVersion()));
     setFont(windowFont(12));
-    StatusBar->setFont(QApplication::font(StatusBar));
-    statusText_ = new QLabel(StatusBar);
+    ui_->StatusBar->setFont(QApplication::font(ui_->StatusBar));
+    statusText_ = new QLabel(ui_->StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
-    StatusBar->addWidget(statusText_, 1);
-    Label1->adjustSize();
-    BitBtnFileOpen->setIcon(folderGlyph());
-    BitBtnFileOpen->setIconSize(QSize(16, 16));
-    MemoList->viewport()->setAcceptDrops(false);
-    for (QPushButton* button : {BitBtnFileOpen, btnAbout, BtnAct}) button->installEventFilter(this);
-    connect(BitBtnFileOpen, &QPushButton::clicked, this, &TFormMain::BitBtnFileOpenClick);
-    connect(btnAbout, &QPushButton::clicked, this, &TFormMain::btnAboutClick);
-    connect(BtnAct, &QPushButton::clicked, this, [this] {
+    ui_->StatusBar->addWidget(statusText_, 1);
+    ui_->Label1->adjustSize();
+    ui_->BitBtnFileOpen->setIcon(folderGlyph());
+    ui_->BitBtnFileOpen->setIconSize(QSize(16, 16));
+    ui_->MemoList->viewport()->setAcceptDrops(false);
+    for (QPushButton* button : {ui_->BitBtnFileOpen, ui_->btnAbout, ui_->BtnAct})
+        button->installEventFilter(this);
+    connect(ui_->BitBtnFileOpen, &QPushButton::clicked, this, &TFormMain::BitBtnFileOpenClick);
+    connect(ui_->btnAbout, &QPushButton::clicked, this, &TFormMain::btnAboutClick);
+    connect(ui_->BtnAct, &QPushButton::clicked, this, [this] {
         BtnActClick();
         endIfCloseRequested();
     });
-    EditInput->setFocus();
+    ui_->EditInput->setFocus();
 }
 
 void TFormMain::setUpOpenDialog() {
@@ -90,10 +96,7 @@ void TFormMain::BitBtnFileOpenClick() {
     if (OpenDialog->exec() != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog->selectedFiles();
     if (chosen.isEmpty()) return;
-    // The full path, as a user reads it: "dir/../BG.VCT" typed into the dialog is "BG.VCT" beside
-    // dir.
-    lastChosen_ = QDir::cleanPath(chosen.front());
-    chooseArchive(lastChosen_);
+    lastChosen_ = openArchive(chosen.front());
 }
 
 // Centred across the screen that shows the window, its top a third of the way down.
@@ -104,13 +107,19 @@ void TFormMain::placeOpenDialog() {
                      free.y() + (free.height() - size.height()) / 3);
 }
 
-void TFormMain::chooseArchive(const QString& path) {
-    EditInput->setText(path);
-    EditOutDir->setText(QString::fromStdString(vct::proposedOutputDir(path.toStdString())));
+QString TFormMain::openArchive(const QString& path) {
+    // The full path, as a user reads it: "dir/../BG.VCT" typed into the dialog is "BG.VCT" beside
+    // dir.
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    ui_->EditInput->setText(full);
+    ui_->EditOutDir->setText(QString::fromStdString(vct::proposedOutputDir(full.toStdString())));
+    return full;
 }
 
 void TFormMain::BtnActClick() {
     vct::actClick(*this, Busy, StopRequested);
+    // A run has ended (this was not a stop click inside one): show what the throttle still holds.
+    if (!Busy) paintFrame();
 }
 
 void TFormMain::btnAboutClick() {
@@ -139,7 +148,7 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
 void TFormMain::dropEvent(QDropEvent* event) {
     const std::optional<QString> path = droppedFile(event->mimeData());
     if (!path) return;
-    chooseArchive(*path);
+    openArchive(*path);
     event->acceptProposedAction();
 }
 
@@ -156,21 +165,20 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::string TFormMain::inputText() {
-    return EditInput->text().toStdString();
+    return ui_->EditInput->text().toStdString();
 }
 
 std::string TFormMain::outDirText() {
-    return EditOutDir->text().toStdString();
+    return ui_->EditOutDir->text().toStdString();
 }
 
 void TFormMain::setActCaption(std::string_view caption) {
-    BtnAct->setText(fromUtf8(caption));
-    if (caption == vct::IdleCaption) paintFrame();
+    ui_->BtnAct->setText(fromUtf8(caption));
 }
 
 void TFormMain::clearList() {
     pendingLines_.clear();
-    MemoList->clear();
+    ui_->MemoList->clear();
 }
 
 void TFormMain::appendListLine(std::string_view line) {
@@ -201,7 +209,7 @@ void TFormMain::processEvents() {
 void TFormMain::paintFrame() {
     frameClock_.start();
     if (!pendingLines_.isEmpty()) {
-        MemoList->appendPlainText(pendingLines_.join(QLatin1Char('\n')));
+        ui_->MemoList->appendPlainText(pendingLines_.join(QLatin1Char('\n')));
         pendingLines_.clear();
     }
     if (statusPending_) {

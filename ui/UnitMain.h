@@ -5,22 +5,28 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 
 #include "vct/extraction.h"
-#include "ui_UnitMain.h"
 
 class QFileDialog;
 class QLabel;
-class QMimeData;
 class TAboutBox;
+namespace Ui {
+class TFormMain;
+}
 
-class TFormMain : public QMainWindow, private Ui::TFormMain, private vct::RunWindow {
+class TFormMain : public QMainWindow, private vct::RunWindow {
     Q_OBJECT
 
 public:
     explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
 
     void setAboutBox(TAboutBox* box) { aboutBox_ = box; }
+    // Fills both fields for an archive, as choosing it in the dialog does (also for the command
+    // line and a drop); gives the full path that EditInput shows.
+    QString openArchive(const QString& path);
     // How long the list and status may go unpainted during a run; zero paints at every member.
     void setFrameInterval(std::chrono::milliseconds interval) { frameInterval_ = interval; }
 
@@ -48,10 +54,11 @@ private:
     void setUpWindow();
     void setUpOpenDialog();
     void placeOpenDialog();
-    void chooseArchive(const QString& path);
     void paintFrame();
     void endIfCloseRequested();
 
+    // The form description's components: Panel1 … Label1, reached as ui_->EditInput and so on.
+    std::unique_ptr<Ui::TFormMain> ui_;
     QFileDialog* OpenDialog = nullptr;
     QLabel* statusText_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;

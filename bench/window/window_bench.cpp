@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "UnitMain.h"
 #include "support/archive_builder.h"
 
@@ -145,6 +146,7 @@ std::string report(const Options& o, std::map<std::string, std::vector<double>>&
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    describeApplication();
     try {
         const Options o = parse(app.arguments());
         fs::create_directories(o.dir);

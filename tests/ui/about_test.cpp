@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "form_fixture.h"
 #include "modal.h"
+#include "quillmere_version.h"
 
 namespace uitest {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(About, ShowsTitleVersionAndIconInAFixedBox) {
     EXPECT_LE(offCentre.manhattanLength(), 6);  // the first showing, centred on the screen
     EXPECT_TRUE(fixed);
     EXPECT_TRUE(iconShown);
-    EXPECT_EQ(texts, QStringLiteral("Quillmere|Version 0.10|"));
+    EXPECT_EQ(texts, QStringLiteral("Quillmere|Version " QUILLMERE_VERSION "|"));
     EXPECT_FALSE(about.isVisible());
 }
 

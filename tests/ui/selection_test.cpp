@@ -6,9 +6,9 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "support/archive_builder.h"
 #include "form_fixture.h"
 #include "modal.h"
+#include "support/archive_builder.h"
 
 namespace uitest {
 namespace {

@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <set>
 
-#include "support/archive_builder.h"
 #include "form_fixture.h"
 #include "modal.h"
+#include "quillmere_version.h"
+#include "support/archive_builder.h"
 
 namespace uitest {
 namespace {
@@ -57,8 +58,9 @@ TEST_F(Window, StartsEmptyWithFocusInTheArchiveField) {
     EXPECT_EQ(child<QPushButton>("btnAbout")->text(), QStringLiteral("これ何?"));
     EXPECT_EQ(child<QLabel>("Label1")->text(), QStringLiteral("出力ディレクトリ"));
     EXPECT_EQ(QApplication::focusWidget(), input());
-    EXPECT_TRUE(form.windowTitle().contains(
-        QRegularExpression(QStringLiteral("^Quillmere Ver0\\.10 {2,}\\S"))));
+    EXPECT_TRUE(form.windowTitle().contains(QRegularExpression(
+        "^Quillmere Ver" + QRegularExpression::escape(QStringLiteral(QUILLMERE_VERSION)) +
+        " {2,}\\S")));
     EXPECT_FALSE(form.windowIcon().isNull());
     EXPECT_FALSE(child<QPushButton>("BitBtnFileOpen")->icon().isNull());
     EXPECT_TRUE(child<QStatusBar>("StatusBar")->isSizeGripEnabled());
