@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 
 #include "fuzz_check.h"
 #include "support/fake_window.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "vct/check.h"
 #include "vct/directory.h"
 #include "vct/names.h"
@@ -21,14 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testing::Files;
+using testing::readFile;
 
 // Everything under `dir` except `skip`: kind, inode, and a file's change time and contents.
 Files snapshot(const fs::path& dir, const fs::path& skip) {
@@ -45,7 +40,8 @@ Files snapshot(const fs::path& dir, const fs::path& skip) {
         s << st.st_mode << ' ' << st.st_ino;
         // A directory's times change when out/ comes and goes; its entries are listed anyway.
         if (S_ISREG(st.st_mode))
-            s << ' ' << st.st_ctim.tv_sec << '.' << st.st_ctim.tv_nsec << ' ' << slurp(it->path());
+            s << ' ' << st.st_ctim.tv_sec << '.' << st.st_ctim.tv_nsec << ' '
+              << readFile(it->path());
         all[it->path().string()] = s.str();
     }
     return all;
@@ -117,7 +113,7 @@ Files contents(const fs::path& dir) {
             continue;
         }
         FUZZ_CHECK(entry.is_regular_file());
-        files[name] = slurp(entry.path());
+        files[name] = readFile(entry.path());
     }
     return files;
 }

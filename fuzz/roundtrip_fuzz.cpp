@@ -4,11 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 #include "fuzz_check.h"
 #include "support/fake_window.h"
+#include "support/files.h"
 #include "vct/archive_creator.h"
 
 using namespace vct;
@@ -16,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using testing::Files;
 
 // The input, read as: kind byte, then per file a name length byte, the name, a data length
 // byte and the data.
@@ -31,18 +30,6 @@ struct Reader {
     }
     std::size_t byte() { return left ? (--left, *p++) : 0; }
 };
-
-Files read(const fs::path& dir) {
-    Files files;
-    if (!fs::exists(dir)) return files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        std::ifstream f(entry.path(), std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        files[entry.path().filename().string()] = s.str();
-    }
-    return files;
-}
 
 const fs::path& root() {
     static const fs::path r = [] {
@@ -97,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunResult result = window.click();
     FUZZ_CHECK(result.outcome == RunOutcome::Completed && result.written == paths.size());
     FUZZ_CHECK(window.messages.size() == 1 && window.messages[0].id == MessageId::WillCreateDir);
-    FUZZ_CHECK(read(out) == files);
+    FUZZ_CHECK(testing::filesIn(out) == files);
     return 0;
 }

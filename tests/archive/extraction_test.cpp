@@ -1,36 +1,20 @@
 #include "vct/extraction.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "support/archive_builder.h"
 #include "support/fake_window.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace vct {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ArchiveBuilder;
-using testing::FakeWindow;
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using namespace testing;
 using Calls = std::vector<std::string>;
-
-const std::string CannotRead = "box:エラー|ファイルが読めません|48";
-const std::string NotVct = "box:エラー|胸チュンのVCTファイルじゃなさそうよ。|48";
-const std::string WillCreate = "box:つくっちゃう|ディレクトリをつくっちゃうよ|0";
-const std::string CannotCreate =
-    "box:だめ|ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?|0";
-const std::string CannotWrite = "box:エラー|ファイルが書けないよ|48";
-const std::string Running = "caption:あん、やめて";
-const std::string Idle = "caption:どきどき";
 
 class Extraction : public ::testing::Test {
 protected:
@@ -44,30 +28,20 @@ protected:
     std::string out(const std::string& name) const {
         return readFile(fs::path(window.outDir) / name);
     }
-    std::size_t filesIn(const fs::path& dir) const {
-        return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
-    }
 
     TempDir tmp;
     FakeWindow window;
 };
-
-ArchiveBuilder threeMembers() {
-    return ArchiveBuilder()
-        .member("BG01", "BMP", "first")
-        .member("SE1", "WAV", "second!")
-        .member("TEXT", "TXT", "third member");
-}
 
 TEST_F(Extraction, WritesEveryMemberInOrder) {
     use(threeMembers());
     window.recordTextReads = true;
     const RunResult r = window.click();
     const Calls expected = {"in",
-                            Running,
+                            RunningCaptionCall,
                             "clear",
                             "out",
-                            WillCreate,
+                            WillCreateBox,
                             "out",
                             "line:BG01.BMP",
                             "events",
@@ -77,17 +51,17 @@ TEST_F(Extraction, WritesEveryMemberInOrder) {
                             "events",
                             "out",
                             "status: 002 / 003",
-                            "line:TEXT.TXT",
+                            "line:表.TXT",
                             "events",
                             "out",
                             "status: 003 / 003",
-                            Idle};
+                            IdleCaptionCall};
     EXPECT_EQ(window.calls, expected);
     EXPECT_EQ(r.outcome, RunOutcome::Completed);
     EXPECT_EQ(r.written, 3u);
     EXPECT_EQ(out("BG01.BMP"), "first");
     EXPECT_EQ(out("SE1.WAV"), "second!");
-    EXPECT_EQ(out("TEXT.TXT"), "third member");
+    EXPECT_EQ(out("表.TXT"), "third member");
     EXPECT_FALSE(window.Busy);
     EXPECT_FALSE(window.StopRequested);
 }
@@ -96,15 +70,15 @@ TEST_F(Extraction, ExistingDirectoryIsUsedWithoutANotice) {
     use(threeMembers());
     fs::create_directory(window.outDir);
     window.click();
-    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), WillCreate), 0);
-    EXPECT_EQ(filesIn(window.outDir), 3u);
+    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), WillCreateBox), 0);
+    EXPECT_EQ(filesIn(window.outDir).size(), 3u);
 }
 
 TEST_F(Extraction, EmptyDirectoryStillCreatesTheOutputDirectory) {
     use(ArchiveBuilder());
     window.status = "kept";
     window.click();
-    EXPECT_EQ(window.calls, (Calls{Running, "clear", WillCreate, Idle}));
+    EXPECT_EQ(window.calls, (Calls{RunningCaptionCall, "clear", WillCreateBox, IdleCaptionCall}));
     EXPECT_TRUE(fs::is_directory(window.outDir));
     EXPECT_EQ(window.status, "kept");
 }
@@ -113,11 +87,11 @@ TEST_F(Extraction, EarlyFailuresTouchNeitherListNorStatusNorCaption) {
     writeFile(tmp / "short", "\x05\x43");
     writeFile(tmp / "zip", "PK\x03\x04 and more");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", CannotRead},
-        {tmp / "missing.VCT", CannotRead},
-        {tmp.path().string(), CannotRead},  // a directory opens but cannot be read
-        {tmp / "short", NotVct},
-        {tmp / "zip", NotVct},
+        {"", CannotReadBox},
+        {tmp / "missing.VCT", CannotReadBox},
+        {tmp.path().string(), CannotReadBox},  // a directory opens but cannot be read
+        {tmp / "short", NotVctBox},
+        {tmp / "zip", NotVctBox},
     };
     for (const auto& [input, box] : cases) {
         FakeWindow w;
@@ -139,7 +113,9 @@ TEST_F(Extraction, OutputDirectoryThatCannotBeCreated) {
         w.input = archivePath();
         w.outDir = dir;
         const RunResult r = w.click();
-        EXPECT_EQ(w.calls, (Calls{Running, "clear", WillCreate, CannotCreate, Idle})) << dir;
+        EXPECT_EQ(w.calls, (Calls{RunningCaptionCall, "clear", WillCreateBox, CannotCreateBox,
+                                  IdleCaptionCall}))
+            << dir;
         EXPECT_EQ(r.outcome, RunOutcome::CannotCreateDir);
     }
     EXPECT_FALSE(fs::exists(tmp / "a"));
@@ -149,8 +125,8 @@ TEST_F(Extraction, OutputDirectoryNamingAFileFailsAtTheFirstMember) {
     use(threeMembers());
     writeFile(window.outDir, "a file");
     window.click();
-    EXPECT_EQ(window.calls,
-              (Calls{Running, "clear", "line:BG01.BMP", "events", CannotWrite, Idle}));
+    EXPECT_EQ(window.calls, (Calls{RunningCaptionCall, "clear", "line:BG01.BMP", "events",
+                                   CannotWriteBox, IdleCaptionCall}));
     EXPECT_EQ(readFile(window.outDir), "a file");
 }
 
@@ -173,10 +149,10 @@ TEST_F(Extraction, RefusedNamesAreListedThenEndTheRun) {
         w.outDir = t / "out";
         w.click();
         const Calls expected = {
-            Running,         "clear",  WillCreate,  "line:OK.TXT", "events", "status: 001 / 003",
-            "line:" + shown, "events", CannotWrite, Idle};
+            RunningCaptionCall,  "clear",         WillCreateBox, "line:OK.TXT",  "events",
+            "status: 001 / 003", "line:" + shown, "events",      CannotWriteBox, IdleCaptionCall};
         EXPECT_EQ(w.calls, expected) << stem;
-        EXPECT_EQ(filesIn(w.outDir), 1u) << stem;
+        EXPECT_EQ(filesIn(w.outDir).size(), 1u) << stem;
         EXPECT_FALSE(fs::exists(t / "EVIL.TXT"));
     }
 }
@@ -196,10 +172,10 @@ TEST_F(Extraction, AStopClickEndsTheRunAfterTheMemberListedThen) {
     };
     const RunResult r = window.click();
     EXPECT_EQ(inner.outcome, RunOutcome::StopClick);
-    EXPECT_EQ(window.calls, (Calls{Running, "clear", WillCreate, "line:BG01.BMP", "events",
-                                   "status: 001 / 003", Idle}));
+    EXPECT_EQ(window.calls, (Calls{RunningCaptionCall, "clear", WillCreateBox, "line:BG01.BMP",
+                                   "events", "status: 001 / 003", IdleCaptionCall}));
     EXPECT_EQ(r.outcome, RunOutcome::Interrupted);
-    EXPECT_EQ(filesIn(window.outDir), 1u);
+    EXPECT_EQ(filesIn(window.outDir).size(), 1u);
     EXPECT_FALSE(window.StopRequested);
 
     // The next click starts a fresh run from the first member.
@@ -207,7 +183,7 @@ TEST_F(Extraction, AStopClickEndsTheRunAfterTheMemberListedThen) {
     window.calls.clear();
     EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
     EXPECT_EQ(window.list.size(), 3u);
-    EXPECT_EQ(filesIn(window.outDir), 3u);
+    EXPECT_EQ(filesIn(window.outDir).size(), 3u);
 }
 
 TEST_F(Extraction, AStopAtTheLastMemberChangesNothing) {
@@ -226,8 +202,8 @@ TEST_F(Extraction, ANewOutputDirectoryTakesEffectFromTheNextMember) {
         if (n == 0) window.outDir = tmp / "other";
     };
     window.click();
-    EXPECT_EQ(filesIn(tmp / "out"), 0u);
-    EXPECT_EQ(filesIn(tmp / "other"), 3u);
+    EXPECT_EQ(filesIn(tmp / "out").size(), 0u);
+    EXPECT_EQ(filesIn(tmp / "other").size(), 3u);
 }
 
 TEST_F(Extraction, SizesZeroAndNegativeGiveEmptyFiles) {
@@ -267,8 +243,8 @@ TEST_F(Extraction, MembersOutsideTheArchiveAreRefusedBeforeTheirFileExists) {
         w.input = t / "A.VCT";
         w.outDir = t / "out";
         w.click();
-        EXPECT_EQ(w.calls.back(), Idle);
-        EXPECT_EQ(w.calls[w.calls.size() - 2], CannotRead) << offset << "+" << size;
+        EXPECT_EQ(w.calls.back(), IdleCaptionCall);
+        EXPECT_EQ(w.calls[w.calls.size() - 2], CannotReadBox) << offset << "+" << size;
         EXPECT_EQ(w.messages.back().problem, Problem::OutsideArchive);
         EXPECT_FALSE(fs::exists(t / "out" / "OUT.BIN"));
         EXPECT_EQ(readFile(t / "out" / "IN.BIN"), "four");
@@ -281,7 +257,7 @@ TEST_F(Extraction, EqualNamesLeaveTheLaterMember) {
             .member("SAME", "TXT", "later"));
     window.click();
     EXPECT_EQ(out("SAME.TXT"), "later");
-    EXPECT_EQ(filesIn(window.outDir), 1u);  // no temporary file left behind
+    EXPECT_EQ(filesIn(window.outDir).size(), 1u);  // no temporary file left behind
 }
 
 TEST_F(Extraction, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
@@ -299,9 +275,9 @@ TEST_F(Extraction, ADirectoryInTheWayIsAWriteFailureAndStays) {
     use(ArchiveBuilder().member("DIR", "TXT", "member").member("NEXT", "TXT", "n"));
     fs::create_directories(fs::path(window.outDir) / "DIR.TXT" / "inside");
     window.click();
-    EXPECT_EQ(window.calls[window.calls.size() - 2], CannotWrite);
+    EXPECT_EQ(window.calls[window.calls.size() - 2], CannotWriteBox);
     EXPECT_TRUE(fs::is_directory(fs::path(window.outDir) / "DIR.TXT" / "inside"));
-    EXPECT_EQ(filesIn(window.outDir), 1u);
+    EXPECT_EQ(namesIn(window.outDir), std::vector<std::string>{"DIR.TXT"});
 }
 
 TEST_F(Extraction, KeepExistingSkipsWhatIsThere) {
@@ -312,7 +288,7 @@ TEST_F(Extraction, KeepExistingSkipsWhatIsThere) {
     EXPECT_EQ(r.written, 2u);
     EXPECT_EQ(r.skipped, 1u);
     EXPECT_EQ(out("SE1.WAV"), "mine");
-    EXPECT_EQ(out("TEXT.TXT"), "third member");
+    EXPECT_EQ(out("表.TXT"), "third member");
 }
 
 TEST_F(Extraction, ProgressCountsKeepAllTheirDigits) {
@@ -321,34 +297,7 @@ TEST_F(Extraction, ProgressCountsKeepAllTheirDigits) {
     use(b);
     window.click();
     EXPECT_EQ(window.status, " 1000 / 1000");
-    EXPECT_EQ(filesIn(window.outDir), 1000u);
-}
-
-// A write past the file-size limit is a full disk in miniature: reported, and nothing truncated.
-TEST_F(Extraction, AWriteFailureIsReportedAndLeavesNoPartialFile) {
-    use(ArchiveBuilder()
-            .member("SMALL", "BIN", "ok")
-            .member("LARGE", "BIN", std::string(64 * 1024, 'L'))
-            .member("AFTER", "BIN", "a"));
-    fs::create_directory(window.outDir);
-    writeFile(fs::path(window.outDir) / "LARGE.BIN", "old contents");
-    const pid_t child = fork();
-    if (child == 0) {
-        ignoreFileSizeSignal();
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        window.click();
-        const bool ok = window.calls[window.calls.size() - 2] == CannotWrite &&
-                        window.messages.back().error == EFBIG && window.list.size() == 2;
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not report the write failure";
-    EXPECT_EQ(out("SMALL.BIN"), "ok");
-    EXPECT_EQ(out("LARGE.BIN"), "old contents");
-    EXPECT_EQ(filesIn(window.outDir), 2u);
+    EXPECT_EQ(filesIn(window.outDir).size(), 1000u);
 }
 
 }  // namespace

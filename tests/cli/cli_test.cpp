@@ -11,6 +11,7 @@
 
 #include "cli_process.h"
 #include "support/archive_builder.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace vct {
@@ -19,26 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ArchiveBuilder;
 using testing::CliProcess;
+using testing::namesIn;
 using testing::readFile;
 using testing::runCli;
 using testing::TempDir;
+using testing::threeMembers;
 using testing::writeFile;
 using Args = std::vector<std::string>;
 using namespace std::string_literals;
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-ArchiveBuilder threeMembers() {
-    return ArchiveBuilder()
-        .member("BG01", "BMP", "first")
-        .member("SE1", "WAV", "second!")
-        .member("\x95\x5C", "TXT", "");  // 表: its trail byte is 0x5C
-}
 
 class Cli : public ::testing::Test {
 protected:
@@ -89,7 +78,7 @@ TEST_F(Cli, ExtractWritesEveryMemberIntoTheProposedDirectory) {
     EXPECT_EQ(namesIn(tmp / "BG"), (std::vector<std::string>{"BG01.BMP", "SE1.WAV", "表.TXT"}));
     EXPECT_EQ(readFile(tmp / "BG" / "BG01.BMP"), "first");
     EXPECT_EQ(readFile(tmp / "BG" / "SE1.WAV"), "second!");
-    EXPECT_EQ(readFile(tmp / "BG" / "表.TXT"), "");
+    EXPECT_EQ(readFile(tmp / "BG" / "表.TXT"), "third member");
 
     // Into an existing directory there is nothing to announce; --quiet silences the notice.
     EXPECT_EQ(runCli({"extract", "BG.VCT"}, dir()).err, "");
@@ -104,7 +93,7 @@ TEST_F(Cli, AProgressBarOnlyOnATerminal) {
     const auto bar = runCli({"extract", "BG.VCT"}, dir(), {.terminalStderr = true});
     EXPECT_EQ(bar.status, 0);
     EXPECT_NE(bar.err.find("quillmere-cli: creating directory BG"), std::string::npos) << bar.err;
-    EXPECT_NE(bar.err.find("[" + std::string(30, '#') + "] 003 / 003  12 B"), std::string::npos)
+    EXPECT_NE(bar.err.find("[" + std::string(30, '#') + "] 003 / 003  24 B"), std::string::npos)
         << bar.err;
     EXPECT_TRUE(bar.err.ends_with("\r\033[K")) << bar.err;  // the bar is gone at the end
     const auto quiet =

@@ -18,9 +18,6 @@ namespace vct::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::size_t MiB = 1 << 20;
-const std::string OldB = "B as it was before the run";
-
 class Limits : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,15 +27,7 @@ protected:
     }
     std::string archive() const { return tmp / "BG.VCT"; }
     std::string out() const { return tmp / "out"; }
-    // What the run must leave in out/ when member `failing` failed.
-    Files before(std::size_t failing, bool existingB) const {
-        Files files;
-        if (existingB) files["B.TXT"] = OldB;
-        for (std::size_t i = 0; i < failing; ++i) files[three.names[i]] = three.data[i];
-        return files;
-    }
-
-    const ThreeMembers three = threeMembers();
+    const SpanningMembers three = spanningMembers();
     TempDir tmp;
     FakeWindow window;
 };
@@ -52,24 +41,39 @@ std::vector<std::string> callsAndError(FakeWindow& window) {
     return calls;
 }
 
-class FileSizeLimit : public Limits, public ::testing::WithParamInterface<bool> {};
+struct SizeLimit {
+    const char* what;
+    rlim_t bytes;  // RLIMIT_FSIZE: A.TXT fits below it, B.TXT does not
+    bool existingB;
+};
+void PrintTo(const SizeLimit& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class FileSizeLimit : public Limits, public ::testing::WithParamInterface<SizeLimit> {};
 
 TEST_P(FileSizeLimit, StopsAtTheMemberThatWouldPassIt) {
-    const bool existingB = GetParam();
+    const SizeLimit& c = GetParam();
     fs::create_directory(out());
-    if (existingB) writeFile(tmp / "out" / "B.TXT", OldB);
+    if (c.existingB) writeFile(tmp / "out" / "B.TXT", OldB);
     const auto calls = inChild([&] {
-        const rlimit limit{MiB + 1000, MiB + 1000};
+        const rlimit limit{c.bytes, c.bytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ignoreFileSizeSignal();
         return callsAndError(window);
     });
     expectEndedAt(calls, three.names, 2, CannotWriteBox);
     EXPECT_EQ(calls.front(), "errno:" + std::to_string(EFBIG));
-    EXPECT_EQ(filesIn(out()), before(1, existingB));
+    EXPECT_EQ(filesIn(out()), three.filesBefore(1, c.existingB));
 }
 
-INSTANTIATE_TEST_SUITE_P(FreshOrReplacing, FileSizeLimit, ::testing::Bool());
+// A write past the file-size limit is a full disk in miniature: reported, and nothing truncated,
+// whether the limit falls in the first copy buffer or a later one.
+INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
+                         ::testing::Values(SizeLimit{"InSecondBuffer", MiB + 1000, false},
+                                           SizeLimit{"InSecondBufferReplacing", MiB + 1000, true},
+                                           SizeLimit{"InFirstBufferReplacing", 4096, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Limits, OutputDirectoryRemovedDuringTheRun) {
     window.onEvents = [&](std::size_t i) {
@@ -141,7 +145,7 @@ TEST_P(TruncatedDuringTheRun, IsACannotReadAndNoPartialFile) {
     window.click();
     expectEndedAt(window.calls, three.names, c.member + 1, CannotReadBox);
     EXPECT_EQ(window.messages.back().problem, Problem::ShortRead);
-    EXPECT_EQ(filesIn(out()), before(c.member, c.existingB));
+    EXPECT_EQ(filesIn(out()), three.filesBefore(c.member, c.existingB));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TruncatedDuringTheRun,

@@ -5,35 +5,33 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "support/fake_window.h"
 
 namespace vct::testing {
 
 namespace fs = std::filesystem;
 
-Files filesIn(const fs::path& dir) {
-    Files files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
-        files[entry.path().filename().string()] = readFile(entry.path());
-    }
-    return files;
-}
-
-ThreeMembers threeMembers() {
-    ThreeMembers t;
+SpanningMembers spanningMembers() {
+    SpanningMembers t;
     t.names = {"A.TXT", "B.TXT", "C.TXT"};
-    std::string big(3 * (1 << 20) + 12345, '\0');
+    std::string big(3 * MiB + 12345, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
     t.data = {"first member", big, "third"};
     for (std::size_t i = 0; i < 3; ++i) t.archive.member(t.names[i].substr(0, 1), "TXT", t.data[i]);
     return t;
 }
 
-std::size_t ThreeMembers::offsetOf(std::size_t member) const {
+std::size_t SpanningMembers::offsetOf(std::size_t member) const {
     std::size_t at = archive.headerLength() + (archive.memberCount() + 1) * 32;
     for (std::size_t i = 0; i < member; ++i) at += data[i].size();
     return at;
+}
+
+Files SpanningMembers::filesBefore(std::size_t failing, bool existingB) const {
+    Files files;
+    if (existingB) files["B.TXT"] = OldB;
+    for (std::size_t i = 0; i < failing; ++i) files[names[i]] = data[i];
+    return files;
 }
 
 void expectEndedAt(const std::vector<std::string>& calls, const std::vector<std::string>& names,
@@ -44,7 +42,7 @@ void expectEndedAt(const std::vector<std::string>& calls, const std::vector<std:
     EXPECT_EQ(lines, std::vector<std::string>(names.begin(), names.begin() + listed));
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[calls.size() - 2], box);
-    EXPECT_EQ(calls.back(), "caption:どきどき");
+    EXPECT_EQ(calls.back(), IdleCaptionCall);
 }
 
 std::vector<std::string> inChild(const std::function<std::vector<std::string>()>& body) {

@@ -3,33 +3,27 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/files.h"
 
 namespace vct::testing {
 
-using Files = std::map<std::string, std::string>;  // file name → contents
-
-inline const std::string CannotReadBox = "box:エラー|ファイルが読めません|48";
-inline const std::string CannotWriteBox = "box:エラー|ファイルが書けないよ|48";
-inline const std::string CannotCreateBox =
-    "box:だめ|ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?|0";
-inline const std::string WillCreateBox = "box:つくっちゃう|ディレクトリをつくっちゃうよ|0";
-
-// Every entry directly in `dir`; anything but a regular file fails the test.
-Files filesIn(const std::filesystem::path& dir);
-
 // Members A.TXT (small), B.TXT (several copy buffers long) and C.TXT, with their contents.
-struct ThreeMembers {
+struct SpanningMembers {
     ArchiveBuilder archive;
     std::vector<std::string> names;
     std::vector<std::string> data;
     std::size_t offsetOf(std::size_t member) const;  // where its bytes start in the archive
+    // What out/ must hold when member `failing` failed, with or without an old B.TXT.
+    Files filesBefore(std::size_t failing, bool existingB) const;
 };
-ThreeMembers threeMembers();
+SpanningMembers spanningMembers();
+
+// What stands in out/B.TXT before a run that replaces it.
+inline const std::string OldB = "B as it was before the run";
 
 // The calls of a run that ended with `box` after listing the first `listed` of `names`: no
 // member after those listed, then the caption back to idle.

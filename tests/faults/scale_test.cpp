@@ -19,7 +19,6 @@ namespace vct::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::size_t MiB = 1 << 20;
 
 TEST(Scale, AFullDirectoryOf8191Members) {
     ArchiveBuilder archive;

@@ -81,6 +81,13 @@ std::string ArchiveBuilder::bytes() const {
     return out + data;
 }
 
+ArchiveBuilder threeMembers() {
+    return ArchiveBuilder()
+        .member("BG01", "BMP", "first")
+        .member("SE1", "WAV", "second!")
+        .member("\x95\x5C", "TXT", "third member");
+}
+
 void ArchiveBuilder::write(const std::filesystem::path& path) const {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     const std::string b = bytes();

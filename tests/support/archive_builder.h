@@ -46,6 +46,9 @@ private:
     std::optional<std::uint8_t> terminator_ = 'Z';
 };
 
+// BG01.BMP "first", SE1.WAV "second!" and 表.TXT "third member", whose trail byte is 0x5C.
+ArchiveBuilder threeMembers();
+
 // Appends `v` as 4 little-endian bytes.
 void putLe32(std::string& out, std::int32_t v);
 

@@ -9,6 +9,17 @@
 
 namespace vct::testing {
 
+// The calls FakeWindow records for the five message boxes and the two captions, written out so
+// that a changed text in the core's table shows.
+inline const std::string CannotReadBox = "box:エラー|ファイルが読めません|48";
+inline const std::string NotVctBox = "box:エラー|胸チュンのVCTファイルじゃなさそうよ。|48";
+inline const std::string WillCreateBox = "box:つくっちゃう|ディレクトリをつくっちゃうよ|0";
+inline const std::string CannotCreateBox =
+    "box:だめ|ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?|0";
+inline const std::string CannotWriteBox = "box:エラー|ファイルが書けないよ|48";
+inline const std::string RunningCaptionCall = "caption:あん、やめて";
+inline const std::string IdleCaptionCall = "caption:どきどき";
+
 class FakeWindow : public RunWindow {
 public:
     std::string input, outDir;

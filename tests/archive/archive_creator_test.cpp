@@ -5,13 +5,14 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "support/archive_builder.h"
+#include "support/failing_io.h"
 #include "support/fake_window.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
@@ -22,18 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ArchiveBuilder;
+using testing::FailingIo;
 using testing::FakeWindow;
+using testing::Fault;
+using testing::FaultKind;
+using testing::Files;
+using testing::filesIn;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-using Files = std::map<std::string, std::string>;  // name -> contents
-
-Files filesIn(const fs::path& dir) {
-    Files files;
-    for (const auto& e : fs::directory_iterator(dir))
-        files[e.path().filename()] = readFile(e.path());
-    return files;
-}
 
 Directory directoryOf(const std::string& archive) {
     const auto bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
@@ -162,31 +160,16 @@ TEST(CreateArchive, RefusesBeforeWritingAnything) {
     }
 }
 
-// Fails every write once `budget` bytes have been written, and can refuse the rename.
-class FailingIo : public Io {
-public:
-    std::size_t budget = SIZE_MAX;
-    bool failRename = false;
-    ssize_t write(int fd, const void* p, std::size_t n) override {
-        if (n > budget) return errno = ENOSPC, -1;
-        budget -= n;
-        return Io::write(fd, p, n);
-    }
-    int rename(const char* from, const char* to) override {
-        if (failRename) return errno = EXDEV, -1;
-        return Io::rename(from, to);
-    }
-};
-
 TEST(CreateArchive, AFailedWriteLeavesTheOldArchiveAndNoTemporary) {
-    for (const std::size_t budget : {std::size_t{0}, std::size_t{100}, std::size_t{2000}}) {
+    // The archive is the only file written: output 0. It fails in the directory or in the data.
+    for (const std::size_t byte : {std::size_t{0}, std::size_t{100}, std::size_t{2000}}) {
         TempDir tmp;
         writeFile(tmp / "BIG.DAT", std::string(5000, 'b'));
         writeFile(tmp / "OLD.VCT", "old");
-        FailingIo io;
-        io.budget = budget;
+        const Fault full{"DiskFull", FaultKind::Write, 0, byte, ENOSPC, false};
+        FailingIo io(full);
         const CreateResult r = createArchive(tmp / "OLD.VCT", {tmp / "BIG.DAT"}, {}, io);
-        EXPECT_EQ(r.problem, CreateProblem::WriteFailed) << budget;
+        EXPECT_EQ(r.problem, CreateProblem::WriteFailed) << byte;
         EXPECT_EQ(r.error, ENOSPC);
         EXPECT_EQ(describe(r),
                   (tmp / "OLD.VCT").string() + ": cannot write: No space left on device");
@@ -195,8 +178,8 @@ TEST(CreateArchive, AFailedWriteLeavesTheOldArchiveAndNoTemporary) {
     }
     TempDir tmp;
     writeFile(tmp / "A.TXT", "a");
-    FailingIo io;
-    io.failRename = true;
+    const Fault crossDevice{"RenameFails", FaultKind::Replace, 0, 0, EXDEV, false};
+    FailingIo io(crossDevice);
     EXPECT_EQ(createArchive(tmp / "NEW.VCT", {tmp / "A.TXT"}, {}, io).error, EXDEV);
     EXPECT_EQ(filesIn(tmp.path()), (Files{{"A.TXT", "a"}}));
 }
@@ -209,8 +192,8 @@ TEST(CreateArchive, AnArchiveEndingAtTheLargestOffsetIsAllowed) {
     EXPECT_EQ(createArchive(tmp / "A.VCT", {tmp / "HUGE.DAT", tmp / "A.TXT"}).problem,
               CreateProblem::TooLarge);
     // Past the checks, the first write fails: no need to write 2 GiB to show it is accepted.
-    FailingIo io;
-    io.budget = 0;
+    const Fault full{"DiskFull", FaultKind::Write, 0, 0, ENOSPC, false};
+    FailingIo io(full);
     EXPECT_EQ(createArchive(tmp / "A.VCT", {tmp / "HUGE.DAT"}, {}, io).problem,
               CreateProblem::WriteFailed);
 }
