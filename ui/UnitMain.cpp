@@ -44,6 +44,23 @@ QIcon folderGlyph() {
     return icon;
 }
 
+const QString DefaultSuffix = QStringLiteral("VCT");
+
+// The dialog appends the default extension as it is written, so on a file system that tells
+// letter case apart "lower" names lower.VCT where only lower.vct exists. When exactly one file
+// matches the name in another letter case, that is the file meant.
+QString withExistingLetterCase(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() || info.suffix() != DefaultSuffix) return path;
+    const QDir dir = info.dir();
+    QStringList variants =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    variants.removeIf([&](const QString& name) {
+        return name.compare(info.fileName(), Qt::CaseInsensitive) != 0;
+    });
+    return variants.size() == 1 ? dir.filePath(variants.front()) : path;
+}
+
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent)
@@ -51,7 +68,6 @@ TFormMain::TFormMain(QWidget* parent)
     loadFormResources();
     ui_->setupUi(this);
     setUpWindow();
-    setUpOpenDialog();
 }
 
 TFormMain::~TFormMain() = default;
@@ -78,33 +94,41 @@ void TFormMain::setUpWindow() {
     ui_->EditInput->setFocus();
 }
 
-void TFormMain::setUpOpenDialog() {
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+// A fresh dialog for every click: nothing of an earlier showing carries over, neither its size
+// nor a completion list that a late directory listing would show again over the main window. The
+// last choice is kept by the form.
+std::unique_ptr<QFileDialog> TFormMain::makeOpenDialog() {
+    auto dialog = std::make_unique<QFileDialog>(this);
+    dialog->setObjectName(QStringLiteral("OpenDialog"));
     // Qt's own dialog behaves alike on every desktop; its name filters ignore letter case.
-    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::AnyFile);
-    OpenDialog->setNameFilter(QStringLiteral("VCT files (*.vct)"));
-    OpenDialog->setDefaultSuffix(QStringLiteral("VCT"));
-    OpenDialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("VCT files (*.vct)"));
+    dialog->setDefaultSuffix(DefaultSuffix);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    if (!lastChosen_.isEmpty()) dialog->selectFile(lastChosen_);
+    placeOpenDialog(*dialog);
+    return dialog;
 }
 
 void TFormMain::BitBtnFileOpenClick() {
-    if (!lastChosen_.isEmpty()) OpenDialog->selectFile(lastChosen_);
-    placeOpenDialog();
+    const std::unique_ptr<QFileDialog> OpenDialog = makeOpenDialog();
     if (OpenDialog->exec() != QDialog::Accepted) return;
     const QStringList chosen = OpenDialog->selectedFiles();
     if (chosen.isEmpty()) return;
-    lastChosen_ = openArchive(chosen.front());
+    lastChosen_ = openArchive(withExistingLetterCase(chosen.front()));
 }
 
-// Centred across the screen that shows the window, its top a third of the way down.
-void TFormMain::placeOpenDialog() {
+// Centred across the screen that shows the window, its top a third of the way down. The size is
+// fixed first, so it is the one the dialog shows with; its frame, not known before it is shown,
+// is taken to be as wide as the main window's.
+void TFormMain::placeOpenDialog(QFileDialog& dialog) {
+    dialog.adjustSize();
+    const QSize framed = dialog.size() + frameGeometry().size() - size();
     const QRect free = screen()->availableGeometry();
-    const QSize size = OpenDialog->size().expandedTo(OpenDialog->sizeHint());
-    OpenDialog->move(free.x() + (free.width() - size.width()) / 2,
-                     free.y() + (free.height() - size.height()) / 3);
+    dialog.move(free.x() + (free.width() - framed.width()) / 2,
+                free.y() + (free.height() - framed.height()) / 3);
 }
 
 QString TFormMain::openArchive(const QString& path) {

@@ -52,14 +52,13 @@ private:
     void processEvents() override;
 
     void setUpWindow();
-    void setUpOpenDialog();
-    void placeOpenDialog();
+    std::unique_ptr<QFileDialog> makeOpenDialog();
+    void placeOpenDialog(QFileDialog& dialog);
     void paintFrame();
     void endIfCloseRequested();
 
     // The form description's components: Panel1 … Label1, reached as ui_->EditInput and so on.
     std::unique_ptr<Ui::TFormMain> ui_;
-    QFileDialog* OpenDialog = nullptr;
     QLabel* statusText_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
 

@@ -1,4 +1,6 @@
 // Choosing an archive: the folder button's dialog, and dropping a file on the window.
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -63,16 +65,79 @@ TEST_F(Selection, ChosenFileProposesTheDirectoryBesideItAndIsSelectedNextTime) {
     EXPECT_EQ(input()->text(), path("VOICE.PACK.VCT"));
 }
 
-TEST_F(Selection, TypedNameOfAMissingFileIsTakenWithTheDefaultSuffixAsAFullPath) {
-    std::filesystem::create_directory(dir / "sub");
+struct TypedCase {
+    const char* name;
+    std::vector<const char*> files;  // in the dialog's directory; "sub" is there too
+    const char* typed;
+    const char* taken;  // EditInput, relative to the directory
+};
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypedNames : public Selection, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedNames, AreTakenAsFullPathsWithTheDefaultExtension) {
+    const TypedCase& c = GetParam();
+    fs::create_directory(dir / "sub");
+    for (const char* f : c.files) writeFile(dir / f, "");
     ModalAnswerer answerer(&form, [&](QWidget* w) {
         auto* dialog = static_cast<QFileDialog*>(w);
         dialog->setDirectory(QString::fromStdString(dir.path().string()));
-        typeName(dialog, QStringLiteral("sub/../new"));
+        typeName(dialog, QString::fromUtf8(c.typed));
     });
     openDialog();
-    EXPECT_EQ(input()->text(), path("new.VCT"));
-    EXPECT_EQ(outDir()->text(), path("new"));
+    const QString taken = path(c.taken);
+    EXPECT_EQ(input()->text(), taken);
+    EXPECT_EQ(outDir()->text(), taken.left(taken.lastIndexOf(QLatin1Char('.'))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selection, TypedNames,
+    ::testing::Values(TypedCase{"missingGetsTheExtension", {}, "sub/../new", "new.VCT"},
+                      TypedCase{"theOneCaseVariantThatExists", {"lower.vct"}, "lower", "lower.vct"},
+                      TypedCase{"variantOfTheWholeName", {"Lower.Vct"}, "LOWER", "Lower.Vct"},
+                      TypedCase{"exactNameWins", {"both.VCT", "both.vct"}, "both", "both.VCT"},
+                      TypedCase{
+                          "twoVariantsNoneTaken", {"twin.vct", "TWIN.vct"}, "twin", "twin.VCT"},
+                      TypedCase{"typedExtensionIsKept", {"keep.vct"}, "keep.dat", "keep.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Centred across the screen, its top a third of the way down the free height, on every showing.
+TEST_F(Selection, EveryShowingIsPlacedByTheSizeItShowsWith) {
+    QList<QRect> shown;
+    ModalAnswerer answerer(&form, [&](QWidget* w) {
+        shown.append(w->frameGeometry());
+        static_cast<QDialog*>(w)->reject();
+    });
+    for (int i = 0; i < 3; ++i) openDialog();
+    ASSERT_EQ(shown.size(), 3);
+    const QRect free = form.screen()->availableGeometry();
+    for (const QRect& g : shown) {
+        EXPECT_NEAR(g.left(), free.left() + (free.width() - g.width()) / 2, 1) << g.width();
+        EXPECT_NEAR(g.top(), free.top() + (free.height() - g.height()) / 3, 1) << g.height();
+    }
+}
+
+// A completion list that outlives its dialog covers the main window and takes the next click.
+TEST_F(Selection, NoCompletionListStaysAfterTheDialog) {
+    for (const char* name : {"BGDATA.VCT", "lower.vct"}) writeFile(dir / name, "");
+    bool popped = false;
+    ModalAnswerer answerer(&form, [&](QWidget* w) {
+        QLineEdit* edit = fileNameEdit(w);
+        QTest::keyClicks(edit, path("BG"));
+        auto* completer = edit->completer();
+        popped = QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, PatienceMs);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        if (w->isVisible()) QTest::keyClick(edit, Qt::Key_Return);
+    });
+    openDialog();
+    EXPECT_TRUE(popped);
+    EXPECT_EQ(input()->text(), path("BG.VCT"));
+    QTest::qWait(300);  // a late directory listing must not bring it back either
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->windowType() == Qt::Popup)
+            << w->metaObject()->className();
 }
 
 TEST_F(Selection, FilterMatchesVctInAnyLetterCase) {
