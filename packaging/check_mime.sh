@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, builds its MIME database there, and asks GIO, as a file
-# manager does, what type each file is: archives of every kind by name and by content alone, and
-# files that only look like one.
+# manager does, what type each file is (archives of every kind by name and by content alone, and
+# files that only look like one) and which application opens the type.
 # Usage: check_mime.sh <build dir>
 set -euo pipefail
 build=$1
@@ -59,4 +59,13 @@ kind4.bin application/x-vct
 card.vct text/vcard
 reversed.bin application/octet-stream
 TABLE
+
+# "Open with": the desktop entry is the type's application. GIO only offers entries whose
+# program is on the PATH.
+if [ -x "$prefix/bin/quillmere" ]; then
+    update-desktop-database "$layered/applications"
+    offered=$(PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$layered:/usr/share gio mime application/x-vct)
+    grep -q '^Default application for .*: quillmere.desktop$' <<< "$offered" ||
+        problem "application/x-vct does not open with quillmere.desktop: $offered"
+fi
 exit $fail
