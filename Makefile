@@ -16,8 +16,11 @@ test: deps-test build
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A new build directory is configured; an existing one again only when CMAKE_FLAGS are given, so
+# that they are never silently ignored.
 configure:
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then \
+		cmake -S . -B $(BUILD) $(CMAKE_FLAGS); fi
 
 deps-build:
 	scripts/deps.sh build

@@ -3,10 +3,10 @@
 # Usage: scripts/deps.sh build|run|test
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-       nlohmann-json3-dev qt6-base-dev qt6-base-dev-tools libgl-dev)
+build=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev
+       qt6-base-dev-tools libgl-dev)
 run=(fonts-noto-cjk)
-test=(xvfb xauth openbox xdotool imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev
+test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang-format
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin)
 
 case "${1:-build}" in
