@@ -47,9 +47,11 @@ done
 gunzip -c "$out/root/usr/share/doc/quillmere/changelog.gz" > "$out/changelog"
 logged=$(dpkg-parsechangelog -l "$out/changelog" -S Version)
 [ "$logged" = "$version" ] || problem "the changelog's newest entry is $logged, the package $version"
-released=$(grep -o -m 1 '<release version="[^"]*"' "$out/root/usr/share/metainfo/org.example.quillmere.metainfo.xml" |
-           cut -d '"' -f 2)
-[ "$released" = "$version" ] || problem "the metainfo's newest release is $released, the package $version"
+metainfo=$out/root/usr/share/metainfo/org.example.quillmere.metainfo.xml
+if [ -f "$metainfo" ]; then
+    released=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d '"' -f 2)
+    [ "$released" = "$version" ] || problem "the metainfo's newest release is $released, the package $version"
+fi
 
 if command -v lintian > /dev/null; then
     if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$out/lintian" 2>&1; then

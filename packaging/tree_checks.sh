@@ -14,23 +14,30 @@ check_tree() {
         fi
         check_man_page "$root/share/man/man1/$program.1.gz"
     done
-    check_desktop_entry "$root" "${programs[*]}"
-    check_icons "$root"
-
-    local metainfo=$root/share/metainfo/org.example.quillmere.metainfo.xml
-    if [ -f "$metainfo" ]; then
-        appstreamcli validate --no-net --strict "$metainfo" > /dev/null ||
-            problem "$(appstreamcli validate --no-net --strict "$metainfo")"
-        # Across the tree: the launchable desktop entry must be there and agree with the metadata.
-        appstreamcli validate-tree --no-net --strict "$root" > /dev/null ||
-            problem "$(appstreamcli validate-tree --no-net --strict "$root")"
-        while read -r program; do
-            [ -x "$root/bin/$program" ] || problem "the metainfo provides $program, which is not installed"
-        done < <(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo")
-    else
-        problem "share/metainfo/$(basename "$metainfo") missing"
+    if [[ " ${programs[*]} " == *" quillmere "* ]]; then
+        check_desktop_entry "$root"
+        check_icons "$root"
+        check_metainfo "$root"
+    elif [ -e "$root/share/applications/quillmere.desktop" ]; then
+        problem "a desktop entry is installed without the window"
     fi
     check_doc "$root/share/doc/quillmere" "$license"
+}
+
+check_metainfo() {
+    local root=$1 metainfo=$1/share/metainfo/org.example.quillmere.metainfo.xml program
+    if [ ! -f "$metainfo" ]; then
+        problem "share/metainfo/$(basename "$metainfo") missing"
+        return
+    fi
+    appstreamcli validate --no-net --strict "$metainfo" > /dev/null ||
+        problem "$(appstreamcli validate --no-net --strict "$metainfo")"
+    # Across the tree: the launchable desktop entry must be there and agree with the metadata.
+    appstreamcli validate-tree --no-net --strict "$root" > /dev/null ||
+        problem "$(appstreamcli validate-tree --no-net --strict "$root")"
+    while read -r program; do
+        [ -x "$root/bin/$program" ] || problem "the metainfo provides $program, which is not installed"
+    done < <(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo")
 }
 
 check_man_page() {
@@ -45,7 +52,7 @@ check_man_page() {
 }
 
 check_desktop_entry() {
-    local root=$1 installed=" $2 " desktop=$1/share/applications/quillmere.desktop exec icon type
+    local root=$1 desktop=$1/share/applications/quillmere.desktop exec icon type
     if [ ! -f "$desktop" ]; then
         problem "share/applications/quillmere.desktop missing"
         return
@@ -54,9 +61,7 @@ check_desktop_entry() {
     # The entry must start a program, show an icon and claim file types that the tree really holds.
     exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
     icon=$(sed -n 's/^Icon=//p' "$desktop")
-    if [[ $installed == *" quillmere "* ]]; then
-        [ -x "$root/bin/$exec" ] || problem "the desktop entry starts $exec, which is not installed"
-    fi
+    [ -x "$root/bin/$exec" ] || problem "the desktop entry starts $exec, which is not installed"
     grep -q '^Exec=[^ ]* %f$' "$desktop" || problem "the desktop entry does not take the file it is given"
     [ -f "$root/share/icons/hicolor/48x48/apps/$icon.png" ] || problem "the desktop entry's icon $icon is missing"
     for type in $(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' '); do
