@@ -13,12 +13,12 @@ constexpr bool isLeadByte(std::uint8_t b) {
 }
 
 // Nothing when the bytes are not valid code page 932.
-std::optional<std::string> toUtf8(std::string_view bytes);
+[[nodiscard]] std::optional<std::string> toUtf8(std::string_view bytes);
 
 // For display only: every byte that is not valid code page 932 becomes U+FFFD.
 std::string toUtf8Lossy(std::string_view bytes);
 
 // Nothing when the text has a character that code page 932 cannot hold, or is not UTF-8.
-std::optional<std::string> fromUtf8(std::string_view utf8);
+[[nodiscard]] std::optional<std::string> fromUtf8(std::string_view utf8);
 
 }  // namespace vct::cp932
