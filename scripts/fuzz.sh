@@ -10,7 +10,7 @@ build=${FUZZ_BUILD:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
         -DQUILLMERE_FUZZ=ON -DQUILLMERE_WINDOW=OFF -DQUILLMERE_TESTS=OFF -DQUILLMERE_BENCH=OFF >/dev/null
 fi
 targets=("$@")

@@ -62,6 +62,8 @@ TEST_F(Extraction, WritesEveryMemberInOrder) {
     EXPECT_EQ(out("BG01.BMP"), "first");
     EXPECT_EQ(out("SE1.WAV"), "second!");
     EXPECT_EQ(out("表.TXT"), "third member");
+    using P = FakeWindow::Progress;
+    EXPECT_EQ(window.progress, (std::vector<P>{{1, 3, 5}, {2, 3, 12}, {3, 3, 24}}));
     EXPECT_FALSE(window.Busy);
     EXPECT_FALSE(window.StopRequested);
 }
@@ -287,6 +289,9 @@ TEST_F(Extraction, KeepExistingSkipsWhatIsThere) {
     const RunResult r = window.click({.keepExisting = true});
     EXPECT_EQ(r.written, 2u);
     EXPECT_EQ(r.skipped, 1u);
+    // A skipped member counts as handled but adds no bytes.
+    using P = FakeWindow::Progress;
+    EXPECT_EQ(window.progress, (std::vector<P>{{1, 3, 5}, {2, 3, 5}, {3, 3, 17}}));
     EXPECT_EQ(out("SE1.WAV"), "mine");
     EXPECT_EQ(out("表.TXT"), "third member");
 }

@@ -1,6 +1,7 @@
 // A scripted stand-in for the main window: records every operation the run asks for, in order.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ public:
     std::vector<Message> messages;
     std::vector<std::string> list;
     std::string status;
+    struct Progress {
+        std::size_t done, members;
+        std::uint64_t bytes;
+        bool operator==(const Progress&) const = default;
+    };
+    std::vector<Progress> progress;  // every progressChanged, kept apart from `calls`
     // Runs at each event processing with its 0-based count; it may click, edit the fields, …
     std::function<void(std::size_t)> onEvents;
     // Runs when a message box is shown, as if the user had it open.
@@ -68,6 +75,9 @@ public:
                         std::to_string(static_cast<unsigned>(t.style)));
         messages.push_back(m);
         if (onMessage) onMessage(m);
+    }
+    void progressChanged(std::size_t done, std::size_t members, std::uint64_t bytes) override {
+        progress.push_back({done, members, bytes});
     }
     void processEvents() override {
         calls.push_back("events");
