@@ -16,14 +16,21 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     setFixedSize(size());
     setFont(windowFont(12));
     ui_->Label2->setText(ui_->Label2->text().arg(QCoreApplication::applicationVersion()));
-    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4}) {
+    // The labels take the palette's text colour, black on the standard face colour: a pinned black
+    // would vanish on a dark desktop's face colour.
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4})
         label->setFont(windowFont(16));
-        label->setStyleSheet(QStringLiteral("color: black"));
-    }
     ui_->Label5->setFont(windowFont(15));
     for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5})
         label->adjustSize();
+    setWindowIcon(applicationIcon());
     ui_->OKButton->setFocus();
+}
+
+// Drawn from the icon for the pixel ratio of the screen it opens on, so it stays sharp at 2x.
+void TAboutBox::showIcon() {
+    ui_->ImageAbout->setPixmap(
+        windowIcon().pixmap(ui_->ImageAbout->size(), ui_->ImageAbout->devicePixelRatioF()));
 }
 
 TAboutBox::~TAboutBox() = default;
@@ -46,6 +53,7 @@ void TAboutBox::showEvent(QShowEvent* event) {
         placed_ = true;
         move(screen()->geometry().center() - rect().center());
     }
+    showIcon();
     QDialog::showEvent(event);
     if (closeWhenOpened_) QTimer::singleShot(0, this, &QDialog::accept);
 }

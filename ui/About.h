@@ -24,6 +24,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void showIcon();
+
     std::unique_ptr<Ui::TAboutBox> ui_;  // Panel1, OKButton, Label1 … Label5, ImageAbout
     bool closeWhenOpened_ = false;
     bool placed_ = false;

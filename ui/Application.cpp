@@ -1,7 +1,11 @@
 #include "Application.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
+#include <memory>
 
 #include "quillmere_version.h"
 
@@ -12,6 +16,16 @@ void describeApplication() {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     describeApplication();
+    installQtTranslations(QLocale());
+}
+
+QTranslator* installQtTranslations(const QLocale& locale) {
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator.release();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

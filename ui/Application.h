@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 #include <QString>
 #include <exception>
+
+class QTranslator;
 
 class TApplication : public QApplication {
 public:
@@ -13,6 +16,10 @@ public:
 
 // The application's name and version, for the application object and the command line.
 void describeApplication();
+
+// Qt's own texts (the file dialog's labels and buttons) in the language of `locale`, from Qt's
+// installed translations; the program's own texts stay as they are. Null when there are none.
+QTranslator* installQtTranslations(const QLocale& locale);
 
 // The program file's name up to its first dot, capitalised: "quillmere" gives "Quillmere".
 QString applicationTitle(const QString& programFile);

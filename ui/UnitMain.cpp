@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "About.h"
 #include "forms.h"
@@ -34,13 +36,20 @@ std::optional<QString> droppedFile(const QMimeData* mime) {
     return path;
 }
 
-// The left half of the glyph is the folder, the right half its greyed form.
+// The left half of the glyph is the folder, the right half its greyed form; the 2x drawing keeps
+// it sharp on a high-density screen.
 QIcon folderGlyph() {
-    const QPixmap both(QStringLiteral(":/icons/folder-open.png"));
-    const int half = both.width() / 2;
     QIcon icon;
-    icon.addPixmap(both.copy(0, 0, half, both.height()), QIcon::Normal);
-    icon.addPixmap(both.copy(half, 0, half, both.height()), QIcon::Disabled);
+    for (const auto& [file, ratio] : {std::pair{":/icons/folder-open.png", 1.0},
+                                      std::pair{":/icons/folder-open@2x.png", 2.0}}) {
+        const QPixmap both(QString::fromLatin1(file));
+        const int half = both.width() / 2;
+        for (const auto& [left, mode] : {std::pair{0, QIcon::Normal}, {half, QIcon::Disabled}}) {
+            QPixmap image = both.copy(left, 0, half, both.height());
+            image.setDevicePixelRatio(ratio);
+            icon.addPixmap(image, mode);
+        }
+    }
     return icon;
 }
 
@@ -74,6 +83,7 @@ TFormMain::~TFormMain() = default;
 
 void TFormMain::setUpWindow() {
     setWindowTitle(windowTitle().arg(QCoreApplication::applicationVersion()));
+    setWindowIcon(applicationIcon());
     setFont(windowFont(12));
     ui_->StatusBar->setFont(QApplication::font(ui_->StatusBar));
     statusText_ = new QLabel(ui_->StatusBar);
@@ -82,6 +92,13 @@ void TFormMain::setUpWindow() {
     ui_->Label1->adjustSize();
     ui_->BitBtnFileOpen->setIcon(folderGlyph());
     ui_->BitBtnFileOpen->setIconSize(QSize(16, 16));
+    // The button shows only its glyph; a pointer and a screen reader still learn what it does.
+    ui_->BitBtnFileOpen->setToolTip(QStringLiteral("VCTファイルを選ぶ"));
+    ui_->BitBtnFileOpen->setAccessibleName(QStringLiteral("VCTファイルを選ぶ"));
+    // A long path does not fit its field; the whole of it shows under the pointer.
+    for (QLineEdit* field : {ui_->EditInput, ui_->EditOutDir})
+        connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
+    keepButtonsVisible();
     ui_->MemoList->viewport()->setAcceptDrops(false);
     for (QPushButton* button : {ui_->BitBtnFileOpen, ui_->btnAbout, ui_->BtnAct})
         button->installEventFilter(this);
@@ -110,6 +127,15 @@ std::unique_ptr<QFileDialog> TFormMain::makeOpenDialog() {
     if (!lastChosen_.isEmpty()) dialog->selectFile(lastChosen_);
     placeOpenDialog(*dialog);
     return dialog;
+}
+
+// The strips place their buttons at fixed positions; narrower than this, the window would cut
+// them off. The right margin is the fields' left one.
+void TFormMain::keepButtonsVisible() {
+    int right = 0;
+    for (QPushButton* button : {ui_->BitBtnFileOpen, ui_->btnAbout, ui_->BtnAct})
+        right = std::max(right, button->geometry().right() + 1);
+    setMinimumWidth(right + ui_->EditInput->x());
 }
 
 void TFormMain::BitBtnFileOpenClick() {

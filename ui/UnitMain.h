@@ -52,6 +52,7 @@ private:
     void processEvents() override;
 
     void setUpWindow();
+    void keepButtonsVisible();
     std::unique_ptr<QFileDialog> makeOpenDialog();
     void placeOpenDialog(QFileDialog& dialog);
     void paintFrame();

@@ -10,6 +10,17 @@ QFont windowFont(int pixelSize) {
     return font;
 }
 
+QIcon applicationIcon() {
+    loadFormResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/quillmere-%1.png").arg(size), QSize(size, size));
+    // The 32-pixel drawing at 2x, as a size of its own: among sizes Qt picks the nearest, where a
+    // 2x image of 32 would lose to the 256-pixel one scaled down.
+    icon.addFile(QStringLiteral(":/icons/quillmere-32@2x.png"), QSize(64, 64));
+    return icon;
+}
+
 void loadFormResources() {
     static const bool loaded = [] {
         Q_INIT_RESOURCE(quillmere);

@@ -2,9 +2,14 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 
 // Asked for by name, with the platform's CJK UI font behind it.
 QFont windowFont(int pixelSize);
+
+// The heart on its tile in every size the desktop asks for (16, 32, 48, 256, and 32 at 2x), so
+// title bars, task switchers and the About box draw it without scaling a 32-pixel image.
+QIcon applicationIcon();
 
 // The linker drops an unreferenced resource object from a static library; this references it.
 void loadFormResources();

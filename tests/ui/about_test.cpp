@@ -1,5 +1,10 @@
 // The About box, and the application object's exception box.
 #include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "Application.h"
@@ -45,6 +50,87 @@ TEST_F(About, ShowsTitleVersionAndIconInAFixedBox) {
     EXPECT_EQ(texts, QStringLiteral("Quillmere|Version " QUILLMERE_VERSION "|"));
     EXPECT_FALSE(about.isVisible());
 }
+
+TEST_F(About, CarriesTheApplicationIconInItsTitleBar) {
+    const QList<QSize> sizes = about.windowIcon().availableSizes();
+    for (int s : {16, 32, 48, 256}) EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+}
+
+// WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrast(QColor a, QColor b) {
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(0x35, 0x35, 0x35)},
+                                {QPalette::WindowText, QColor(Qt::white)},
+                                {QPalette::Base, QColor(0x2a, 0x2a, 0x2a)},
+                                {QPalette::Text, QColor(Qt::white)},
+                                {QPalette::Button, QColor(0x35, 0x35, 0x35)},
+                                {QPalette::ButtonText, QColor(Qt::white)}})
+        p.setColor(role, colour);
+    return p;
+}
+
+struct PaletteCase {
+    const char* name;
+    std::function<QPalette()> palette;
+    bool black;  // the standard palette: Label1 to Label4 black, as designed
+};
+void PrintTo(const PaletteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Palettes : public ::testing::TestWithParam<PaletteCase> {};
+
+// The colour a label's text is drawn in, and the face behind it (its most common colour).
+std::pair<QColor, QColor> textAndFace(QLabel* label) {
+    const QImage shot = label->grab().toImage();
+    std::map<QRgb, int> count;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) ++count[shot.pixel(x, y)];
+    const QColor face =
+        QColor::fromRgb(std::max_element(count.begin(), count.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    QColor text = face;
+    for (const auto& [rgb, n] : count)
+        if (contrast(QColor::fromRgb(rgb), face) > contrast(text, face))
+            text = QColor::fromRgb(rgb);
+    return {text, face};
+}
+
+TEST_P(Palettes, EveryLineStandsOutFromTheFaceBehindIt) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(GetParam().palette());
+    {
+        TAboutBox box;
+        for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) {
+            const auto [text, face] =
+                textAndFace(box.findChild<QLabel*>(QString::fromLatin1(name)));
+            EXPECT_GE(contrast(text, face), 4.5) << name;
+            if (GetParam().black && std::string(name) != "Label5")
+                EXPECT_EQ(text, QColor(Qt::black)) << name;
+        }
+    }
+    QApplication::setPalette(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    About, Palettes,
+    ::testing::Values(PaletteCase{"standard",
+                                  [] { return QApplication::style()->standardPalette(); }, true},
+                      PaletteCase{"dark", darkPalette, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(About, EnterClosesEscapeDoesNot) {
     bool openAfterEscape = false;

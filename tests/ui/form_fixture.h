@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,11 @@
 #include "support/temp_dir.h"
 
 namespace uitest {
+
+// A picture of the resources, in the format pixmaps give back, for comparing pixels.
+inline QImage resourceImage(const char* path) {
+    return QImage(QString::fromLatin1(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 class FormTest : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 // How gtest prints Qt values in a failure: as text, not as the bytes of the object.
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -17,6 +19,14 @@ inline void PrintTo(const QSize& s, std::ostream* os) {
 
 inline void PrintTo(const QPoint& p, std::ostream* os) {
     *os << '(' << p.x() << ", " << p.y() << ')';
+}
+
+inline void PrintTo(const QImage& i, std::ostream* os) {
+    *os << "image " << i.width() << " x " << i.height() << " at " << i.devicePixelRatio() << "x";
+}
+
+inline void PrintTo(const QColor& c, std::ostream* os) {
+    *os << c.name().toStdString();
 }
 
 inline void PrintTo(const QRect& r, std::ostream* os) {

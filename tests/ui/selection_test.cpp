@@ -1,13 +1,16 @@
 // Choosing an archive: the folder button's dialog, and dropping a file on the window.
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMimeData>
+#include <QTranslator>
 #include <QUrl>
 #include <filesystem>
 
+#include "Application.h"
 #include "form_fixture.h"
 #include "modal.h"
 #include "support/archive_builder.h"
@@ -138,6 +141,31 @@ TEST_F(Selection, NoCompletionListStaysAfterTheDialog) {
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w->windowType() == Qt::Popup)
             << w->metaObject()->className();
+}
+
+// Qt's own labels follow the desktop's language; the filter and our texts stay as they are.
+TEST_F(Selection, TheDialogSpeaksTheDesktopsLanguage) {
+    std::unique_ptr<QTranslator> japanese(
+        installQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan)));
+    ASSERT_TRUE(japanese) << "Qt's translations (qt6-translations-l10n) are not installed";
+    QString lookIn, cancel;
+    QStringList filters;
+    ModalAnswerer answerer(&form, [&](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
+        cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    openDialog();
+    const QMessageBox box(QMessageBox::Warning, QStringLiteral("エラー"),
+                          QStringLiteral("ファイルが書けないよ"), QMessageBox::Ok);
+    const QString ok = box.button(QMessageBox::Ok)->text();
+    japanese.reset();
+    EXPECT_EQ(lookIn, QStringLiteral("アドレス:"));
+    EXPECT_EQ(cancel, QStringLiteral("キャンセル"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("VCT files (*.vct)")});
+    EXPECT_EQ(ok, QStringLiteral("OK"));  // the message boxes' button is "OK" in every language
 }
 
 TEST_F(Selection, FilterMatchesVctInAnyLetterCase) {

@@ -70,6 +70,39 @@ TEST_F(Window, StartsEmptyWithFocusInTheArchiveField) {
     }
 }
 
+TEST_F(Window, IconsTooltipsAndAccessibleNameForTheDesktop) {
+    QPushButton* folder = child<QPushButton>("BitBtnFileOpen");
+    EXPECT_FALSE(folder->toolTip().isEmpty());
+    EXPECT_FALSE(folder->accessibleName().isEmpty());
+    const QString full = path("BG.VCT");
+    form.openArchive(full);
+    EXPECT_EQ(input()->toolTip(), full);
+    EXPECT_EQ(outDir()->toolTip(), path("BG"));
+    outDir()->setText(QStringLiteral("typed"));
+    EXPECT_EQ(outDir()->toolTip(), QStringLiteral("typed"));
+
+    const QList<QSize> sizes = form.windowIcon().availableSizes();
+    for (int s : {16, 32, 48, 256}) EXPECT_TRUE(sizes.contains(QSize(s, s))) << s;
+    // At 2x both pictures come from their own 2x drawing, not from scaling up the 1x one.
+    EXPECT_EQ(form.windowIcon().pixmap(QSize(32, 32), 2.0).toImage(),
+              resourceImage(":/icons/quillmere-32@2x.png"));
+    const QImage glyph = resourceImage(":/icons/folder-open@2x.png");
+    const QRect half(0, 0, glyph.width() / 2, glyph.height());
+    EXPECT_EQ(folder->icon().pixmap(QSize(16, 16), 2.0).toImage(), glyph.copy(half));
+    EXPECT_EQ(folder->icon().pixmap(QSize(16, 16), 2.0, QIcon::Disabled).toImage(),
+              glyph.copy(half.translated(half.width(), 0)));
+}
+
+TEST_F(Window, ShrinkingKeepsTheThreeButtonsWhole) {
+    form.resize(120, 90);
+    QCoreApplication::processEvents();
+    for (const char* name : {"BitBtnFileOpen", "btnAbout", "BtnAct"}) {
+        QWidget* button = child<QWidget>(name);
+        const QRect inForm(button->mapTo(&form, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(form.rect().contains(inForm)) << name << ' ' << form.width();
+    }
+}
+
 TEST_F(Window, EnlargingGrowsOnlyTheList) {
     auto heights = [this] {
         return std::array{child<QFrame>("Panel2")->height(), child<QFrame>("Panel5")->height(),
