@@ -101,8 +101,9 @@ RunResult Run::operator()(bool& reachedRunning) {
 
 bool Run::outputDirectoryReady() {
     struct stat st {};
-    if (io_.stat(window_.outDirText().c_str(), &st) == 0) return true;
-    window_.showMessage({MessageId::WillCreateDir});
+    const std::string looked = window_.outDirText();
+    if (io_.stat(looked.c_str(), &st) == 0) return true;
+    window_.showMessage({MessageId::WillCreateDir, Problem::None, 0, looked});
     const std::string dir = window_.outDirText();
     if (io_.mkdir(dir.c_str(), 0777) == 0) return true;
     window_.showMessage({MessageId::CannotCreateDir, Problem::System, errno, dir});
@@ -116,6 +117,7 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
     const bool refused = name.problem != NameProblem::None;
     const std::string shown = refused ? cp932::toUtf8Lossy(raw) : name.fileName;
     window_.appendListLine(shown);
+    window_.memberListed(static_cast<std::uint64_t>(std::max<std::int32_t>(entry.size, 0)));
     window_.processEvents();
     std::string path = window_.outDirText();
     if (!path.empty()) path += '/';

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <system_error>
 
 #include "vct/enum_table.h"
 
@@ -30,6 +31,24 @@ static_assert(coversInOrder<MessageId::CannotWrite>(Messages));
 
 const MessageText& messageText(MessageId id) {
     return rowOf(Messages, id).text;
+}
+
+std::string reasonOf(const Message& m) {
+    switch (m.problem) {
+        case Problem::None:
+            return {};
+        case Problem::System:
+            return std::system_category().message(m.error);
+        case Problem::NotAnArchive:
+            return "not a VCT archive";
+        case Problem::RefusedName:
+            return std::string(describe(m.name));
+        case Problem::OutsideArchive:
+            return "its bytes lie outside the archive";
+        case Problem::ShortRead:
+            return "the archive ends inside it";
+    }
+    return {};
 }
 
 std::string progressText(std::size_t done, std::size_t total) {

@@ -1,31 +1,21 @@
 #include "cli/output.h"
 
 #include <cstdio>
-#include <system_error>
 
 namespace cli {
 
 namespace {
 
-std::string reason(int error) {
-    return std::system_category().message(error);
-}
-
 std::string readFailure(const vct::Message& m, std::string_view archive) {
     std::string line = std::string(archive) + ": ";
     if (!m.member.empty()) line += m.member + ": ";
-    if (m.problem == vct::Problem::OutsideArchive)
-        return line + "cannot read: its bytes lie outside the archive";
-    if (m.problem == vct::Problem::ShortRead)
-        return line + "cannot read: the archive ends inside it";
-    return line + "cannot read: " + reason(m.error);
+    return line + "cannot read: " + vct::reasonOf(m);
 }
 
 std::string writeFailure(const vct::Message& m, std::string_view archive) {
     if (m.problem == vct::Problem::RefusedName)
-        return std::string(archive) + ": " + m.member + ": " + std::string(vct::describe(m.name)) +
-               ", refused";
-    return m.path + ": cannot write: " + reason(m.error);
+        return std::string(archive) + ": " + m.member + ": " + vct::reasonOf(m) + ", refused";
+    return m.path + ": cannot write: " + vct::reasonOf(m);
 }
 
 }  // namespace
@@ -52,11 +42,11 @@ std::string describe(const vct::Message& m, std::string_view archive, std::strin
         case vct::MessageId::CannotRead:
             return readFailure(m, archive);
         case vct::MessageId::NotVct:
-            return m.path + ": not a VCT archive";
+            return m.path + ": " + vct::reasonOf(m);
         case vct::MessageId::WillCreateDir:
             return "creating directory " + std::string(outDir);
         case vct::MessageId::CannotCreateDir:
-            return m.path + ": cannot create directory: " + reason(m.error);
+            return m.path + ": cannot create directory: " + vct::reasonOf(m);
         case vct::MessageId::CannotWrite:
             return writeFailure(m, archive);
     }

@@ -55,6 +55,20 @@ QIcon folderGlyph() {
 
 const QString DefaultSuffix = QStringLiteral("VCT");
 
+// Members above this size take long enough to copy that the window shows them first.
+constexpr std::uint64_t LongCopyBytes = 1 << 20;
+
+// The box keeps its text as designed; below it, the file or directory concerned and the reason,
+// as the command line says them.
+QString whereAndWhy(const vct::Message& m) {
+    std::string why = vct::reasonOf(m);
+    if (m.id == vct::MessageId::CannotRead && !m.member.empty()) why = m.member + ": " + why;
+    QStringList lines;
+    for (const std::string& line : {m.path, why})
+        if (!line.empty()) lines.append(fromUtf8(line));
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The dialog appends the default extension as it is written, so on a file system that tells
 // letter case apart "lower" names lower.VCT where only lower.vct exists. When exactly one file
 // matches the name in another letter case, that is the file meant.
@@ -246,12 +260,22 @@ void TFormMain::showMessage(const vct::Message& message) {
     const bool warning = text.style == vct::MessageStyle::MB_ICONEXCLAMATION;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon, fromUtf8(text.caption),
                     fromUtf8(text.text), QMessageBox::Ok, this);
+    box.setInformativeText(whereAndWhy(message));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
+void TFormMain::memberListed(std::uint64_t bytes) {
+    paintBeforeCopy_ = bytes > LongCopyBytes;
+}
+
 void TFormMain::processEvents() {
-    if (!frameClock_.isValid() || frameClock_.elapsed() >= frameInterval_.count()) paintFrame();
+    // The throttle may hold back only members that copy quickly; one that takes long is shown,
+    // with all before it, before its copy starts.
+    if (paintBeforeCopy_ || !frameClock_.isValid() ||
+        frameClock_.elapsed() >= frameInterval_.count())
+        paintFrame();
+    paintBeforeCopy_ = false;
     QCoreApplication::processEvents();
 }
 

@@ -50,6 +50,7 @@ private:
     void setStatusText(std::string_view text) override;
     void showMessage(const vct::Message& message) override;
     void processEvents() override;
+    void memberListed(std::uint64_t bytes) override;
 
     void setUpWindow();
     void keepButtonsVisible();
@@ -72,6 +73,7 @@ private:
     QStringList pendingLines_;
     QString pendingStatus_;
     bool statusPending_ = false;
+    bool paintBeforeCopy_ = false;
     QElapsedTimer frameClock_;
     std::chrono::milliseconds frameInterval_{33};
 };

@@ -23,6 +23,10 @@ public:
     virtual void setStatusText(std::string_view text) = 0;
     virtual void showMessage(const Message& message) = 0;  // returns when the user has closed it
     virtual void processEvents() = 0;                      // may re-enter actClick
+    // Not a window operation: the bytes the member just listed will copy (0 for a size of 0 or
+    // less), told before events are processed for it, so a front end that holds painting back can
+    // show that member before a long copy.
+    virtual void memberListed(std::uint64_t /*bytes*/) {}
     // Not a window operation: the numbers behind the status text just set (`done` of `members`
     // handled, `bytes` written so far), for front ends that show progress their own way.
     virtual void progressChanged(std::size_t /*done*/, std::size_t /*members*/,

@@ -43,6 +43,10 @@ struct Message {
     NameProblem name = NameProblem::None;
 };
 
+// Why the message is shown, in English, for front ends that say more than the box: the system's
+// reason for `error`, or what is wrong with the archive, the member or its name. Empty for None.
+std::string reasonOf(const Message& message);
+
 // " %03d / %03d"; counts above 999 keep all their digits.
 std::string progressText(std::size_t done, std::size_t total);
 

@@ -47,6 +47,7 @@ void ModalAnswerer::check() {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box) {
         s.text = box->text();
+        s.informative = box->informativeText();
         s.icon = box->icon();
     }
     seen.push_back(s);

@@ -16,6 +16,7 @@ struct SeenModal {
     QString className;
     QString caption;
     QString text;                                  // a message box's text
+    QString informative;                           // and its informative text
     QMessageBox::Icon icon = QMessageBox::NoIcon;  // a message box's icon
     QString actCaption;                            // BtnAct's caption while it was open
 };

@@ -207,12 +207,42 @@ TEST_F(Window, ThrottledPaintingStillEndsOnTheFinalState) {
     EXPECT_EQ(filesIn(dir / "BG").size(), 60u);
 }
 
+// However long painting is held back, a member that takes long to copy is on screen before its
+// copy starts; small ones wait for the next frame.
+TEST_F(Window, AMemberThatTakesLongToCopyIsShownBeforeItsCopy) {
+    ArchiveBuilder b;
+    b.member("SMALL", "DAT", "s").member("NEXT", "DAT", "n");
+    b.member("BIG", "DAT", std::string(2 << 20, 'x')).member("TAIL", "DAT", "t");
+    b.write(dir / "BG.VCT");
+    fs::create_directory(dir / "BG");
+    setFields(path("BG.VCT"), path("BG"));
+    form.setFrameInterval(std::chrono::hours(1));
+    std::vector<std::pair<QStringList, bool>> frames;  // the list shown, and whether BIG exists
+    QObject::connect(list(), &QPlainTextEdit::textChanged, list(),
+                     [&] { frames.emplace_back(lines(), fs::exists(dir / "BG" / "BIG.DAT")); });
+    QTest::mouseClick(act(), Qt::LeftButton);
+    const std::vector<std::pair<QStringList, bool>> expected{
+        {{}, false},  // cleared
+        {{"SMALL.DAT"}, false},
+        {{"SMALL.DAT", "NEXT.DAT", "BIG.DAT"}, false},
+        {{"SMALL.DAT", "NEXT.DAT", "BIG.DAT", "TAIL.DAT"}, true},
+    };
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(status(), QStringLiteral(" 004 / 004"));
+}
+
+struct Box {
+    QString caption, text;
+    QMessageBox::Icon icon;
+    const char* informative;  // the file or directory and the reason; "@" is the test's directory
+};
+
 struct MessageCase {
     const char* name;
     std::function<void(const fs::path&)> prepare;  // builds inputs in the directory
     const char* archive;
     const char* outDir;
-    std::vector<std::tuple<QString, QString, QMessageBox::Icon>> boxes;
+    std::vector<Box> boxes;
 };
 void PrintTo(const MessageCase& c, std::ostream* os) {
     *os << c.name;
@@ -220,7 +250,7 @@ void PrintTo(const MessageCase& c, std::ostream* os) {
 
 class Messages : public Window, public ::testing::WithParamInterface<MessageCase> {};
 
-TEST_P(Messages, ShowCaptionTextAndIcon) {
+TEST_P(Messages, ShowCaptionTextAndIconAndSayWhereAndWhy) {
     const MessageCase& c = GetParam();
     c.prepare(dir.path());
     setFields(path(c.archive), path(c.outDir));
@@ -228,10 +258,13 @@ TEST_P(Messages, ShowCaptionTextAndIcon) {
     QTest::mouseClick(act(), Qt::LeftButton);
     ASSERT_EQ(answerer.seen.size(), c.boxes.size());
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+        const Box& box = c.boxes[i];
         EXPECT_EQ(answerer.seen[i].className, QStringLiteral("QMessageBox"));
-        EXPECT_EQ(answerer.seen[i].caption, std::get<0>(c.boxes[i]));
-        EXPECT_EQ(answerer.seen[i].text, std::get<1>(c.boxes[i]));
-        EXPECT_EQ(answerer.seen[i].icon, std::get<2>(c.boxes[i]));
+        EXPECT_EQ(answerer.seen[i].caption, box.caption);
+        EXPECT_EQ(answerer.seen[i].text, box.text);
+        EXPECT_EQ(answerer.seen[i].icon, box.icon);
+        EXPECT_EQ(answerer.seen[i].informative,
+                  QString::fromUtf8(box.informative).replace('@', path("")));
     }
     EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
 }
@@ -241,45 +274,57 @@ void oneMember(const fs::path& d) {
 }
 
 const QString Error = QStringLiteral("エラー");
+const QString CannotRead = QStringLiteral("ファイルが読めません");
 const QString CannotWrite = QStringLiteral("ファイルが書けないよ");
+const QString WillCreate = QStringLiteral("ディレクトリをつくっちゃうよ");
 
 INSTANTIATE_TEST_SUITE_P(
     Window, Messages,
     ::testing::Values(
-        MessageCase{"missing",
-                    [](const fs::path&) {},
-                    "NONE.VCT",
-                    "OUT",
-                    {{Error, QStringLiteral("ファイルが読めません"), QMessageBox::Warning}}},
+        MessageCase{
+            "missing",
+            [](const fs::path&) {},
+            "NONE.VCT",
+            "OUT",
+            {{Error, CannotRead, QMessageBox::Warning, "@NONE.VCT\nNo such file or directory"}}},
         MessageCase{"notVct",
                     [](const fs::path& d) { vct::testing::writeFile(d / "BG.VCT", "PK\3\4..."); },
                     "BG.VCT",
                     "OUT",
                     {{Error, QStringLiteral("胸チュンのVCTファイルじゃなさそうよ。"),
-                      QMessageBox::Warning}}},
+                      QMessageBox::Warning, "@BG.VCT\nnot a VCT archive"}}},
         MessageCase{"twoLevels",
                     oneMember,
                     "BG.VCT",
                     "A/B",
-                    {{QStringLiteral("つくっちゃう"),
-                      QStringLiteral("ディレクトリをつくっちゃうよ"), QMessageBox::NoIcon},
+                    {{QStringLiteral("つくっちゃう"), WillCreate, QMessageBox::NoIcon, "@A/B"},
                      {QStringLiteral("だめ"),
                       QStringLiteral("ここにはディレクトリつくれないよ。\n"
                                      "出力ディレクトリ先がCD-ROMだったりしない?"),
-                      QMessageBox::NoIcon}}},
+                      QMessageBox::NoIcon, "@A/B\nNo such file or directory"}}},
         MessageCase{"outDirIsAFile",
                     oneMember,
                     "BG.VCT",
                     "BG.VCT",
-                    {{Error, CannotWrite, QMessageBox::Warning}}},
-        MessageCase{"nameWithSlash",
+                    {{Error, CannotWrite, QMessageBox::Warning, "@BG.VCT/A.DAT\nNot a directory"}}},
+        MessageCase{
+            "nameWithSlash",
+            [](const fs::path& d) {
+                ArchiveBuilder().member("A/B", "DAT", "x").write(d / "BG.VCT");
+                fs::create_directory(d / "OUT");
+            },
+            "BG.VCT",
+            "OUT",
+            {{Error, CannotWrite, QMessageBox::Warning, "@OUT/A/B.DAT\nname holds a \\, / or :"}}},
+        MessageCase{"bytesOutsideTheArchive",
                     [](const fs::path& d) {
-                        ArchiveBuilder().member("A/B", "DAT", "x").write(d / "BG.VCT");
+                        ArchiveBuilder().member("A", "DAT", "x", 4000, 10).write(d / "BG.VCT");
                         fs::create_directory(d / "OUT");
                     },
                     "BG.VCT",
                     "OUT",
-                    {{Error, CannotWrite, QMessageBox::Warning}}}),
+                    {{Error, CannotRead, QMessageBox::Warning,
+                      "@BG.VCT\nA.DAT: its bytes lie outside the archive"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Window, StopClickWritesTheListedMemberAndNothingAfterIt) {
