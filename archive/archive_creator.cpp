@@ -5,15 +5,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
-#include <memory>
+#include <map>
 #include <system_error>
 #include <utility>
 
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
+#include "vct/directory.h"
 #include "vct/enum_table.h"
-#include "vct/names.h"
 
 namespace vct {
 
@@ -22,11 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t BufferSize = 1 << 20;
+constexpr std::size_t NoSource = static_cast<std::size_t>(-1);
 
 struct Planned {
-    std::string path;
-    NameField name{};
-    std::int64_t size = 0;
+    NameField field{};
+    std::int64_t size = 0;  // bytes the member gets
 };
 
 std::string_view baseName(std::string_view path) {
@@ -39,23 +40,67 @@ void putLe32(std::string& out, std::int64_t v) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((u >> shift) & 0xFF);
 }
 
-// Names and sizes of every file, so that nothing is written when one of them cannot be packed.
-CreateResult plan(const std::vector<std::string>& files, std::size_t headerLength, Io& io,
+CreateResult failure(CreateProblem problem, int error, const MemberSource& s, std::size_t i) {
+    CreateResult r{problem, error, s.label};
+    r.member = i;
+    return r;
+}
+
+// Opening the file now, not only looking at it, means one that cannot be read is refused before
+// anything is written. O_NONBLOCK keeps a FIFO from hanging the open.
+CreateResult sizeOfFile(Io& io, const MemberSource& s, std::size_t i, std::int64_t& size) {
+    const int fd = io.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
+    struct stat st {};
+    const int e = io.fstat(fd, &st) == 0 ? 0 : errno;
+    static_cast<void>(io.close(fd));  // only read from: its close has nothing to report
+    if (e) return failure(CreateProblem::ReadFailed, e, s, i);
+    if (!S_ISREG(st.st_mode)) return failure(CreateProblem::NotRegularFile, 0, s, i);
+    size = st.st_size;
+    return {};
+}
+
+CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Planned& p) {
+    if (s.field) {
+        p.field = *s.field;
+        // Any other byte there makes the record the directory's end.
+        if (p.field[BaseNameLength - 1] != Pad) {
+            CreateResult r = failure(CreateProblem::RefusedName, 0, s, i);
+            r.name = NameProblem::StemTooLong;
+            return r;
+        }
+    } else if (const NameProblem name = makeNameField(s.name, p.field); name != NameProblem::None) {
+        CreateResult r = failure(CreateProblem::RefusedName, 0, s, i);
+        r.name = name;
+        return r;
+    }
+    switch (s.from) {
+        case MemberSource::From::Archive:
+            if (!fits(s.archiveSize, s.offset, s.size))
+                return failure(CreateProblem::OutsideArchive, 0, s, i);
+            p.size = std::max<std::int32_t>(s.size, 0);
+            return {};
+        case MemberSource::From::File:
+            return sizeOfFile(io, s, i, p.size);
+        case MemberSource::From::Bytes:
+            p.size = s.bytes ? static_cast<std::int64_t>(s.bytes->size()) : 0;
+            return {};
+    }
+    return {};
+}
+
+// Names and sizes of every member, so that nothing is written when one of them cannot be packed.
+CreateResult plan(Io& io, const std::vector<MemberSource>& members, std::size_t headerLength,
                   std::vector<Planned>& planned) {
-    auto end = static_cast<std::int64_t>(headerLength + (files.size() + 1) * DirEntrySize);
-    for (const std::string& file : files) {
-        Planned p{file};
-        if (const NameProblem name = makeNameField(baseName(file), p.name);
-            name != NameProblem::None)
-            return {CreateProblem::RefusedName, 0, file, name};
-        struct stat st {};
-        if (io.stat(file.c_str(), &st) != 0) return {CreateProblem::ReadFailed, errno, file};
-        if (!S_ISREG(st.st_mode)) return {CreateProblem::NotRegularFile, 0, file};
-        p.size = st.st_size;
-        end += p.size;
+    auto end = static_cast<std::int64_t>(headerLength + (members.size() + 1) * DirEntrySize);
+    planned.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (CreateResult r = planOne(io, members[i], i, planned[i]);
+            r.problem != CreateProblem::None)
+            return r;
+        end += planned[i].size;
         // Every byte must lie below the largest offset a record can hold.
-        if (end > INT32_MAX) return {CreateProblem::TooLarge, 0, file};
-        planned.push_back(std::move(p));
+        if (end > INT32_MAX) return failure(CreateProblem::TooLarge, 0, members[i], i);
     }
     return {};
 }
@@ -68,7 +113,7 @@ std::string directoryBytes(const ArchiveHeader& header, const std::vector<Planne
     out += rest;
     auto offset = static_cast<std::int64_t>(headerLength + (planned.size() + 1) * DirEntrySize);
     for (const Planned& p : planned) {
-        out.append(reinterpret_cast<const char*>(p.name.data()), p.name.size());
+        out.append(reinterpret_cast<const char*>(p.field.data()), p.field.size());
         putLe32(out, offset);
         putLe32(out, p.size);
         offset += p.size;
@@ -77,9 +122,13 @@ std::string directoryBytes(const ArchiveHeader& header, const std::vector<Planne
     return out;
 }
 
+// The archive being written, through one buffer that gathers small members into large writes.
 class Output {
 public:
-    Output(Io& io, const std::string& target) : io_(io), target_(target) {}
+    Output(Io& io, const std::string& target)
+        : io_(io),
+          target_(target),
+          buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
     // An archive not committed is abandoned: what closing and removing it say changes nothing.
     ~Output() {
         if (fd_ >= 0) static_cast<void>(io_.close(fd_));
@@ -93,11 +142,27 @@ public:
         if (e) temporary_.clear();
         return e;
     }
-    [[nodiscard]] int write(const void* p, std::size_t n) {
-        return writeAll(io_, fd_, static_cast<const std::uint8_t*>(p), n);
+    // Where the next bytes go, and how many fit before the buffer must be written.
+    std::uint8_t* tail() { return buffer_.get() + used_; }
+    std::size_t room() const { return BufferSize - used_; }
+    // `n` bytes were placed at tail(). 0, or errno of writing the full buffer.
+    [[nodiscard]] int advance(std::size_t n) {
+        used_ += n;
+        return used_ == BufferSize ? flush() : 0;
     }
-    // Closes and renames into place. 0, or errno; on failure the temporary is removed.
+    [[nodiscard]] int append(const char* p, std::size_t n) {
+        while (n > 0) {
+            const std::size_t part = std::min(n, room());
+            std::memcpy(tail(), p, part);
+            if (const int e = advance(part)) return e;
+            p += part, n -= part;
+        }
+        return 0;
+    }
+    // Writes what is left, closes and renames into place. 0, or errno; on failure the temporary
+    // is removed.
     [[nodiscard]] int commit() {
+        if (const int e = flush()) return e;
         const int fd = std::exchange(fd_, -1);
         if (io_.close(fd) != 0) return errno;
         if (io_.rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
@@ -106,37 +171,148 @@ public:
     }
 
 private:
+    [[nodiscard]] int flush() {
+        const std::size_t n = std::exchange(used_, 0);
+        return writeAll(io_, fd_, buffer_.get(), n);
+    }
+
     Io& io_;
     const std::string& target_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t used_ = 0;
     std::string temporary_;
     int fd_ = -1;
 };
 
-CreateResult copyFile(Io& io, const Planned& p, Output& out, std::uint8_t* buffer,
-                      const std::string& target, bool (*stopRequested)()) {
-    const int in = io.open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return {CreateProblem::ReadFailed, errno, p.path};
-    CreateResult result;
-    for (std::int64_t done = 0; done < p.size && result.problem == CreateProblem::None;) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(p.size - done, BufferSize));
-        std::size_t got = 0;
-        const int readError = readFully(io, in, buffer, want, done, got);
-        if (stopRequested && stopRequested())
-            result = {CreateProblem::Stopped, 0, target};
-        else if (readError)
-            result = {CreateProblem::ReadFailed, readError, p.path};
-        else if (got == 0)
-            result = {CreateProblem::FileShrank, 0, p.path};
-        else if (const int e = out.write(buffer, got))
-            result = {CreateProblem::WriteFailed, e, target};
-        done += static_cast<std::int64_t>(got);
+class Copier {
+public:
+    Copier(Io& io, Output& out, const std::string& target, const WriteCallbacks& callbacks,
+           std::size_t members)
+        : io_(io), out_(out), target_(target), callbacks_(callbacks), members_(members) {}
+
+    CreateResult copy(const MemberSource& s, std::size_t i, std::int64_t size) {
+        if (stopped()) return {CreateProblem::Stopped, 0, target_};
+        CreateResult r;
+        if (s.from == MemberSource::From::Bytes) {
+            if (const int e = out_.append(s.bytes ? s.bytes->data() : "", size))
+                return {CreateProblem::WriteFailed, e, target_};
+            bytes_ += static_cast<std::uint64_t>(size);
+        } else if (s.from == MemberSource::From::Archive) {
+            r = read(s, i, s.archiveFd, s.offset, size);
+        } else {
+            r = copyFile(s, i, size);
+        }
+        if (r.problem == CreateProblem::None && callbacks_.progress)
+            callbacks_.progress(i + 1, members_, bytes_);
+        return r;
     }
-    static_cast<void>(io.close(in));  // only read from: its close has nothing to report
-    return result;
-}
+
+private:
+    bool stopped() const { return callbacks_.stopRequested && callbacks_.stopRequested(); }
+
+    CreateResult copyFile(const MemberSource& s, std::size_t i, std::int64_t size) {
+        const int fd = io_.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
+        CreateResult r = read(s, i, fd, 0, size);
+        // A file that grew would be cut short without a word; one that shrank ends the read.
+        struct stat st {};
+        if (r.problem == CreateProblem::None) {
+            if (io_.fstat(fd, &st) != 0)
+                r = failure(CreateProblem::ReadFailed, errno, s, i);
+            else if (st.st_size != size)
+                r = failure(CreateProblem::FileShrank, 0, s, i);
+        }
+        static_cast<void>(io_.close(fd));  // only read from: its close has nothing to report
+        return r;
+    }
+
+    CreateResult read(const MemberSource& s, std::size_t i, int fd, std::int64_t from,
+                      std::int64_t size) {
+        for (std::int64_t done = 0; done < size;) {
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(size - done, static_cast<std::int64_t>(out_.room())));
+            std::size_t got = 0;
+            const int readError = readFully(io_, fd, out_.tail(), want, from + done, got);
+            if (stopped()) return {CreateProblem::Stopped, 0, target_};
+            if (readError) return failure(CreateProblem::ReadFailed, readError, s, i);
+            if (got == 0) return failure(CreateProblem::FileShrank, 0, s, i);
+            if (const int e = out_.advance(got)) return {CreateProblem::WriteFailed, e, target_};
+            done += static_cast<std::int64_t>(got);
+            bytes_ += got;
+            if (done < size && callbacks_.progress) callbacks_.progress(i, members_, bytes_);
+        }
+        return {};
+    }
+
+    Io& io_;
+    Output& out_;
+    const std::string& target_;
+    const WriteCallbacks& callbacks_;
+    std::size_t members_;
+    std::uint64_t bytes_ = 0;
+};
 
 }  // namespace
+
+MemberSource MemberSource::member(const ArchiveFile& archive, const Directory& directory,
+                                  std::size_t index) {
+    const DirEntry& e = directory.entries.at(index);
+    MemberSource s;
+    s.from = From::Archive;
+    s.field = e.name;
+    s.label = cp932::toUtf8Lossy(memberName(e));
+    s.archiveFd = archive.fd();
+    s.archiveSize = archive.size();
+    s.offset = e.offset;
+    s.size = e.size;
+    return s;
+}
+
+MemberSource MemberSource::file(std::string path) {
+    MemberSource s;
+    s.from = From::File;
+    s.name = std::string(baseName(path));
+    s.label = path;
+    s.path = std::move(path);
+    return s;
+}
+
+MemberSource MemberSource::inMemory(std::string utf8Name, std::string bytes) {
+    MemberSource s;
+    s.from = From::Bytes;
+    s.label = utf8Name;
+    s.name = std::move(utf8Name);
+    s.bytes = std::make_shared<const std::string>(std::move(bytes));
+    return s;
+}
+
+CreateResult writeArchive(const std::string& target, const ArchiveHeader& header,
+                          const std::vector<MemberSource>& members, Io& io,
+                          const WriteCallbacks& callbacks) {
+    if (members.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
+    // Found only at the final rename otherwise, after every byte was written.
+    if (struct stat st{}; io.stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return {CreateProblem::TargetIsDirectory, 0, target};
+    std::vector<Planned> planned;
+    if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), planned);
+        r.problem != CreateProblem::None)
+        return r;
+    Output out(io, target);
+    if (const int e = out.create()) return {CreateProblem::WriteFailed, e, target};
+    const std::string directory = directoryBytes(header, planned);
+    if (const int e = out.append(directory.data(), directory.size()))
+        return {CreateProblem::WriteFailed, e, target};
+    Copier copier(io, out, target, callbacks, members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (CreateResult r = copier.copy(members[i], i, planned[i].size);
+            r.problem != CreateProblem::None)
+            return r;
+    }
+    if (callbacks.stopRequested && callbacks.stopRequested())
+        return {CreateProblem::Stopped, 0, target};
+    if (const int e = out.commit()) return {CreateProblem::WriteFailed, e, target};
+    return {};
+}
 
 NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
     if (utf8BaseName.find('\0') != std::string_view::npos) return NameProblem::HasNul;
@@ -146,9 +322,8 @@ NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
     const auto dot = bytes->rfind('.');
     if (dot == std::string::npos || bytes->size() - dot - 1 != ExtensionLength)
         return NameProblem::ExtensionNotThree;
-    if (dot == 0) return NameProblem::StemEmpty;
     if (dot > BaseNameLength - 1) return NameProblem::StemTooLong;
-    if ((*bytes)[dot - 1] == ' ') return NameProblem::StemTrailingSpace;
+    if (dot > 0 && (*bytes)[dot - 1] == ' ') return NameProblem::StemTrailingSpace;
     field.fill(Pad);
     std::copy_n(bytes->begin(), dot, field.begin());
     std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(dot) + 1, ExtensionLength,
@@ -173,48 +348,113 @@ CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& i
     return {};
 }
 
-CreateResult gatherFiles(const std::vector<std::string>& arguments,
-                         std::vector<std::string>& files) {
-    for (const std::string& argument : arguments) {
-        std::error_code ec;
-        if (!fs::is_directory(argument, ec)) {
-            if (ec && ec != std::errc::no_such_file_or_directory)
-                return {CreateProblem::ReadFailed, ec.value(), argument};
-            files.push_back(argument);  // checked with the others when the archive is planned
+namespace {
+
+// The regular files of one input directory, sorted by name; the rest is reported.
+CreateResult filesOf(const std::string& directory, std::vector<std::string>& files,
+                     std::vector<SkippedEntry>& skipped) {
+    using Why = SkippedEntry::Why;
+    const std::string dir = directory.ends_with('/') ? directory : directory + "/";
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec) break;
+        if (fs::is_regular_file(st) && !isTemporaryName(name)) {
+            names.push_back(name);
             continue;
         }
-        std::vector<std::string> names;
-        for (fs::directory_iterator it(argument, ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+        const Why why = fs::is_symlink(st)        ? Why::Link
+                        : fs::is_directory(st)    ? Why::Directory
+                        : fs::is_regular_file(st) ? Why::Temporary
+                                                  : Why::NotRegularFile;
+        skipped.push_back({dir + name, why});
+    }
+    if (ec) return {CreateProblem::ReadFailed, ec.value(), directory};
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) files.push_back(dir + name);
+    return {};
+}
+
+}  // namespace
+
+CreateResult gatherFiles(const std::vector<std::string>& arguments, std::vector<std::string>& files,
+                         std::vector<SkippedEntry>& skipped) {
+    for (const std::string& argument : arguments) {
+        std::error_code ec;
+        if (fs::is_directory(argument, ec)) {
+            if (CreateResult r = filesOf(argument, files, skipped);
+                r.problem != CreateProblem::None)
+                return r;
+        } else if (ec && ec != std::errc::no_such_file_or_directory) {
+            return {CreateProblem::ReadFailed, ec.value(), argument};
+        } else if (isTemporaryName(baseName(argument))) {
+            skipped.push_back({argument, SkippedEntry::Why::Temporary});
+        } else {
+            files.push_back(argument);  // checked with the others when the archive is planned
         }
-        if (ec) return {CreateProblem::ReadFailed, ec.value(), argument};
-        std::sort(names.begin(), names.end());
-        const std::string dir = argument.ends_with('/') ? argument : argument + "/";
-        for (const std::string& name : names) files.push_back(dir + name);
+    }
+    std::map<std::string_view, const std::string*> firstOf;
+    for (const std::string& file : files) {
+        const auto [it, fresh] = firstOf.emplace(baseName(file), &file);
+        if (fresh) continue;
+        CreateResult r{CreateProblem::SameName, 0, file};
+        r.other = *it->second;
+        return r;
     }
     return {};
 }
 
-CreateResult createArchive(const std::string& target, const std::vector<std::string>& files,
-                           const ArchiveHeader& header, Io& io, bool (*stopRequested)()) {
-    if (files.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
-    std::vector<Planned> planned;
-    if (CreateResult r = plan(files, HeaderSizes.at(header.kind), io, planned);
-        r.problem != CreateProblem::None)
-        return r;
-    Output out(io, target);
-    if (const int e = out.create()) return {CreateProblem::WriteFailed, e, target};
-    const std::string directory = directoryBytes(header, planned);
-    if (const int e = out.write(directory.data(), directory.size()))
-        return {CreateProblem::WriteFailed, e, target};
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
-    for (const Planned& p : planned) {
-        if (CreateResult r = copyFile(io, p, out, buffer.get(), target, stopRequested);
-            r.problem != CreateProblem::None)
-            return r;
+std::vector<MemberSource> fileSources(const std::vector<std::string>& files) {
+    std::vector<MemberSource> sources;
+    sources.reserve(files.size());
+    for (const std::string& file : files) sources.push_back(MemberSource::file(file));
+    return sources;
+}
+
+CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
+                         std::vector<MemberSource>& sources, Io& io) {
+    if (CreateResult r = headerLike(old, header, io); r.problem != CreateProblem::None) return r;
+    const DirectoryReadResult read = readArchiveDirectory(old, io);
+    if (read.error) return {CreateProblem::ReadFailed, read.error, old};
+    if (!read.recognised) return {CreateProblem::LikeNotVct, 0, old};
+    const std::vector<DirEntry>& entries = read.directory.entries;
+    // Extraction writes a later member of a name over the earlier one: the later one is on disk.
+    std::map<std::string, std::size_t> memberOf;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CheckedName checked = checkName(memberName(entries[i]));
+        if (checked.problem == NameProblem::None) memberOf[std::move(checked.fileName)] = i;
     }
-    if (const int e = out.commit()) return {CreateProblem::WriteFailed, e, target};
+    std::vector<std::size_t> place(sources.size(), NoSource);
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        MemberSource& s = sources[k];
+        if (s.field) continue;
+        if (const auto it = memberOf.find(s.name); it != memberOf.end()) {
+            s.field = entries[it->second].name;
+            place[k] = it->second;
+        }
+    }
+    std::vector<std::size_t> order(sources.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (place[a] != place[b]) return place[a] < place[b];  // new ones have NoSource: last
+        return place[a] == NoSource && sources[a].name < sources[b].name;
+    });
+    std::vector<MemberSource> arranged;
+    arranged.reserve(sources.size());
+    for (const std::size_t k : order) arranged.push_back(std::move(sources[k]));
+    sources = std::move(arranged);
     return {};
+}
+
+std::string describe(const SkippedEntry& skipped) {
+    using enum SkippedEntry::Why;
+    const std::string_view why = skipped.why == Link        ? "a symbolic link"
+                                 : skipped.why == Directory ? "a directory"
+                                 : skipped.why == Temporary ? "a temporary file of ours"
+                                                            : "not a regular file";
+    return skipped.path + ": skipped, " + std::string(why);
 }
 
 std::string describe(const CreateResult& r) {
@@ -222,7 +462,7 @@ std::string describe(const CreateResult& r) {
         CreateProblem key;
         std::string_view reason;
     };
-    static constexpr std::array<Row, 10> reasons{{
+    static constexpr std::array<Row, 13> reasons{{
         {CreateProblem::None, "done"},
         {CreateProblem::ReadFailed, "cannot read: "},
         {CreateProblem::WriteFailed, "cannot write: "},
@@ -231,12 +471,17 @@ std::string describe(const CreateResult& r) {
         {CreateProblem::TooManyMembers, "more than 8191 members"},
         {CreateProblem::TooLarge, "data would reach past byte 2147483647, beyond a 32-bit offset"},
         {CreateProblem::LikeNotVct, "not a VCT archive"},
-        {CreateProblem::FileShrank, "file got shorter while it was read"},
+        {CreateProblem::FileShrank, "file changed size while it was read"},
         {CreateProblem::Stopped, "stopped, nothing written"},
+        {CreateProblem::TargetIsDirectory, "is a directory, not written"},
+        {CreateProblem::SameName, "same name as "},
+        {CreateProblem::OutsideArchive, "its bytes lie outside the archive"},
     }};
-    static_assert(coversInOrder<CreateProblem::Stopped>(reasons));
+    static_assert(coversInOrder<CreateProblem::OutsideArchive>(reasons));
     std::string text = r.path + ": " + std::string(rowOf(reasons, r.problem).reason);
     if (r.problem == CreateProblem::RefusedName) text += describe(r.name);
+    if (r.problem == CreateProblem::SameName)
+        text += r.other + ", whose file extracting would replace";
     if (r.problem == CreateProblem::ReadFailed || r.problem == CreateProblem::WriteFailed)
         text += std::system_category().message(r.error);
     return text;

@@ -63,4 +63,16 @@ std::string_view describe(NameProblem problem) {
     return rowOf(NameProblems, problem).text;
 }
 
+bool isTemporaryName(std::string_view name) {
+    constexpr std::string_view prefix = ".quillmere-", suffix = ".tmp";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const auto dash = name.find('-');
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(name.substr(0, dash)) &&
+           digits(name.substr(dash + 1));
+}
+
 }  // namespace vct

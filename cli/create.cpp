@@ -5,17 +5,33 @@
 
 namespace cli {
 
+namespace {
+
+vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader& header,
+                                std::vector<vct::MemberSource>& sources) {
+    std::vector<std::string> files;
+    std::vector<vct::SkippedEntry> skipped;
+    vct::CreateResult r = vct::gatherFiles(options.files, files, skipped);
+    for (const vct::SkippedEntry& s : skipped) say(vct::describe(s));
+    if (r.problem != vct::CreateProblem::None) return r;
+    sources = vct::fileSources(files);
+    if (options.like) return vct::arrangeLike(*options.like, header, sources);
+    return {};
+}
+
+}  // namespace
+
 int create(const CreateOptions& options) {
     vct::ArchiveHeader header;
     header.kind = static_cast<std::size_t>(options.kind);
-    vct::CreateResult r;
-    if (options.like) r = vct::headerLike(*options.like, header);
-    std::vector<std::string> files;
-    if (r.problem == vct::CreateProblem::None) r = vct::gatherFiles(options.files, files);
+    std::vector<vct::MemberSource> sources;
+    vct::CreateResult r = gatherSources(options, header, sources);
     if (r.problem == vct::CreateProblem::None) {
         catchStopSignals();  // so that the temporary file is removed
-        r = vct::createArchive(options.archive, files, header, vct::Io::system(),
-                               [] { return caughtSignal() != 0; });
+        vct::ignoreFileSizeSignal();
+        vct::WriteCallbacks callbacks;
+        callbacks.stopRequested = [] { return caughtSignal() != 0; };
+        r = vct::writeArchive(options.archive, header, sources, vct::Io::system(), callbacks);
     }
     if (r.problem == vct::CreateProblem::None) return ExitOk;
     say(vct::describe(r));

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Files files;
     const std::vector<std::string> paths = makeFiles(r, in, files);
 
-    const CreateResult made = createArchive(archive, paths, header);
+    const CreateResult made = writeArchive(archive, header, fileSources(paths));
     if (made.problem != CreateProblem::None) {
         FUZZ_CHECK(!fs::exists(archive));
         NameField field;

@@ -1,9 +1,13 @@
-// Making a VCT archive from files. Every name and size is checked before anything is written,
-// and the archive appears at its path only once it is complete.
+// Making a VCT archive from a list of member sources: members of an open archive, files, bytes in
+// memory. Every name and size is checked before anything is written, and the archive appears at
+// its path only once it is complete.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,24 +18,32 @@
 
 namespace vct {
 
+class ArchiveFile;
+struct Directory;
+
 enum class CreateProblem {
     None,
-    ReadFailed,      // `error` holds errno; `path` is the file read
-    WriteFailed,     // `error` holds errno; `path` is the archive
-    NotRegularFile,  // neither a regular file nor a directory
-    RefusedName,     // `name` says what is wrong with the file's base name
-    TooManyMembers,  // more than MaxMembers
-    TooLarge,        // data past what a signed 32-bit offset can address
-    LikeNotVct,      // the archive to take the header from is not one
-    FileShrank,      // a file ended before the size it had when the directory was made
-    Stopped,         // asked to stop; nothing was left behind
+    ReadFailed,         // `error` holds errno; `path` is the file read
+    WriteFailed,        // `error` holds errno; `path` is the archive
+    NotRegularFile,     // neither a regular file nor a directory
+    RefusedName,        // `name` says what is wrong with the member's name
+    TooManyMembers,     // more than MaxMembers
+    TooLarge,           // data past what a signed 32-bit offset can address
+    LikeNotVct,         // the archive to take the header from is not one
+    FileShrank,         // a source's size changed while it was read
+    Stopped,            // asked to stop; nothing was left behind
+    TargetIsDirectory,  // the archive's path names a directory
+    SameName,           // two files of one name; extracting would keep only the later
+    OutsideArchive,     // a member taken from an archive has bytes outside it
 };
 
 struct CreateResult {
     CreateProblem problem = CreateProblem::None;
     int error = 0;
-    std::string path;  // the file concerned
+    std::string path;  // the file concerned, or the name of a source that is not a file
     NameProblem name = NameProblem::None;
+    std::size_t member = static_cast<std::size_t>(-1);  // index of the source concerned
+    std::string other;                                  // SameName: the first file of that name
 };
 
 using NameField = std::array<std::uint8_t, NameFieldLength>;
@@ -41,6 +53,47 @@ struct ArchiveHeader {
     std::string rest;      // bytes 4 and on; zeros when short
 };
 
+// Where one member's bytes come from and what its record's name field holds: a raw field as it
+// stands (only a field whose byte 19 is not a space is refused, since it would end the
+// directory), or else `name`, converted and checked as a file's base name.
+struct MemberSource {
+    enum class From { Archive, File, Bytes };
+    From from = From::Bytes;
+    std::optional<NameField> field;
+    std::string name;   // UTF-8; converted when `field` is empty
+    std::string label;  // what messages call it: the file's path, or the member's name
+    // From::Archive: the open archive's descriptor and size, read with pread only, so that
+    // other threads may read it at the same time.
+    int archiveFd = -1;
+    std::uint64_t archiveSize = 0;
+    std::int32_t offset = 0, size = 0;
+    std::string path;                          // From::File
+    std::shared_ptr<const std::string> bytes;  // From::Bytes
+
+    // Member `index` of an open archive whose directory is `directory`, with its raw name field.
+    static MemberSource member(const ArchiveFile& archive, const Directory& directory,
+                               std::size_t index);
+    // A file, named after its base name.
+    static MemberSource file(std::string path);
+    static MemberSource inMemory(std::string utf8Name, std::string bytes);
+};
+
+struct WriteCallbacks {
+    // Asked before each member and between blocks of at most 1 MiB, from the writing thread;
+    // true abandons the archive (CreateProblem::Stopped).
+    std::function<bool()> stopRequested;
+    // `done` of `members` copied and `bytes` of member data so far, after each block and member.
+    std::function<void(std::size_t done, std::size_t members, std::uint64_t bytes)> progress;
+};
+
+// Writes `target` holding `members` in order. The archive is written to a temporary file
+// beside `target` and renamed over it only when complete; any failure leaves `target` as it was.
+// Safe on a worker thread while others read the source archive.
+[[nodiscard]] CreateResult writeArchive(const std::string& target, const ArchiveHeader& header,
+                                        const std::vector<MemberSource>& members,
+                                        Io& io = Io::system(),
+                                        const WriteCallbacks& callbacks = {});
+
 // The record's name field for a file's base name (UTF-8).
 [[nodiscard]] NameProblem makeNameField(std::string_view utf8BaseName, NameField& field);
 
@@ -48,17 +101,30 @@ struct ArchiveHeader {
 [[nodiscard]] CreateResult headerLike(const std::string& archive, ArchiveHeader& header,
                                       Io& io = Io::system());
 
-// The files to pack: a file as it stands, a directory's regular files sorted by name (not
-// recursing into subdirectories).
-[[nodiscard]] CreateResult gatherFiles(const std::vector<std::string>& arguments,
-                                       std::vector<std::string>& files);
+// An entry of an input directory that is not packed.
+struct SkippedEntry {
+    enum class Why { Link, Directory, NotRegularFile, Temporary };
+    std::string path;
+    Why why;
+};
+std::string describe(const SkippedEntry& skipped);
 
-// Writes `target` holding `files` in order, each named after its base name. `stopRequested`,
-// when given, is asked between blocks of at most 1 MiB.
-[[nodiscard]] CreateResult createArchive(const std::string& target,
-                                         const std::vector<std::string>& files,
-                                         const ArchiveHeader& header = {}, Io& io = Io::system(),
-                                         bool (*stopRequested)() = nullptr);
+// The files to pack: a file as it stands, a directory's regular files sorted by name (not
+// recursing into subdirectories, not following links). Our own temporary files are never
+// packed. Two files of one base name are refused.
+[[nodiscard]] CreateResult gatherFiles(const std::vector<std::string>& arguments,
+                                       std::vector<std::string>& files,
+                                       std::vector<SkippedEntry>& skipped);
+
+// The files as sources in their order, each named after its base name.
+std::vector<MemberSource> fileSources(const std::vector<std::string>& files);
+
+// Takes the header of the archive `old` and arranges `sources` after its directory: a source
+// whose name is the file name extraction gives a member of `old` gets that member's raw name
+// field and its place in `old`'s order (of members with equal names, the later); the others
+// follow, sorted by name.
+[[nodiscard]] CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
+                                       std::vector<MemberSource>& sources, Io& io = Io::system());
 
 // One English line, starting with the path concerned.
 std::string describe(const CreateResult& result);

@@ -33,4 +33,8 @@ std::string_view identifierOf(NameProblem problem);
 // An English phrase about the name: "name holds a \, / or :".
 std::string_view describe(NameProblem problem);
 
+// Whether a file name is one of the temporaries we write beside a file we replace or create
+// (".quillmere-PID-N.tmp"): never a member to pack.
+[[nodiscard]] bool isTemporaryName(std::string_view fileName);
+
 }  // namespace vct

@@ -33,6 +33,11 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
+CreateResult createArchive(const std::string& target, const std::vector<std::string>& files,
+                           const ArchiveHeader& header = {}, Io& io = Io::system()) {
+    return writeArchive(target, header, fileSources(files), io);
+}
+
 Directory directoryOf(const std::string& archive) {
     const auto bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
     const auto kind = recognise(std::span(bytes, archive.size()));
@@ -51,7 +56,7 @@ TEST(NameField, FromABaseName) {
         {"0123456789012345678.TXT", None},           // 19 bytes: the largest stem
         {"漢字漢字漢字漢字漢字A.TXT", StemTooLong},  // 21 bytes in code page 932
         {"01234567890123456789.TXT", StemTooLong},
-        {".TXT", StemEmpty},
+        {".TXT", None},  // 20 spaces, then the extension
         {"NOEXT", ExtensionNotThree},
         {"A.TX", ExtensionNotThree},
         {"A.TEXT", ExtensionNotThree},
@@ -205,7 +210,8 @@ TEST(GatherFiles, DirectoriesGiveTheirRegularFilesSortedWithoutRecursing) {
     writeFile(tmp / "d" / "sub" / "deep.txt", "");
     writeFile(tmp / "z.txt", "");
     std::vector<std::string> files;
-    ASSERT_EQ(gatherFiles({tmp / "z.txt", tmp / "d"}, files).problem, CreateProblem::None);
+    std::vector<SkippedEntry> skipped;
+    ASSERT_EQ(gatherFiles({tmp / "z.txt", tmp / "d"}, files, skipped).problem, CreateProblem::None);
     const std::string d = tmp / "d" / "";
     EXPECT_EQ(files,
               (std::vector<std::string>{tmp / "z.txt", d + "B.TXT", d + "a.txt", d + "c.txt"}));
@@ -272,7 +278,8 @@ TEST(CreateArchive, ExtractingGivesBackExactlyTheFilesItWasMadeFrom) {
         }
         for (const auto& [name, data] : made) writeFile(tmp / "in" / name, data);
         std::vector<std::string> files;
-        ASSERT_EQ(gatherFiles({tmp / "in"}, files).problem, CreateProblem::None);
+        std::vector<SkippedEntry> skipped;
+        ASSERT_EQ(gatherFiles({tmp / "in"}, files, skipped).problem, CreateProblem::None);
         const ArchiveHeader header{maker.pick(0, KindCount - 1), maker.bytes(60)};
         const CreateResult created = createArchive(tmp / "A.VCT", files, header);
         ASSERT_EQ(created.problem, CreateProblem::None) << describe(created);

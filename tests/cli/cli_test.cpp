@@ -267,7 +267,7 @@ TEST_F(Cli, CreateFromADirectoryThenExtractGivesTheFilesBack) {
     writeFile(tmp / "LAST.DAT", "");
     const auto r = runCli({"create", "OUT.VCT", "src", "LAST.DAT"}, dir());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "quillmere-cli: src/SUB: skipped, a directory\n");
     EXPECT_EQ(runCli({"list", "OUT.VCT"}, dir()).out, "A.TXT\nb.wav\n表.BMP\nLAST.DAT\n");
     ASSERT_EQ(runCli({"extract", "-q", "OUT.VCT"}, dir()).status, 0);
     EXPECT_EQ(namesIn(tmp / "OUT"),
