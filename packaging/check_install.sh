@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the tree a user gets.
-# Usage: check_install.sh <build dir> "<programs>" <LICENSE>
+# Usage: check_install.sh <build dir> "<programs>" <LICENSE> <version>
 set -euo pipefail
-build=$1 license=$3
+build=$1 license=$3 version=$4
 read -r -a programs <<< "$2"
 here=$(dirname "$0")
 prefix=$(mktemp -d)
@@ -18,7 +18,9 @@ for program in "${programs[@]}"; do
         problem "$program needs a library that is not there"
     fi
 done
-if [[ " ${programs[*]} " == *" quillmere-cli "* ]]; then
-    "$prefix/bin/quillmere-cli" --version | grep -q '0\.10' || problem "quillmere-cli --version does not say 0.10"
-fi
+# Both programs print "<name> <version>", the window's without a display.
+for program in "${programs[@]}"; do
+    said=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/$program" --version 2>&1) || true
+    [ "$said" = "$program $version" ] || problem "$program --version says \"$said\", not $version"
+done
 exit $fail
