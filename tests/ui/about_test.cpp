@@ -118,8 +118,9 @@ TEST_P(Palettes, EveryLineStandsOutFromTheFaceBehindIt) {
             const auto [text, face] =
                 textAndFace(box.findChild<QLabel*>(QString::fromLatin1(name)));
             EXPECT_GE(contrast(text, face), 4.5) << name;
-            if (GetParam().black && std::string(name) != "Label5")
+            if (GetParam().black && std::string(name) != "Label5") {
                 EXPECT_EQ(text, QColor(Qt::black)) << name;
+            }
         }
     }
     QApplication::setPalette(before);
