@@ -1,0 +1,352 @@
+// Editing an archive in the browser: replace, add, remove and rename members, names checked as
+// create checks them, Undo, and saving what the command line then reads back.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "browser_fixture.h"
+#include "support/archive_builder.h"
+#include "support/files.h"
+
+namespace uitest {
+namespace {
+
+namespace fs = std::filesystem;
+using browser::MemberModel;
+using vct::testing::ArchiveBuilder;
+using vct::testing::Files;
+using vct::testing::filesIn;
+using vct::testing::readFile;
+using vct::testing::writeFile;
+
+struct Listed {
+    qint64 offset, size;
+    QString name;
+    bool operator==(const Listed&) const = default;
+};
+
+void PrintTo(const Listed& l, std::ostream* os) {
+    *os << l.offset << " " << l.size << " " << l.name.toStdString();
+}
+
+QString cli(const QStringList& args, int& status) {
+    QProcess process;
+    process.start(QStringLiteral(QUILLMERE_CLI_PROGRAM), args);
+    process.waitForFinished(PatienceMs);
+    status = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+// What `quillmere-cli list --long` says of an archive.
+std::vector<Listed> listLong(const fs::path& archive) {
+    int status = -1;
+    const QString out = cli({"list", "--long", QString::fromStdString(archive.string())}, status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    std::vector<Listed> listed;
+    static const QRegularExpression line(QStringLiteral("^\\s*(\\d+)\\s+(\\d+)  (.*)$"));
+    for (const QString& l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = line.match(l);
+        EXPECT_TRUE(m.hasMatch()) << l.toStdString();
+        listed.push_back({m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3)});
+    }
+    return listed;
+}
+
+class BrowserEdit : public BrowserTest {
+protected:
+    fs::path file(const std::string& name, const std::string& bytes) {
+        fs::create_directories(dir / "in");
+        writeFile(dir / "in" / name, bytes);
+        return dir / "in" / name;
+    }
+    QStringList sizes() { return column(MemberModel::SizeColumn); }
+};
+
+TEST_F(BrowserEdit, ReplaceAddRemoveRenameAndSaveGiveWhatTheCommandLineReads) {
+    const fs::path archive = writeSample();
+    const std::string oldHeader = readFile(archive).substr(0, 20);
+    open(archive);
+    select({"README.TXT"});
+    EXPECT_TRUE(
+        act("ActionReplace", {.files = {file("any name.txt", "replaced bytes\n")}}).isEmpty());
+    EXPECT_TRUE(act("ActionAdd",
+                    {.files = {file("NEW1.DAT", "new one"), file("新規.TXT", cp932("新しい"))}})
+                    .isEmpty());
+    select({"DATA.BIN"});
+    action("ActionRemove")->trigger();
+    select({"BG01.BMP"});
+    EXPECT_TRUE(act("ActionRename", {.text = "BG99.BMP"}).isEmpty());
+    EXPECT_TRUE(browser.isWindowModified());
+    EXPECT_TRUE(act("ActionSave").isEmpty());
+    EXPECT_FALSE(browser.isWindowModified());
+
+    Files expected;
+    std::vector<Listed> order;
+    qint64 offset = 20 + 10 * 32;  // nine members and the terminator
+    const auto expect = [&](const QString& name, const std::string& bytes) {
+        expected[name.toStdString()] = bytes;
+        order.push_back({offset, qint64(bytes.size()), name});
+        offset += qint64(bytes.size());
+    };
+    for (const SampleMember& m : sampleMembers()) {
+        const QString name = QString::fromStdString(m.name);
+        if (name == "DATA.BIN") continue;
+        expect(name == "BG01.BMP" ? "BG99.BMP" : name,
+               name == "README.TXT" ? "replaced bytes\n" : m.bytes);
+    }
+    expect("NEW1.DAT", "new one");
+    expect("新規.TXT", cp932("新しい"));
+    EXPECT_EQ(listLong(archive), order);
+    int status = -1;
+    const QString out = cli({"extract", "-q", "-o", QString::fromStdString((dir / "out").string()),
+                             QString::fromStdString(archive.string())},
+                            status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_EQ(filesIn(dir / "out"), expected);
+    EXPECT_EQ(readFile(archive).substr(0, 20), oldHeader);
+    // The window shows the saved archive, with nothing to undo.
+    EXPECT_EQ(names().size(), 9);
+    EXPECT_FALSE(action("ActionUndo")->isEnabled());
+}
+
+TEST_F(BrowserEdit, KeptMembersKeepTheirRawNameFields) {
+    // "AB", a NUL that cuts the name short, "CD" and spaces; extension, and byte 23 set.
+    std::string field = std::string("AB\0CD", 5) + std::string(15, ' ') + "TXT" + "\x7F";
+    const fs::path archive = dir / "RAW.VCT";
+    ArchiveBuilder().rawRecord(field, 20 + 3 * 32, 4).member("OTHER", "DAT", "data").write(archive);
+    std::string bytes = readFile(archive);
+    bytes += "abcd";  // the raw record's bytes, after the other member's
+    bytes.replace(20 + 3 * 32, 8, "abcddata");
+    writeFile(archive, bytes);
+    open(archive);
+    ASSERT_EQ(names(), (QStringList{"AB", "OTHER.DAT"}));
+    EXPECT_TRUE(act("ActionAdd", {.files = {file("ADDED.TXT", "added")}}).isEmpty());
+    EXPECT_TRUE(act("ActionSave").isEmpty());
+    const std::string saved = readFile(archive);
+    EXPECT_EQ(saved.substr(20, 24), field);
+    EXPECT_EQ(names(), (QStringList{"AB", "OTHER.DAT", "ADDED.TXT"}));
+}
+
+struct NameCase {
+    const char* name;
+    const char* why;  // the refusal's reason
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
+
+class BrowserRename : public BrowserEdit, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(BrowserRename, RefusesWhatCreateRefusesAndChangesNothing) {
+    open(writeSample());
+    const QStringList before = names();
+    select({"README.TXT"});
+    const QStringList said = act("ActionRename", {.text = QString::fromUtf8(GetParam().name)});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.front(),
+              QString("The member is not renamed.\n%1: %2")
+                  .arg(QString::fromUtf8(GetParam().name), QString::fromUtf8(GetParam().why)));
+    EXPECT_EQ(names(), before);
+    EXPECT_FALSE(browser.isWindowModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BrowserRename,
+    ::testing::Values(
+        NameCase{"A_NAME_OF_TWENTY_BYT.TXT",
+                 "The name has more than 19 bytes before its last dot."},
+        NameCase{"NOEXTENSION", "The name needs exactly three bytes after its last dot."},
+        NameCase{"LONG.TEXT", "The name needs exactly three bytes after its last dot."},
+        NameCase{"AB .TXT", "The name has a space just before its last dot."},
+        NameCase{"A:B.TXT", "The name holds a \\, / or :."},
+        NameCase{"한글.TXT", "The name cannot be written in code page 932."}));
+
+TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {
+    open(writeSample());
+    select({"README.TXT"});
+    const QStringList said = act("ActionRename", {.text = "TITLE.PNG"});
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(
+        said.front(),
+        "The member is not renamed.\nTITLE.PNG: a member of that name is in the archive already.");
+    const QStringList adding = act("ActionAdd", {.files = {file("TITLE.PNG", "other")}});
+    ASSERT_EQ(adding.size(), 1);
+    EXPECT_TRUE(adding.front().startsWith("No file is added.\n"));
+    EXPECT_EQ(names().size(), 8);
+}
+
+TEST_F(BrowserEdit, EditedRowsAreMarkedAndEachChangeIsUndone) {
+    open(writeSample());
+    const QStringList names0 = names(), sizes0 = sizes();
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* marked;  // the row marked as edited afterwards, if any
+    };
+    const std::vector<Change> changes{
+        {"replace",
+         [&] {
+             select({"SE1.WAV"});
+             act("ActionReplace", {.files = {file("x.wav", "RIFF")}});
+         },
+         "SE1.WAV"},
+        {"add", [&] { act("ActionAdd", {.files = {file("ADD.TXT", "added")}}); }, "ADD.TXT"},
+        {"remove",
+         [&] {
+             select({"BGM.OGG", "PHOTO.JPG"});
+             action("ActionRemove")->trigger();
+         },
+         nullptr},
+        {"rename",
+         [&] {
+             select({"TITLE.PNG"});
+             act("ActionRename", {.text = "LOGO.PNG"});
+         },
+         "LOGO.PNG"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_TRUE(browser.isWindowModified());
+        EXPECT_NE(names() + sizes(), names0 + sizes0);
+        for (int r = 0; r < view()->rowCount(); ++r) {
+            const QModelIndex name = view()->index(r, MemberModel::NameColumn);
+            const bool marked = c.marked && name.data().toString() == QString::fromUtf8(c.marked);
+            EXPECT_EQ(name.data(MemberModel::EditedRole).toBool(), marked) << r;
+            EXPECT_EQ(name.data(Qt::FontRole).value<QFont>().bold(), marked) << r;
+        }
+        action("ActionUndo")->trigger();
+        EXPECT_EQ(names(), names0);
+        EXPECT_EQ(sizes(), sizes0);
+        EXPECT_FALSE(browser.isWindowModified());
+        EXPECT_FALSE(action("ActionUndo")->isEnabled());
+    }
+}
+
+TEST_F(BrowserEdit, AReplacedMemberPreviewsAndExtractsItsNewBytes) {
+    open(writeSample());
+    select({"DATA.BIN"});
+    act("ActionReplace", {.files = {file("notes.txt", "now a text\n")}});
+    previewOf("DATA.BIN");
+    EXPECT_EQ(child<QPlainTextEdit>("PreviewText")->toPlainText(), "now a text\n");
+    EXPECT_EQ(view()->index(rowOf("DATA.BIN"), MemberModel::TypeColumn).data().toString(), "text");
+    EXPECT_EQ(
+        view()->index(rowOf("DATA.BIN"), MemberModel::NameColumn).data(Qt::ToolTipRole).toString(),
+        "Bytes replaced by " + path("in/notes.txt"));
+    select({"DATA.BIN"});
+    act("ActionExtractSelected", {.out = dir / "out"});
+    EXPECT_EQ(filesIn(dir / "out"), (Files{{"DATA.BIN", "now a text\n"}}));
+}
+
+TEST_F(BrowserEdit, AFileDroppedOnARowReplacesItAndElsewhereIsAdded) {
+    open(writeSample());
+    const auto drop = [&](const fs::path& f, QPoint at) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(f.string()))});
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table()->viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table()->viewport(), &dropped);
+    };
+    const QRect second = table()->visualRect(view()->index(1, 0));
+    drop(file("picture.png", "not really"), second.center());
+    EXPECT_EQ(view()->index(1, MemberModel::SizeColumn).data(MemberModel::SortRole).toLongLong(),
+              10);
+    EXPECT_EQ(names()[1], "TITLE.PNG");
+    drop(file("EXTRA.TXT", "extra"), QPoint(10, table()->viewport()->height() - 5));
+    EXPECT_EQ(names().back(), "EXTRA.TXT");
+}
+
+struct LeaveCase {
+    const char* answer;  // the button pressed in the box about unsaved changes
+    bool closed;
+    bool saved;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.answer;
+}
+
+class BrowserLeave : public BrowserEdit, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(BrowserLeave, ClosingWithUnsavedChangesAsks) {
+    const fs::path archive = writeSample();
+    const std::string before = readFile(archive);
+    open(archive);
+    select({"DATA.BIN"});
+    action("ActionRemove")->trigger();
+    QString asked;
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        asked = box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QLatin1String(GetParam().answer)) b->click();
+    });
+    EXPECT_EQ(browser.close(), GetParam().closed);
+    EXPECT_EQ(asked, "SAMPLE.VCT has changes that are not saved.");
+    EXPECT_EQ(readFile(archive) != before, GetParam().saved);
+    EXPECT_EQ(browser.isVisible(), !GetParam().closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BrowserLeave,
+                         ::testing::Values(LeaveCase{"Cancel", false, false},
+                                           LeaveCase{"Discard", true, false},
+                                           LeaveCase{"Save", true, true}));
+
+TEST_F(BrowserEdit, OpeningAnotherArchiveWithUnsavedChangesAsksToo) {
+    open(writeSample());
+    const fs::path other = dir / "OTHER.VCT";
+    ArchiveBuilder().member("ONE", "TXT", "1").write(other);
+    select({"DATA.BIN"});
+    action("ActionRemove")->trigger();
+    ModalAnswerer cancel(nullptr, [](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QLatin1String("Cancel")) b->click();
+    });
+    EXPECT_FALSE(browser.openArchive(QString::fromStdString(other.string())));
+    EXPECT_EQ(names().size(), 7);
+    EXPECT_TRUE(browser.isWindowModified());
+}
+
+TEST_F(BrowserEdit, SaveAsWritesANewArchiveAndLeavesTheOldOne) {
+    const fs::path archive = writeSample();
+    const std::string before = readFile(archive);
+    open(archive);
+    select({"DATA.BIN"});
+    action("ActionRemove")->trigger();
+    const QStringList said = act("ActionSaveAs", {.files = {dir / "COPY.VCT"}});
+    EXPECT_TRUE(said.isEmpty()) << said.join("|").toStdString();
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_EQ(listLong(dir / "COPY.VCT").size(), 7u);
+    EXPECT_EQ(browser.session()->path(), path("COPY.VCT"));
+    EXPECT_FALSE(browser.isWindowModified());
+}
+
+TEST_F(BrowserEdit, SaveRefusesAMemberItCannotReadAndSaysWhich) {
+    const fs::path archive = dir / "LOST.VCT";
+    ArchiveBuilder().member("OK", "TXT", "fine").member("LOST", "DAT", "", 9000, 5).write(archive);
+    const std::string before = readFile(archive);
+    open(archive);
+    act("ActionAdd", {.files = {file("NEW.TXT", "new")}});
+    const QStringList said = act("ActionSave");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.front().startsWith(path("LOST.VCT") + " is not saved: member 2 LOST.DAT"))
+        << said.front().toStdString();
+    EXPECT_EQ(readFile(archive), before);
+    EXPECT_TRUE(browser.isWindowModified());
+    EXPECT_EQ(vct::testing::namesIn(dir.path()), (std::vector<std::string>{"LOST.VCT", "in"}));
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,163 @@
+// Taking members out: the chosen ones or all, into the proposed or a chosen directory, through
+// the core's member writer, on a thread that can be stopped between members; and dragging rows
+// out as files.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QUrl>
+#include <chrono>
+#include <thread>
+
+#include "browser_fixture.h"
+#include "support/archive_builder.h"
+#include "support/files.h"
+
+namespace uitest {
+namespace {
+
+using vct::testing::ArchiveBuilder;
+using vct::testing::Files;
+using vct::testing::filesIn;
+
+Files sampleFiles(const QStringList& only = {}) {
+    Files files;
+    for (const SampleMember& m : sampleMembers())
+        if (only.isEmpty() || only.contains(QString::fromStdString(m.name)))
+            files[m.name] = m.bytes;
+    return files;
+}
+
+class BrowserExtract : public BrowserTest {};
+
+TEST_F(BrowserExtract, SelectedMembersBecomeByteIdenticalFiles) {
+    open(writeSample());
+    const QStringList chosen{"TITLE.PNG", "表紙.TXT", "DATA.BIN"};
+    select(chosen);
+    EXPECT_TRUE(act("ActionExtractSelected", {.out = dir / "out"}).isEmpty());
+    EXPECT_EQ(filesIn(dir / "out"), sampleFiles(chosen));
+    EXPECT_TRUE(child<QStatusBar>("StatusBar")->currentMessage().startsWith("Extracted 3 members"));
+}
+
+TEST_F(BrowserExtract, AllGoIntoTheProposedDirectoryByDefault) {
+    open(writeSample());
+    QString proposed;
+    act("ActionExtractAll", {.proposed = &proposed});
+    EXPECT_EQ(proposed, path("SAMPLE"));
+    EXPECT_EQ(filesIn(dir / "SAMPLE"), sampleFiles());
+}
+
+TEST_F(BrowserExtract, MembersThatCannotBeWrittenAreLeftOutAndNamed) {
+    const auto archive = dir / "DAMAGED.VCT";
+    ArchiveBuilder()
+        .member("A/B", "TXT", "refused")
+        .member("OK", "TXT", "written")
+        .member("LOST", "DAT", "", 9000, 5)
+        .write(archive);
+    open(archive);
+    const QStringList said = act("ActionExtractAll", {.out = dir / "out"});
+    EXPECT_EQ(filesIn(dir / "out"), (Files{{"OK.TXT", "written"}}));
+    EXPECT_EQ(said.join("|"),
+              "2 members were left out.\n"
+              "A/B.TXT is refused: The name holds a \\, / or :.\n"
+              "LOST.DAT cannot be read: its bytes lie outside the archive.");
+}
+
+TEST_F(BrowserExtract, AFailedWriteEndsTheExtractionAndSaysWhere) {
+    open(writeSample());
+    // A directory holding a file stands where the third member's file goes.
+    std::filesystem::create_directories(dir / "out" / "PHOTO.JPG");
+    vct::testing::writeFile(dir / "out" / "PHOTO.JPG" / "keep", "kept");
+    const QString said = act("ActionExtractAll", {.out = dir / "out"}).join("|");
+    EXPECT_TRUE(said.startsWith("Extraction ended after 2 members.\n" + path("out/PHOTO.JPG") +
+                                " cannot be written: "))
+        << said.toStdString();
+    EXPECT_EQ(vct::testing::readFile(dir / "out" / "PHOTO.JPG" / "keep"), "kept");
+    EXPECT_EQ(vct::testing::namesIn(dir / "out"),
+              (std::vector<std::string>{"BG01.BMP", "PHOTO.JPG", "TITLE.PNG"}));
+}
+
+TEST_F(BrowserExtract, ADirectoryThatCannotBeCreatedStopsItBeforeTheFirstMember) {
+    open(writeSample());
+    const QStringList said = act("ActionExtractAll", {.out = dir / "two" / "levels"});
+    EXPECT_EQ(said.join("|"), "Nothing is extracted.\nThe directory " + path("two/levels") +
+                                  " cannot be created: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir / "two"));
+}
+
+// Reading a member takes a while, so that the user can press Stop in the middle. (Telling a
+// member's type reads less, and stays quick.)
+class SlowIo : public vct::Io {
+public:
+    ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+        if (count >= MemberSize) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return vct::Io::pread(fd, buffer, count, offset);
+    }
+    static constexpr std::size_t MemberSize = 4000;
+};
+
+TEST(BrowserStop, StopEndsTheExtractionBetweenMembersAndTheWindowAnswersMeanwhile) {
+    vct::testing::TempDir dir;
+    ArchiveBuilder builder;
+    Files members;
+    for (int i = 0; i < 60; ++i) {
+        const std::string stem = "M" + std::to_string(100 + i);
+        const std::string bytes(SlowIo::MemberSize, char('a' + i % 26));
+        builder.member(stem, "DAT", bytes);
+        members[stem + ".DAT"] = bytes;
+    }
+    builder.write(dir / "SLOW.VCT");
+    SlowIo io;
+    TBrowser browser(nullptr, io);
+    browser.show();
+    ASSERT_TRUE(browser.openArchive(QString::fromStdString((dir / "SLOW.VCT").string())));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    // Stopped as a user does: once the progress dialog has shown up, with its button.
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) {
+            w->findChild<QPushButton*>()->click();
+            return;
+        }
+        w->findChild<QLineEdit*>("ExtractDirectory")
+            ->setText(QString::fromStdString((dir / "out").string()));
+        static_cast<QDialog*>(w)->accept();
+    });
+    browser.findChild<QAction*>("ActionExtractAll")->trigger();
+    const Files written = filesIn(dir / "out");
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), members.size());
+    for (const auto& [name, bytes] : written) EXPECT_EQ(bytes, members.at(name)) << name;
+    EXPECT_GT(ticks, 2);  // the window went on handling events while members were written
+    const QString said = browser.findChild<QStatusBar*>("StatusBar")->currentMessage();
+    EXPECT_EQ(said, QString("Stopped after %1 of 60 members.").arg(written.size()));
+}
+
+TEST_F(BrowserExtract, DraggedRowsAreFilesInAPrivateDirectoryRemovedOnClose) {
+    open(writeSample());
+    select({"README.TXT", "BG01.BMP"});
+    std::unique_ptr<QMimeData> mime(table()->dragMimeData());
+    ASSERT_TRUE(mime);
+    Files dragged;
+    std::filesystem::path where;
+    for (const QUrl& url : mime->urls()) {
+        const std::filesystem::path file = url.toLocalFile().toStdString();
+        where = file.parent_path();
+        dragged[file.filename().string()] = vct::testing::readFile(file);
+    }
+    EXPECT_EQ(dragged, sampleFiles({"README.TXT", "BG01.BMP"}));
+    EXPECT_NE(where.parent_path(), dir.path());
+    EXPECT_EQ(std::filesystem::status(where.parent_path()).permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    ASSERT_TRUE(browser.close());
+    EXPECT_FALSE(std::filesystem::exists(where));
+}
+
+}  // namespace
+}  // namespace uitest

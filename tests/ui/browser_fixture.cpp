@@ -1,0 +1,214 @@
+#include "browser_fixture.h"
+
+#include <QBuffer>
+#include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "support/archive_builder.h"
+#include "vct/cp932.h"
+
+namespace uitest {
+
+namespace {
+
+// A picture with something in it, so that a decoded one can be told from a blank one.
+std::string imageBytes(int width, int height, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 2, Qt::red);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) ADD_FAILURE() << "cannot make a " << format;
+    return bytes.toStdString();
+}
+
+void putLe(std::string& out, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string oggPage(std::uint8_t flags, std::uint64_t granule, std::uint32_t sequence,
+                    const std::string& packet) {
+    std::string page = "OggS";
+    page += '\0';
+    page += static_cast<char>(flags);
+    putLe(page, granule, 8);
+    putLe(page, 0x51554C4C, 4);  // the stream's serial number
+    putLe(page, sequence, 4);
+    putLe(page, 0, 4);  // no reader here checks the CRC
+    page += '\1';
+    page += static_cast<char>(packet.size());
+    return page + packet;
+}
+
+}  // namespace
+
+std::string pngBytes(int width, int height) {
+    return imageBytes(width, height, "PNG");
+}
+
+std::string bmpBytes(int width, int height) {
+    return imageBytes(width, height, "BMP");
+}
+
+std::string jpegBytes(int width, int height) {
+    return imageBytes(width, height, "JPG");
+}
+
+std::string wavBytes(int rate, int channels, int bits, int frames) {
+    const int block = channels * bits / 8;
+    std::string data(static_cast<std::size_t>(frames * block), '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    std::string out = "RIFF";
+    putLe(out, 36 + data.size(), 4);
+    out += "WAVEfmt ";
+    putLe(out, 16, 4);
+    putLe(out, 1, 2);  // PCM
+    putLe(out, static_cast<std::uint64_t>(channels), 2);
+    putLe(out, static_cast<std::uint64_t>(rate), 4);
+    putLe(out, static_cast<std::uint64_t>(rate * block), 4);
+    putLe(out, static_cast<std::uint64_t>(block), 2);
+    putLe(out, static_cast<std::uint64_t>(bits), 2);
+    out += "data";
+    putLe(out, data.size(), 4);
+    return out + data;
+}
+
+std::string oggVorbisBytes(int rate, int channels, std::uint64_t granule) {
+    std::string ident = "\x01vorbis";
+    putLe(ident, 0, 4);
+    ident += static_cast<char>(channels);
+    putLe(ident, static_cast<std::uint64_t>(rate), 4);
+    putLe(ident, 0, 12);  // bit rates
+    ident += '\xB8';      // block sizes
+    ident += '\x01';      // framing
+    return oggPage(0x02, 0, 0, ident) + oggPage(0x04, granule, 1, std::string(10, 'v'));
+}
+
+std::string cp932(const std::string& utf8) {
+    const auto bytes = vct::cp932::fromUtf8(utf8);
+    if (!bytes) ADD_FAILURE() << utf8 << " has no code page 932 form";
+    return bytes.value_or("");
+}
+
+std::vector<SampleMember> sampleMembers() {
+    std::string binary(300, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i);
+    return {
+        {"BG01", "BMP", bmpBytes(8, 6), "BG01.BMP", "BMP"},
+        {"TITLE", "PNG", pngBytes(40, 30), "TITLE.PNG", "PNG"},
+        {"PHOTO", "JPG", jpegBytes(16, 16), "PHOTO.JPG", "JPEG"},
+        {"SE1", "WAV", wavBytes(22050, 2, 16, 22050), "SE1.WAV", "WAV"},
+        {"BGM", "OGG", oggVorbisBytes(44100, 2, 441000), "BGM.OGG", "OGG"},
+        {"README", "TXT", "Hello, 世界\nsecond line\n", "README.TXT", "text"},
+        {cp932("表紙"), "TXT", cp932("吾輩は猫である。名前はまだ無い。\r\n"), "表紙.TXT", "text"},
+        {"DATA", "BIN", binary, "DATA.BIN", "other"},
+    };
+}
+
+void typeInto(QWidget* w, const std::vector<std::filesystem::path>& files) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_TRUE(dialog) << w->metaObject()->className();
+    ASSERT_FALSE(files.empty());
+    dialog->setDirectory(QString::fromStdString(files.front().parent_path().string()));
+    QString typed;
+    for (const auto& file : files) {
+        const QString name = QString::fromStdString(file.filename().string());
+        typed += files.size() == 1 ? name : QStringLiteral("\"%1\" ").arg(name);
+    }
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(edit);
+    edit->setText(typed.trimmed());
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+BrowserTest::BrowserTest() {
+    browser.resize(1000, 640);
+    browser.show();
+    browser.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&browser));
+}
+
+std::filesystem::path BrowserTest::writeSample(const std::string& name) {
+    vct::testing::ArchiveBuilder builder;
+    builder.headerBytes(SampleHeader);
+    for (const SampleMember& m : sampleMembers()) builder.member(m.stem, m.ext, m.bytes);
+    const std::filesystem::path archive = dir / name;
+    builder.write(archive);
+    return archive;
+}
+
+void BrowserTest::open(const std::filesystem::path& path) {
+    ModalAnswerer answerer(nullptr);
+    ASSERT_TRUE(browser.openArchive(QString::fromStdString(path.string())));
+    ASSERT_TRUE(answerer.seen.empty()) << answerer.seen.front().text.toStdString();
+}
+
+QStringList BrowserTest::column(int column, int role) {
+    QStringList texts;
+    for (int r = 0; r < view()->rowCount(); ++r)
+        texts << view()->index(r, column).data(role).toString();
+    return texts;
+}
+
+int BrowserTest::rowOf(const QString& name) {
+    const int row = static_cast<int>(names().indexOf(name));
+    if (row < 0) ADD_FAILURE() << "no row " << name.toStdString();
+    return row;
+}
+
+void BrowserTest::select(const QStringList& chosen) {
+    QItemSelectionModel* selection = table()->selectionModel();
+    selection->clear();
+    for (const QString& name : chosen) {
+        const QModelIndex index = view()->index(rowOf(name), 0);
+        const auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+        if (name == chosen.front())
+            selection->setCurrentIndex(index, flags);
+        else
+            selection->select(index, flags);
+    }
+}
+
+void BrowserTest::previewOf(const QString& name) {
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    select({name});
+    if (pane()->loading()) {
+        ASSERT_TRUE(shown.wait(PatienceMs)) << "no preview of " << name.toStdString();
+    }
+}
+
+QStringList BrowserTest::act(const char* name, const Answers& answers) {
+    QStringList said;
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            said << box->text() + "\n" + box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        } else if (auto* input = qobject_cast<QInputDialog*>(w)) {
+            input->setTextValue(answers.text);
+            input->accept();
+        } else if (w->objectName() == "ExtractDialog") {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("ExtractDirectory"));
+            if (answers.proposed) *answers.proposed = edit->text();
+            if (!answers.out.empty()) edit->setText(QString::fromStdString(answers.out.string()));
+            static_cast<QDialog*>(w)->accept();
+        } else if (!qobject_cast<QProgressDialog*>(w)) {
+            typeInto(w, answers.files);
+        }
+    });
+    action(name)->trigger();  // returns once the work is done and its boxes are closed
+    EXPECT_FALSE(browser.busy());
+    return said;
+}
+
+}  // namespace uitest

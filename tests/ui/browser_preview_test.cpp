@@ -1,0 +1,169 @@
+// The preview pane: pictures, texts in either encoding, sounds' formats and hex, read off the
+// window thread and capped however large the member is.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <functional>
+
+#include "browser_fixture.h"
+#include "support/archive_builder.h"
+
+namespace uitest {
+namespace {
+
+using vct::testing::ArchiveBuilder;
+
+class BrowserPreview : public BrowserTest {
+protected:
+    QString page() { return child<QStackedWidget>("PreviewPages")->currentWidget()->objectName(); }
+    QString note() { return child<QLabel>("PreviewNote")->text(); }
+    QString text(const char* view) { return child<QPlainTextEdit>(view)->toPlainText(); }
+    QSize picture() { return child<QLabel>("PreviewImage")->pixmap().size(); }
+};
+
+struct PreviewCase {
+    const char* member;
+    const char* page;                // the pane's page that shows it
+    std::vector<const char*> shows;  // what that page's text, or the note below it, holds
+};
+
+void PrintTo(const PreviewCase& c, std::ostream* os) {
+    *os << c.member;
+}
+
+class BrowserPreviewOf : public BrowserPreview,
+                         public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(BrowserPreviewOf, ShowsTheMemberOnItsPage) {
+    open(writeSample());
+    previewOf(QString::fromUtf8(GetParam().member));
+    ASSERT_EQ(page(), QLatin1String(GetParam().page));
+    const QString page = this->page();
+    QString shown = note();
+    if (page == "PreviewText" || page == "PreviewHex") shown += text(GetParam().page);
+    if (page == "PreviewAudioPage") shown += child<QLabel>("PreviewAudio")->text();
+    for (const char* part : GetParam().shows)
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(part)))
+            << part << " not in " << shown.toStdString();
+    EXPECT_TRUE(
+        child<QLabel>("PreviewTitle")->text().startsWith(QString::fromUtf8(GetParam().member)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BrowserPreviewOf,
+    ::testing::Values(
+        PreviewCase{"BG01.BMP", "PreviewImagePage", {"BMP picture, 8 × 6 pixels"}},
+        PreviewCase{"TITLE.PNG", "PreviewImagePage", {"PNG picture, 40 × 30 pixels"}},
+        PreviewCase{"PHOTO.JPG", "PreviewImagePage", {"JPEG picture, 16 × 16 pixels"}},
+        PreviewCase{"SE1.WAV",
+                    "PreviewAudioPage",
+                    {"Format: PCM", "Rate: 22050 Hz", "Channels: 2", "Bits per sample: 16",
+                     "Duration: 0:01.000"}},
+        PreviewCase{"BGM.OGG",
+                    "PreviewAudioPage",
+                    {"Format: Vorbis", "Rate: 44100 Hz", "Channels: 2", "Duration: 0:10.000"}},
+        PreviewCase{"README.TXT", "PreviewText", {"Text in UTF-8", "Hello, 世界\nsecond line"}},
+        PreviewCase{"表紙.TXT",
+                    "PreviewText",
+                    {"Text in code page 932", "吾輩は猫である。名前はまだ無い。"}},
+        PreviewCase{
+            "DATA.BIN",
+            "PreviewHex",
+            {"00000000  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d 0e 0f  |................|",
+             "00000020  20 21 22 23 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  | !\"#$%&'()*+,-./|",
+             "00000120  20 21 22 23 24 25 26 27  28 29 2a 2b              | !\"#$%&'()*+|"}}));
+
+TEST_F(BrowserPreview, PictureFitsThePaneAndShowsAtItsOwnSizeOnDemand) {
+    open(writeSample());
+    previewOf("TITLE.PNG");
+    auto* area = child<QLabel>("PreviewImage")->parentWidget()->parentWidget();
+    const QSize room = static_cast<QScrollArea*>(area)->maximumViewportSize();
+    const QSize fitted = picture();
+    // 40 × 30 grows to fill the room, keeping its shape.
+    EXPECT_TRUE(fitted.width() == room.width() || fitted.height() == room.height())
+        << fitted.width();
+    EXPECT_LE(fitted.width(), room.width());
+    EXPECT_LE(fitted.height(), room.height());
+    EXPECT_NEAR(double(fitted.width()) / fitted.height(), 40.0 / 30.0, 0.05);
+    child<QToolButton>("PreviewActualSize")->click();
+    EXPECT_EQ(picture(), QSize(40, 30));
+    const QImage shown = child<QLabel>("PreviewImage")->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(37, 27), QColor(Qt::white));
+    child<QToolButton>("PreviewActualSize")->click();
+    EXPECT_EQ(picture(), fitted);
+}
+
+TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {
+    const auto archive = dir / "LOST.VCT";
+    ArchiveBuilder().member("LOST", "TXT", "", 5000, 10).write(archive);
+    open(archive);
+    previewOf("LOST.TXT");
+    EXPECT_EQ(page(), "PreviewMessage");
+    EXPECT_EQ(child<QLabel>("PreviewMessage")->text(),
+              "LOST.TXT cannot be read: its bytes lie outside the archive.");
+}
+
+TEST_F(BrowserPreview, DamagedPictureShowsAsHexWithTheReason) {
+    const auto archive = dir / "BROKEN.VCT";
+    std::string png = pngBytes(20, 20);
+    png.resize(40);  // the signature and the start of the header only
+    ArchiveBuilder().member("CUT", "PNG", png).write(archive);
+    open(archive);
+    previewOf("CUT.PNG");
+    EXPECT_EQ(page(), "PreviewHex");
+    EXPECT_TRUE(note().startsWith("The image cannot be decoded")) << note().toStdString();
+    EXPECT_TRUE(text("PreviewHex").startsWith("00000000  89 50 4e 47"));
+}
+
+// A member of hundreds of MiB: only its first 64 KiB are read, and the window thread is free
+// while they are.
+TEST_F(BrowserPreview, HugeMemberShowsItsFirstBytesWithoutHoldingTheWindow) {
+    const auto archive = dir / "HUGE.VCT";
+    constexpr std::int32_t Huge = 512 << 20;
+    const std::int32_t at = 20 + 2 * 32;
+    ArchiveBuilder().member("HUGE", "DAT", "", at, Huge).write(archive);
+    std::filesystem::resize_file(archive, std::uintmax_t(at) + Huge);  // sparse: reads as zeros
+    open(archive);
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    select({"HUGE.DAT"});
+    EXPECT_TRUE(pane()->loading());
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    EXPECT_EQ(page(), "PreviewHex");
+    EXPECT_EQ(text("PreviewHex").count(QLatin1Char('\n')), 65536 / 16);
+    EXPECT_EQ(note(), "Only the first 65536 bytes are shown.");
+}
+
+TEST_F(BrowserPreview, LongTextShowsItsFirstMebibyte) {
+    const auto archive = dir / "LONG.VCT";
+    std::string text;
+    while (text.size() < (2u << 20))
+        text += cp932("日本語の文章、");  // 14 bytes: a cut at 1 MiB splits one
+    ArchiveBuilder().member("LONG", "TXT", text).write(archive);
+    open(archive);
+    previewOf("LONG.TXT");
+    EXPECT_EQ(page(), "PreviewText");
+    EXPECT_TRUE(note().contains("Text in code page 932")) << note().toStdString();
+    EXPECT_TRUE(note().contains("Only the first 1048576 bytes are shown."));
+    const QString shown = this->text("PreviewText");
+    EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
+    EXPECT_EQ(shown.size(), (1 << 20) / 2);  // whole double-byte characters only
+}
+
+// A later selection wins, whichever preview finishes first.
+TEST_F(BrowserPreview, OnlyTheLastSelectionIsShown) {
+    open(writeSample());
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    select({"TITLE.PNG"});
+    select({"DATA.BIN"});
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    QTest::qWait(100);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(page(), "PreviewHex");
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,260 @@
+// The member table: what each column shows, findings of damaged archives, sorting, filtering and
+// the status line.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStyle>
+#include <QUrl>
+
+#include "browser_fixture.h"
+#include "support/archive_builder.h"
+
+namespace uitest {
+namespace {
+
+using browser::MemberModel;
+using vct::testing::ArchiveBuilder;
+
+class BrowserTable : public BrowserTest {};
+
+TEST_F(BrowserTable, ShowsEveryMemberWithItsSizeOffsetAndType) {
+    open(writeSample());
+    const std::vector<SampleMember> sample = sampleMembers();
+    ASSERT_EQ(view()->rowCount(), static_cast<int>(sample.size()));
+    // The sample's data follows its directory of 8 records and a terminator, in member order.
+    qint64 offset = 20 + 9 * 32;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        const int row = static_cast<int>(i);
+        SCOPED_TRACE(sample[i].name);
+        const auto cell = [&](int c) { return view()->index(row, c).data().toString(); };
+        EXPECT_EQ(cell(MemberModel::IndexColumn), QString::number(i + 1));
+        EXPECT_EQ(cell(MemberModel::NameColumn), QString::fromStdString(sample[i].name));
+        EXPECT_EQ(
+            view()->index(row, MemberModel::SizeColumn).data(MemberModel::SortRole).toLongLong(),
+            static_cast<qint64>(sample[i].bytes.size()));
+        EXPECT_EQ(
+            view()->index(row, MemberModel::OffsetColumn).data(MemberModel::SortRole).toLongLong(),
+            offset);
+        EXPECT_EQ(cell(MemberModel::TypeColumn), QLatin1String(sample[i].type));
+        EXPECT_EQ(cell(MemberModel::FindingsColumn), QString());
+        offset += static_cast<qint64>(sample[i].bytes.size());
+    }
+    EXPECT_FALSE(child<QLabel>("FindingsBanner")->isVisibleTo(&browser));
+}
+
+struct DamageCase {
+    const char* what;
+    ArchiveBuilder archive;
+    int row;            // the member the finding is about
+    const char* label;  // in the findings column
+    const char* tip;    // part of its tooltip
+    bool failure;       // a failure icon, rather than a warning one
+    bool readable;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BrowserDamage : public BrowserTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(BrowserDamage, OpensAndShowsTheFindingOnItsRow) {
+    const DamageCase& c = GetParam();
+    const auto archive = dir / "DAMAGED.VCT";
+    c.archive.write(archive);
+    open(archive);
+    const int row = c.row;
+    const QModelIndex findings = view()->index(row, MemberModel::FindingsColumn);
+    EXPECT_EQ(findings.data().toString(), QString::fromUtf8(c.label));
+    EXPECT_TRUE(findings.data(Qt::ToolTipRole).toString().contains(QString::fromUtf8(c.tip)))
+        << findings.data(Qt::ToolTipRole).toString().toStdString();
+    const QIcon icon = findings.data(Qt::DecorationRole).value<QIcon>();
+    const QIcon expected = browser.style()->standardIcon(c.failure ? QStyle::SP_MessageBoxCritical
+                                                                   : QStyle::SP_MessageBoxWarning);
+    EXPECT_EQ(icon.pixmap(16).toImage(), expected.pixmap(16).toImage());
+    EXPECT_EQ(findings.data(MemberModel::ReadableRole).toBool(), c.readable);
+    EXPECT_EQ(view()->flags(findings).testFlag(Qt::ItemIsDragEnabled), c.readable);
+    // Every other row is clean.
+    for (int r = 0; r < view()->rowCount(); ++r)
+        if (r != row) {
+            EXPECT_EQ(view()->index(r, MemberModel::FindingsColumn).data(), QVariant());
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Findings, BrowserDamage,
+    ::testing::Values(
+        DamageCase{"bytes outside",
+                   ArchiveBuilder().member("OK", "TXT", "fine").member("LOST", "DAT", "", 4000, 10),
+                   1, "outside the archive", "lie outside the archive", true, false},
+        DamageCase{"separator", ArchiveBuilder().member("A/B", "TXT", "x").member("OK", "TXT", "y"),
+                   0, "refused name", "\\, / or :", true, true},
+        DamageCase{"same name",
+                   ArchiveBuilder().member("BG", "BMP", "one").member("BG", "BMP", "two"), 1,
+                   "same name", "Same name as member 1", false, true},
+        DamageCase{"overlap",
+                   ArchiveBuilder()
+                       .member("A", "DAT", "abcdef")
+                       .member("B", "DAT", "", 20 + 3 * 32 + 2, 3),
+                   1, "overlap", "Shares bytes with member 1 (A.DAT)", false, true}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
+
+TEST_F(BrowserTable, ArchiveWideFindingsShowAboveTheTable) {
+    const auto archive = dir / "TAIL.VCT";
+    std::string bytes = ArchiveBuilder().member("A", "TXT", "text").bytes();
+    bytes += "leftover";
+    vct::testing::writeFile(archive, bytes);
+    open(archive);
+    auto* banner = child<QLabel>("FindingsBanner");
+    EXPECT_TRUE(banner->isVisibleTo(&browser));
+    EXPECT_TRUE(banner->text().contains("8 bytes at offsets")) << banner->text().toStdString();
+    EXPECT_TRUE(banner->text().contains("belong to no member"));
+}
+
+TEST_F(BrowserTable, RefusesWhatIsNoArchiveAndKeepsTheOneShown) {
+    open(writeSample());
+    vct::testing::writeFile(dir / "NOTES.TXT", "plain text, no archive");
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"NOTES.TXT", "It is not a VCT archive."},
+                          Case{"MISSING.VCT", "No such file or directory"}}) {
+        ModalAnswerer answerer(nullptr);
+        EXPECT_FALSE(browser.openArchive(path(c.file)));
+        ASSERT_EQ(answerer.seen.size(), 1u) << c.file;
+        EXPECT_TRUE(answerer.seen.front().text.contains(path(c.file)));
+        EXPECT_EQ(view()->rowCount(), 8) << c.file;
+        EXPECT_EQ(browser.session()->path(), path("SAMPLE.VCT"));
+    }
+}
+
+TEST_F(BrowserTable, RefusalSaysWhy) {
+    ModalAnswerer answerer(nullptr, [](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->informativeText(), "No such file or directory");
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(browser.openArchive(path("MISSING.VCT")));
+    EXPECT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(browser.session(), nullptr);
+}
+
+// Sorting by any column orders its sort keys; the other direction reverses them.
+TEST_F(BrowserTable, SortsByEveryColumnBothWays) {
+    open(writeSample());
+    for (int c = 0; c < MemberModel::ColumnCount; ++c) {
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            table()->sortByColumn(c, order);
+            std::vector<QVariant> keys;
+            for (int r = 0; r < view()->rowCount(); ++r)
+                keys.push_back(view()->index(r, c).data(MemberModel::SortRole));
+            const auto before = [](const QVariant& a, const QVariant& b) {
+                if (a.typeId() == QMetaType::QString)
+                    return a.toString().compare(b.toString(), Qt::CaseInsensitive) < 0;
+                return a.toLongLong() < b.toLongLong();
+            };
+            if (order == Qt::AscendingOrder)
+                EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end(), before)) << "column " << c;
+            else
+                EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend(), before)) << "column " << c;
+        }
+    }
+    table()->sortByColumn(MemberModel::NameColumn, Qt::AscendingOrder);
+    EXPECT_EQ(names().front(), "BG01.BMP");
+    EXPECT_EQ(names().back(), "表紙.TXT");
+    table()->sortByColumn(MemberModel::SizeColumn, Qt::DescendingOrder);
+    EXPECT_EQ(names().front(), "SE1.WAV");
+}
+
+struct FilterCase {
+    const char* pattern;
+    QStringList shown;
+    const char* status;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << '"' << c.pattern << '"';
+}
+
+class BrowserFilter : public BrowserTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(BrowserFilter, ShowsMatchingNamesAndCountsThem) {
+    open(writeSample());
+    child<QLineEdit>("FilterEdit")->setText(QString::fromUtf8(GetParam().pattern));
+    EXPECT_EQ(names(), GetParam().shown);
+    EXPECT_TRUE(status().startsWith(QString::fromUtf8(GetParam().status)))
+        << status().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, BrowserFilter,
+    ::testing::Values(
+        FilterCase{"",
+                   {"BG01.BMP", "TITLE.PNG", "PHOTO.JPG", "SE1.WAV", "BGM.OGG", "README.TXT",
+                    "表紙.TXT", "DATA.BIN"},
+                   "8 of 8 members shown"},
+        FilterCase{"bg", {"BG01.BMP", "BGM.OGG"}, "2 of 8 members shown"},
+        FilterCase{".txt", {"README.TXT", "表紙.TXT"}, "2 of 8 members shown"},
+        FilterCase{"*.t?t", {"README.TXT", "表紙.TXT"}, "2 of 8 members shown"},
+        FilterCase{"[bd]*", {"BG01.BMP", "BGM.OGG", "DATA.BIN"}, "3 of 8 members shown"},
+        FilterCase{"表", {"表紙.TXT"}, "1 of 8 members shown"},
+        // A wildcard matches the whole name; text without one may stand anywhere in it.
+        FilterCase{"bg*.o", {}, "0 of 8 members shown"},
+        FilterCase{"nothing", {}, "0 of 8 members shown"}));
+
+TEST_F(BrowserTable, StatusLineGivesTheSizesShownAndInAll) {
+    open(writeSample("S.VCT"));
+    qint64 all = 0;
+    for (const SampleMember& m : sampleMembers()) all += static_cast<qint64>(m.bytes.size());
+    const QLocale locale;
+    const auto size = [&](qint64 n) {
+        return locale.formattedDataSize(n, 1, QLocale::DataSizeTraditionalFormat);
+    };
+    EXPECT_EQ(status(), QString("8 of 8 members shown, %1 of %1").arg(size(all)));
+    child<QLineEdit>("FilterEdit")->setText("DATA");
+    EXPECT_EQ(status(), QString("1 of 8 members shown, %1 of %2").arg(size(300), size(all)));
+}
+
+TEST_F(BrowserTable, OpensAnotherArchiveFromTheMenu) {
+    open(writeSample());
+    const auto other = dir / "OTHER.VCT";
+    ArchiveBuilder().member("ONLY", "TXT", "one").write(other);
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->objectName(), "OpenArchiveDialog");
+        typeInto(dialog, {other});
+    });
+    action("ActionOpen")->trigger();
+    EXPECT_EQ(names(), QStringList{"ONLY.TXT"});
+    EXPECT_EQ(browser.windowTitle(), "OTHER.VCT[*] – Quillmere archive browser");
+}
+
+TEST_F(BrowserTable, OpensAnArchiveDroppedOnTheWindow) {
+    open(writeSample());
+    const auto other = dir / "DROPPED.VCT";
+    ArchiveBuilder().member("ONLY", "TXT", "one").write(other);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
+    // Dropped on the table's empty part, a single archive is opened rather than added.
+    QWidget* target = table()->viewport();
+    const QPoint below(10, target->height() - 5);
+    QDragEnterEvent enter(below, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(below, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(names(), QStringList{"ONLY.TXT"});
+    EXPECT_EQ(browser.session()->path(), QString::fromStdString(other.string()));
+}
+
+}  // namespace
+}  // namespace uitest

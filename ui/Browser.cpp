@@ -1,0 +1,506 @@
+#include "Browser.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+#include <numeric>
+
+#include "browser/extract.h"
+#include "browser/extract_dialog.h"
+#include "browser/member_table.h"
+#include "browser/preview_pane.h"
+#include "browser/save.h"
+#include "browser/texts.h"
+#include "forms.h"
+#include "ui_Browser.h"
+#include "vct/output_dir.h"
+
+using browser::MemberModel;
+using browser::Texts;
+
+namespace {
+
+QString sizeText(std::int64_t bytes) {
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+std::int64_t totalSize(const std::vector<browser::Member>& members) {
+    return std::accumulate(members.begin(), members.end(), std::int64_t{0},
+                           [](std::int64_t sum, const browser::Member& m) {
+                               return sum + std::max<std::int64_t>(m.size, 0);
+                           });
+}
+
+}  // namespace
+
+TBrowser::TBrowser(QWidget* parent, vct::Io& io)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TBrowser>()), io_(io) {
+    browser::loadTranslation();
+    loadFormResources();
+    ui_->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere-32.png")));
+    statusText_ = new QLabel(ui_->StatusBar);
+    statusText_->setObjectName(QStringLiteral("StatusText"));
+    ui_->StatusBar->addWidget(statusText_, 1);
+    ui_->Splitter->setStretchFactor(0, 3);
+    ui_->Splitter->setStretchFactor(1, 2);
+    setUpTable();
+    setUpActions();
+    refresh();
+}
+
+TBrowser::~TBrowser() = default;
+
+void TBrowser::setUpTable() {
+    filter_.setSourceModel(&model_);
+    ui_->MemberTable->setModel(&filter_);
+    ui_->MemberTable->sortByColumn(MemberModel::IndexColumn, Qt::AscendingOrder);
+    const QFontMetrics metrics(ui_->MemberTable->font());
+    QHeaderView* header = ui_->MemberTable->horizontalHeader();
+    // Measured from sample texts: fitting the columns to 8,191 rows would read them all.
+    const std::array<QString, MemberModel::ColumnCount> samples{
+        QStringLiteral("00000"),         QStringLiteral("MMMMMMMMMMMMMMMMMMMM.MMM"),
+        QStringLiteral("0,000,000,000"), QStringLiteral("0,000,000,000"),
+        QStringLiteral("JPEG_"),         QString()};
+    for (int c = 0; c < MemberModel::ColumnCount - 1; ++c)
+        header->resizeSection(c, metrics.horizontalAdvance(samples[c]) + 24);
+    ui_->MemberTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    ui_->MemberTable->setDragData([this] { return dragData(); });
+    connect(ui_->MemberTable, &browser::MemberTable::filesDropped, this, &TBrowser::filesDropped);
+    connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TBrowser::previewCurrent);
+    connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TBrowser::refresh);
+    connect(ui_->FilterEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        filter_.setPattern(text);
+        showCounts();
+    });
+    connect(&model_, &MemberModel::edited, this, [this] {
+        previewCurrent();
+        refresh();
+        showCounts();
+        showFindings();
+    });
+}
+
+void TBrowser::setUpActions() {
+    QStyle* s = style();
+    ui_->ActionOpen->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+    ui_->ActionSave->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    ui_->ActionExtractSelected->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
+    ui_->ActionExtractAll->setIcon(s->standardIcon(QStyle::SP_DirOpenIcon));
+    ui_->ActionUndo->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
+    connect(ui_->ActionOpen, &QAction::triggered, this, &TBrowser::chooseArchive);
+    connect(ui_->ActionSave, &QAction::triggered, this, &TBrowser::save);
+    connect(ui_->ActionSaveAs, &QAction::triggered, this, &TBrowser::saveAs);
+    connect(ui_->ActionClose, &QAction::triggered, this, &QWidget::close);
+    connect(ui_->ActionUndo, &QAction::triggered, this, &TBrowser::undo);
+    connect(ui_->ActionReplace, &QAction::triggered, this, &TBrowser::replaceSelected);
+    connect(ui_->ActionAdd, &QAction::triggered, this, &TBrowser::addFiles);
+    connect(ui_->ActionRename, &QAction::triggered, this, &TBrowser::renameSelected);
+    connect(ui_->ActionRemove, &QAction::triggered, this, &TBrowser::removeSelected);
+    connect(ui_->ActionExtractSelected, &QAction::triggered, this, [this] {
+        std::vector<browser::Member> chosen;
+        for (const std::size_t row : selectedRows()) chosen.push_back(session_->members()[row]);
+        extract(std::move(chosen));
+    });
+    connect(ui_->ActionExtractAll, &QAction::triggered, this,
+            [this] { extract(session_->members()); });
+    // The table's own shortcuts: Delete and F2 act on its rows only while it has the focus.
+    for (QAction* a : {ui_->ActionRemove, ui_->ActionRename})
+        a->setShortcutContext(Qt::WidgetShortcut);
+    ui_->MemberTable->addActions({ui_->ActionRemove, ui_->ActionRename});
+}
+
+bool TBrowser::openArchive(const QString& path) {
+    if (job_ || !mayLeave()) return false;
+    browser::OpenFailure failure;
+    std::unique_ptr<browser::Session> opened = browser::Session::open(path, failure, io_);
+    if (!opened) {
+        refuse(tr("%1 cannot be opened.").arg(path),
+               failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
+        return false;
+    }
+    ui_->Preview->say(tr("Select a member to preview it."));
+    model_.setSession(opened.get());
+    session_ = std::move(opened);
+    ui_->MemberTable->scrollToTop();
+    refresh();
+    showCounts();
+    showFindings();
+    return true;
+}
+
+void TBrowser::chooseArchive() {
+    const QString path =
+        chooseFile(QStringLiteral("OpenArchiveDialog"), tr("Open an archive"), false);
+    if (!path.isEmpty()) openArchive(path);
+}
+
+QString TBrowser::chooseFile(const QString& objectName, const QString& title, bool many,
+                             QStringList* files) {
+    QFileDialog dialog(this, title);
+    dialog.setObjectName(objectName);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (objectName == QLatin1String("OpenArchiveDialog"))
+        dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
+    if (session_) dialog.setDirectory(QFileInfo(session_->path()).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (files) *files = dialog.selectedFiles();
+    return dialog.selectedFiles().front();
+}
+
+bool TBrowser::mayLeave() {
+    if (!session_ || !session_->modified()) return true;
+    QMessageBox box(
+        QMessageBox::Question, tr("Unsaved changes"),
+        tr("%1 has changes that are not saved.").arg(QFileInfo(session_->path()).fileName()),
+        QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("UnsavedChangesBox"));
+    box.setInformativeText(tr("Save them before you go on?"));
+    QPushButton* saveButton = box.addButton(tr("Save"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveButton);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == discard) return true;
+    if (box.clickedButton() == saveButton) return save();
+    return false;
+}
+
+bool TBrowser::save() {
+    return session_ && saveTo(session_->path());
+}
+
+bool TBrowser::saveAs() {
+    if (!session_) return false;
+    QFileDialog dialog(this, tr("Save the archive as"));
+    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("VCT"));
+    dialog.selectFile(session_->path());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    return saveTo(dialog.selectedFiles().front());
+}
+
+bool TBrowser::saveTo(const QString& target) {
+    if (!session_ || job_) return false;
+    const std::size_t count = session_->members().size();
+    vct::CreateResult result;
+    const bool stay = runJob(tr("Saving %1").arg(target), static_cast<int>(count),
+                             [&, session = session_.get(), to = target.toStdString()](
+                                 const auto& stop, const auto& progress) {
+                                 result = browser::saveArchive(
+                                     *session, to, stop, [&](std::size_t n) { progress(int(n)); });
+                             });
+    if (result.problem == vct::CreateProblem::Stopped) {
+        ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
+    } else if (result.problem != vct::CreateProblem::None) {
+        const std::size_t m = result.member;
+        refuse(m < count ? tr("%1 is not saved: member %2 %3 cannot go into it.")
+                               .arg(target)
+                               .arg(m + 1)
+                               .arg(session_->members()[m].name)
+                         : tr("%1 is not saved.").arg(target),
+               Texts::createResult(result));
+    } else {
+        // The saved archive is what the window shows from now on, with nothing left to undo.
+        session_->forgetChanges();
+        if (openArchive(target))
+            ui_->StatusBar->showMessage(count == 1
+                                            ? tr("Saved 1 member to %1.").arg(target)
+                                            : tr("Saved %1 members to %2.").arg(count).arg(target),
+                                        10000);
+    }
+    if (!stay) close();
+    return result.problem == vct::CreateProblem::None;
+}
+
+void TBrowser::refuse(const QString& what, const QString& why) {
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"), what, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("RefusalBox"));
+    box.setInformativeText(why);
+    box.exec();
+}
+
+std::vector<std::size_t> TBrowser::selectedRows() const {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : ui_->MemberTable->selectionModel()->selectedRows())
+        rows.push_back(static_cast<std::size_t>(filter_.mapToSource(index).row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TBrowser::currentRow() const {
+    const QModelIndex current = ui_->MemberTable->selectionModel()->currentIndex();
+    return current.isValid() ? filter_.mapToSource(current).row() : -1;
+}
+
+void TBrowser::previewCurrent() {
+    const int row = currentRow();
+    if (!session_ || row < 0) {
+        ui_->Preview->say(tr("Select a member to preview it."));
+        return;
+    }
+    const browser::Member& m = session_->members().at(static_cast<std::size_t>(row));
+    if (!m.readable) {
+        ui_->Preview->say(tr("%1 cannot be read: its bytes lie outside the archive.").arg(m.name));
+        return;
+    }
+    ui_->Preview->preview(session_->archive(), m, session_->type(m));
+}
+
+void TBrowser::replaceSelected() {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (rows.size() != 1) return;
+    const QString file = chooseFile(
+        QStringLiteral("ReplaceDialog"),
+        tr("Replace the bytes of %1").arg(session_->members()[rows.front()].name), false);
+    if (file.isEmpty()) return;
+    if (const browser::Refusal r = model_.replace(static_cast<int>(rows.front()), file))
+        refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
+}
+
+void TBrowser::addFiles() {
+    QStringList files;
+    if (chooseFile(QStringLiteral("AddFilesDialog"), tr("Add files"), true, &files).isEmpty())
+        return;
+    if (const browser::Refusal r = model_.add(files))
+        refuse(tr("No file is added."), Texts::refusal(r));
+}
+
+void TBrowser::renameSelected() {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (rows.size() != 1) return;
+    const int row = static_cast<int>(rows.front());
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("RenameDialog"));
+    dialog.setWindowTitle(tr("Rename"));
+    dialog.setLabelText(tr("New name for %1:").arg(session_->members()[rows.front()].name));
+    dialog.setTextValue(session_->members()[rows.front()].name);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (const browser::Refusal r = model_.rename(row, dialog.textValue()))
+        refuse(tr("The member is not renamed."), Texts::refusal(r));
+}
+
+void TBrowser::removeSelected() {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (!rows.empty()) model_.remove(rows);
+}
+
+void TBrowser::undo() {
+    model_.undo();
+}
+
+bool TBrowser::runJob(const QString& label, int steps, browser::Job::Work work) {
+    browser::Job job(std::move(work));
+    QProgressDialog progress(label, tr("Stop"), 0, steps, this);
+    progress.setObjectName(QStringLiteral("JobProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    connect(&job, &browser::Job::progressed, &progress, &QProgressDialog::setValue);
+    connect(&progress, &QProgressDialog::canceled, &job, &browser::Job::stop);
+    // The window goes on painting and answering while the work runs; the progress dialog keeps
+    // its input from changing what the work reads.
+    QEventLoop loop;
+    connect(&job, &browser::Job::finished, &loop, &QEventLoop::quit);
+    job_ = &job;
+    refresh();
+    job.start();
+    loop.exec();
+    job_ = nullptr;
+    refresh();
+    return !std::exchange(closeWhenDone_, false);
+}
+
+void TBrowser::extract(std::vector<browser::Member> members) {
+    if (!session_ || members.empty() || job_) return;
+    const std::optional<QString> dir = browser::ExtractDialog::ask(
+        QString::fromStdString(vct::proposedOutputDir(session_->path().toStdString())),
+        members.size(), this);
+    if (!dir) return;
+    const std::string directory = dir->toStdString();
+    if (const int e = browser::makeDirectory(directory, io_)) {
+        refuse(tr("Nothing is extracted."), Texts::message({vct::MessageId::CannotCreateDir,
+                                                            vct::Problem::System, e, directory}));
+        return;
+    }
+    const std::size_t total = members.size();
+    browser::ExtractOutcome outcome;
+    const bool stay =
+        runJob(tr("Extracting into %1").arg(*dir), static_cast<int>(total),
+               [&, archive = session_->archive()](const auto& stop, const auto& progress) {
+                   outcome = browser::extractMembers(*archive, members, directory, stop,
+                                                     [&](std::size_t n) { progress(int(n)); });
+               });
+    reportExtraction(outcome, total);
+    if (!stay) close();
+}
+
+void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total) {
+    const std::size_t n = outcome.written;
+    ui_->StatusBar->showMessage(
+        outcome.stopped ? tr("Stopped after %1 of %2 members.").arg(n).arg(total)
+                        : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(n)),
+        10000);
+    if (outcome.failure)
+        refuse(n == 1 ? tr("Extraction ended after 1 member.")
+                      : tr("Extraction ended after %1 members.").arg(n),
+               Texts::message(*outcome.failure));
+    if (!outcome.refused.empty()) {
+        QStringList lines;
+        for (const vct::Message& m : outcome.refused) lines << Texts::message(m);
+        const std::size_t left = outcome.refused.size();
+        refuse(left == 1 ? tr("1 member was left out.") : tr("%1 members were left out.").arg(left),
+               lines.join(QLatin1Char('\n')));
+    }
+}
+
+QMimeData* TBrowser::dragData() {
+    if (!session_) return nullptr;
+    if (!dragRoot_) dragRoot_ = std::make_unique<QTemporaryDir>();
+    // A directory per drag: a file manager may still be copying the last one's files.
+    const QString dir = dragRoot_->filePath(QString::number(++drags_));
+    if (!dragRoot_->isValid() || !QDir().mkdir(dir)) return nullptr;
+    std::vector<browser::Member> members;
+    for (const std::size_t row : selectedRows()) members.push_back(session_->members()[row]);
+    const std::atomic<bool> never{false};
+    const browser::ExtractOutcome outcome =
+        browser::extractMembers(*session_->archive(), members, dir.toStdString(), never);
+    if (outcome.files.isEmpty()) return nullptr;
+    QList<QUrl> urls;
+    for (const QString& file : outcome.files) urls << QUrl::fromLocalFile(file);
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    return mime;
+}
+
+void TBrowser::filesDropped(const QStringList& files, int viewRow) {
+    if (!session_) {
+        if (files.size() == 1) openArchive(files.front());
+        return;
+    }
+    const int row = viewRow < 0 ? -1 : filter_.mapToSource(filter_.index(viewRow, 0)).row();
+    if (row >= 0 && files.size() == 1) {
+        if (const browser::Refusal r = model_.replace(row, files.front()))
+            refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
+        return;
+    }
+    if (row < 0 && files.size() == 1 && browser::isArchive(files.front(), io_)) {
+        openArchive(files.front());
+        return;
+    }
+    if (const browser::Refusal r = model_.add(files))
+        refuse(tr("No file is added."), Texts::refusal(r));
+}
+
+void TBrowser::dragEnterEvent(QDragEnterEvent* event) {
+    if (browser::droppedFiles(event->mimeData(), event->source(), ui_->MemberTable).size() == 1)
+        event->acceptProposedAction();
+}
+
+void TBrowser::dropEvent(QDropEvent* event) {
+    const QStringList files =
+        browser::droppedFiles(event->mimeData(), event->source(), ui_->MemberTable);
+    if (files.size() != 1) return;
+    event->acceptProposedAction();
+    openArchive(files.front());
+}
+
+void TBrowser::closeEvent(QCloseEvent* event) {
+    if (job_) {
+        // The step under way is finished first; the window closes after it.
+        closeWhenDone_ = true;
+        job_->stop();
+        event->ignore();
+        return;
+    }
+    if (!mayLeave()) {
+        event->ignore();
+        return;
+    }
+    dragRoot_.reset();
+    QMainWindow::closeEvent(event);
+}
+
+void TBrowser::refresh() {
+    const bool open = session_ != nullptr;
+    const bool idle = !job_;
+    const std::size_t selected = open ? selectedRows().size() : 0;
+    ui_->ActionSave->setEnabled(open && idle && session_->modified());
+    ui_->ActionSaveAs->setEnabled(open && idle);
+    ui_->ActionUndo->setEnabled(open && idle && session_->canUndo());
+    ui_->ActionReplace->setEnabled(idle && selected == 1);
+    ui_->ActionRename->setEnabled(idle && selected == 1);
+    ui_->ActionRemove->setEnabled(idle && selected > 0);
+    ui_->ActionAdd->setEnabled(open && idle);
+    ui_->ActionExtractSelected->setEnabled(idle && selected > 0);
+    ui_->ActionExtractAll->setEnabled(open && idle && !session_->members().empty());
+    if (!open) {
+        setWindowTitle(tr("Quillmere archive browser"));
+        statusText_->setText(tr("Open an archive with File ▸ Open, or drop one here."));
+        return;
+    }
+    setWindowTitle(
+        tr("%1[*] – Quillmere archive browser").arg(QFileInfo(session_->path()).fileName()));
+    setWindowModified(session_->modified());
+}
+
+void TBrowser::showCounts() {
+    if (!session_) return;
+    const auto& members = session_->members();
+    std::int64_t shown = 0;
+    const int rows = filter_.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const int row = filter_.mapToSource(filter_.index(r, 0)).row();
+        shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
+    }
+    statusText_->setText(tr("%1 of %2 members shown, %3 of %4")
+                             .arg(QLocale().toString(rows))
+                             .arg(QLocale().toString(qulonglong(members.size())))
+                             .arg(sizeText(shown), sizeText(totalSize(members))));
+}
+
+void TBrowser::showFindings() {
+    QStringList lines;
+    if (session_) {
+        std::size_t failing = 0, warned = 0;
+        for (std::size_t row = 0; row < session_->members().size(); ++row) {
+            const int rank = browser::severityRank(session_->findings(row));
+            failing += rank == 2;
+            warned += rank == 1;
+        }
+        if (failing)
+            lines
+                << (failing == 1
+                        ? tr("1 member cannot be read or extracted as it stands.")
+                        : tr("%1 members cannot be read or extracted as they stand.").arg(failing));
+        if (warned)
+            lines << (warned == 1 ? tr("1 member has warnings.")
+                                  : tr("%1 members have warnings.").arg(warned));
+        for (const vct::Finding& f : session_->archiveFindings())
+            lines << Texts::finding(f, *session_);
+    }
+    ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
+    ui_->FindingsBanner->setVisible(!lines.isEmpty());
+}

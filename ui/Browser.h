@@ -1,0 +1,82 @@
+// The archive browser: a second window over the same core that shows an archive's members,
+// previews them, writes chosen ones out, and edits and saves the archive.
+#pragma once
+
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+#include "browser/extract.h"
+#include "browser/job.h"
+#include "browser/member_model.h"
+#include "browser/session.h"
+
+class QLabel;
+namespace Ui {
+class TBrowser;
+}
+
+class TBrowser : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Every file the browser reads or writes goes through `io`.
+    explicit TBrowser(QWidget* parent = nullptr, vct::Io& io = vct::Io::system());
+    ~TBrowser() override;
+
+    // Opens `path` in place of the archive shown, asking first about unsaved changes. A box says
+    // why when it cannot; false then, or when the user cancelled.
+    bool openArchive(const QString& path);
+    const browser::Session* session() const { return session_.get(); }
+    // Work under way: an extraction or a save.
+    bool busy() const { return job_ != nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void setUpTable();
+    void setUpActions();
+    void chooseArchive();
+    bool save();
+    bool saveAs();
+    bool saveTo(const QString& target);
+    // True when the archive shown may be left: nothing unsaved, saved, or discarded.
+    bool mayLeave();
+    void replaceSelected();
+    void addFiles();
+    void renameSelected();
+    void removeSelected();
+    void undo();
+    void extract(std::vector<browser::Member> members);
+    void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total);
+    // Runs `work` on a thread of its own behind a progress dialog with a Stop button, the window
+    // answering meanwhile; false when the window was asked to close during it.
+    bool runJob(const QString& label, int steps, browser::Job::Work work);
+    void filesDropped(const QStringList& files, int viewRow);
+    QMimeData* dragData();
+
+    std::vector<std::size_t> selectedRows() const;  // rows of the session, in order
+    int currentRow() const;                         // -1 when none
+    void previewCurrent();
+    void refresh();  // the title and what the actions may do now
+    void showCounts();
+    void showFindings();
+    void refuse(const QString& what, const QString& why);
+    QString chooseFile(const QString& objectName, const QString& title, bool many,
+                       QStringList* files = nullptr);
+
+    std::unique_ptr<Ui::TBrowser> ui_;  // the form description's widgets and actions
+    vct::Io& io_;
+    browser::MemberModel model_;
+    browser::MemberFilter filter_;
+    std::unique_ptr<browser::Session> session_;
+    QLabel* statusText_ = nullptr;
+    browser::Job* job_ = nullptr;  // the work under way, if any
+    bool closeWhenDone_ = false;
+    std::unique_ptr<QTemporaryDir> dragRoot_;  // the files dragged out, until the window closes
+    int drags_ = 0;
+};

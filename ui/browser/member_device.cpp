@@ -1,0 +1,55 @@
+#include "member_device.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace browser {
+
+MemberDevice::MemberDevice(std::shared_ptr<const OpenArchive> archive, Member member,
+                           QObject* parent)
+    : QIODevice(parent), archive_(std::move(archive)), member_(std::move(member)) {}
+
+MemberDevice::~MemberDevice() {
+    close();
+}
+
+bool MemberDevice::open(OpenMode mode) {
+    if ((mode & WriteOnly) || !member_.readable) return false;
+    if (!member_.file.empty()) {
+        fileFd_ = archive_->io.open(member_.file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fileFd_ < 0) return false;
+    }
+    return QIODevice::open(mode | Unbuffered);
+}
+
+void MemberDevice::close() {
+    if (fileFd_ >= 0) (void)archive_->io.close(fileFd_);  // only read from
+    fileFd_ = -1;
+    QIODevice::close();
+}
+
+qint64 MemberDevice::size() const {
+    return std::max<qint64>(member_.size, 0);
+}
+
+qint64 MemberDevice::readData(char* data, qint64 maxSize) {
+    const qint64 from = pos();
+    std::size_t got = 0;
+    int e = 0;
+    if (fileFd_ < 0) {
+        e = readMember(*archive_, member_, from, data, maxSize, got);
+    } else {
+        const qint64 count = std::clamp<qint64>(size() - from, 0, maxSize);
+        e = vct::readFully(archive_->io, fileFd_, data, static_cast<std::size_t>(count),
+                           static_cast<off_t>(from), got);
+    }
+    if (e) {
+        setErrorString(QString::fromStdString(std::system_category().message(e)));
+        return -1;
+    }
+    return static_cast<qint64>(got);
+}
+
+}  // namespace browser

@@ -1,0 +1,34 @@
+// A member's bytes as a read-only, seekable device, read on demand from the archive or its file.
+#pragma once
+
+#include <QIODevice>
+#include <memory>
+
+#include "session.h"
+
+namespace browser {
+
+class MemberDevice : public QIODevice {
+    Q_OBJECT
+
+public:
+    MemberDevice(std::shared_ptr<const OpenArchive> archive, Member member,
+                 QObject* parent = nullptr);
+    ~MemberDevice() override;
+
+    bool open(OpenMode mode) override;
+    void close() override;
+    qint64 size() const override;
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<const OpenArchive> archive_;
+    Member member_;
+    int fileFd_ = -1;  // the member's own file, opened once for many small reads
+};
+
+}  // namespace browser

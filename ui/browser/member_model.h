@@ -1,0 +1,81 @@
+// The member table over a session, and the filter and sort in front of it.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QSortFilterProxyModel>
+#include <optional>
+#include <vector>
+
+#include "session.h"
+#include "vct/name_pattern.h"
+
+namespace browser {
+
+// 0 for no findings, 1 for warnings only, 2 when one of them is a failure.
+int severityRank(const std::vector<vct::Finding>& findings);
+
+class MemberModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { IndexColumn, NameColumn, SizeColumn, OffsetColumn, TypeColumn, FindingsColumn };
+    enum Role {
+        SortRole = Qt::UserRole + 1,
+        EditedRole,    // bool: replaced, added or renamed
+        ReadableRole,  // bool: its bytes can be read
+    };
+    static constexpr int ColumnCount = 6;
+
+    explicit MemberModel(QObject* parent = nullptr);
+
+    // The model shows `session` from now on; nothing while it is null.
+    void setSession(Session* session);
+    Session* session() const { return session_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+
+    // Edits through the session, with the views told what changed.
+    Refusal rename(int row, const QString& name);
+    Refusal replace(int row, const QString& file);
+    Refusal add(const QStringList& files);
+    void remove(const std::vector<std::size_t>& rows);
+    bool undo();
+
+signals:
+    void edited();  // after every change, undo included
+
+private:
+    QVariant display(const Member& m, int row, int column) const;
+    QVariant sortKey(const Member& m, int row, int column) const;
+    QVariant findingsTip(int row) const;
+    QVariant editTip(const Member& m) const;
+    // Tells the views of a change in place, unless it was refused.
+    Refusal changedUnless(Refusal refusal);
+
+    Session* session_ = nullptr;
+    QIcon failureIcon_, warningIcon_, editedIcon_;
+};
+
+// Shows the rows whose name holds the text, or matches it as a shell wildcard when it has *, ?
+// or [, in any letter case, as `quillmere-cli --only` matches.
+class MemberFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+
+public:
+    explicit MemberFilter(QObject* parent = nullptr);
+    void setPattern(const QString& pattern);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    std::optional<vct::NamePattern> pattern_;
+};
+
+}  // namespace browser

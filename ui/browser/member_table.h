@@ -1,0 +1,42 @@
+// The member table's view: rows dragged out become files, files dropped in become members.
+#pragma once
+
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+
+class QMimeData;
+
+namespace browser {
+
+class MemberTable : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit MemberTable(QWidget* parent = nullptr);
+
+    // Makes the data of a drag of the selected rows; null refuses the drag.
+    void setDragData(std::function<QMimeData*()> make) { dragData_ = std::move(make); }
+    // What a drag of the selected rows carries; the caller owns it. Null when nothing can go.
+    QMimeData* dragMimeData() const { return dragData_ ? dragData_() : nullptr; }
+
+signals:
+    // Local files dropped from elsewhere; `row` is the model row under the drop, or -1.
+    void filesDropped(const QStringList& files, int row);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void takeDrag(QDragMoveEvent* event);
+
+    std::function<QMimeData*()> dragData_;
+};
+
+// The local files a drop carries, unless it comes from `self` or carries none.
+QStringList droppedFiles(const QMimeData* mime, const QObject* source, const QObject* self);
+
+}  // namespace browser

@@ -1,0 +1,275 @@
+#include "preview_pane.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "member_device.h"
+
+#if QUILLMERE_MULTIMEDIA
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#endif
+
+namespace browser {
+
+// Plays a member straight from the archive, without a file.
+class SoundPlayer {
+public:
+#if QUILLMERE_MULTIMEDIA
+    SoundPlayer(const std::shared_ptr<const OpenArchive>& archive, const Member& member)
+        : device_(archive, member) {
+        player_.setAudioOutput(&output_);
+        device_.open(QIODevice::ReadOnly);
+        // The name's extension tells the back end the container.
+        const QString extension = member.name.section(QLatin1Char('.'), -1);
+        player_.setSourceDevice(&device_, QUrl(QStringLiteral("member.") + extension));
+        player_.play();
+    }
+    ~SoundPlayer() {
+        player_.stop();
+    }
+    QMediaPlayer& player() {
+        return player_;
+    }
+
+private:
+    MemberDevice device_;
+    QAudioOutput output_;
+    QMediaPlayer player_;
+#endif
+};
+
+namespace {
+
+enum Page { MessagePage, ImagePage, TextPage, AudioPage, HexPage };
+
+QPlainTextEdit* monospaceView(const char* name, QPlainTextEdit::LineWrapMode wrap) {
+    auto* view = new QPlainTextEdit;
+    view->setObjectName(QLatin1String(name));
+    view->setReadOnly(true);
+    view->setLineWrapMode(wrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return view;
+}
+
+QString duration(double seconds) {
+    if (seconds < 0) return PreviewPane::tr("unknown");
+    const auto whole = static_cast<long long>(seconds);
+    return PreviewPane::tr("%1:%2.%3")
+        .arg(whole / 60)
+        .arg(whole % 60, 2, 10, QLatin1Char('0'))
+        .arg(static_cast<int>((seconds - double(whole)) * 1000), 3, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
+    build();
+    connect(&watcher_, &QFutureWatcher<Preview>::finished, this, [this] {
+        if (!loading_ || watcher_.future().resultCount() == 0) return;  // said something else since
+        loading_ = false;
+        present(watcher_.result());
+    });
+    say(tr("Select a member to preview it."));
+}
+
+PreviewPane::~PreviewPane() = default;
+
+void PreviewPane::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    title_ = new QLabel;
+    title_->setObjectName(QStringLiteral("PreviewTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    pages_ = new QStackedWidget;
+    pages_->setObjectName(QStringLiteral("PreviewPages"));
+    note_ = new QLabel;
+    note_->setObjectName(QStringLiteral("PreviewNote"));
+    note_->setWordWrap(true);
+    note_->setTextFormat(Qt::PlainText);
+    layout->addWidget(title_);
+    layout->addWidget(pages_, 1);
+    layout->addWidget(note_);
+
+    message_ = new QLabel;
+    message_->setObjectName(QStringLiteral("PreviewMessage"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    pages_->addWidget(message_);
+
+    auto* imagePage = new QWidget;
+    imagePage->setObjectName(QStringLiteral("PreviewImagePage"));
+    auto* imageLayout = new QVBoxLayout(imagePage);
+    imageLayout->setContentsMargins(0, 0, 0, 0);
+    actualSize_ = new QToolButton;
+    actualSize_->setObjectName(QStringLiteral("PreviewActualSize"));
+    actualSize_->setText(tr("1:1"));
+    actualSize_->setToolTip(tr("Show the picture at its own size instead of fitting it"));
+    actualSize_->setCheckable(true);
+    connect(actualSize_, &QToolButton::toggled, this, [this] { fitImage(); });
+    imageArea_ = new QScrollArea;
+    imageArea_->setAlignment(Qt::AlignCenter);
+    image_ = new QLabel;
+    image_->setObjectName(QStringLiteral("PreviewImage"));
+    imageArea_->setWidget(image_);
+    imageLayout->addWidget(actualSize_, 0, Qt::AlignLeft);
+    imageLayout->addWidget(imageArea_, 1);
+    pages_->addWidget(imagePage);
+
+    text_ = monospaceView("PreviewText", QPlainTextEdit::WidgetWidth);
+    pages_->addWidget(text_);
+
+    auto* audioPage = new QWidget;
+    audioPage->setObjectName(QStringLiteral("PreviewAudioPage"));
+    auto* audioLayout = new QVBoxLayout(audioPage);
+    audio_ = new QLabel;
+    audio_->setObjectName(QStringLiteral("PreviewAudio"));
+    audio_->setTextFormat(Qt::PlainText);
+    play_ = new QPushButton(tr("Play"));
+    play_->setObjectName(QStringLiteral("PreviewPlay"));
+    play_->setEnabled(canPlay());
+    if (!canPlay())
+        play_->setToolTip(tr("This build has no Qt Multimedia, so it cannot play sounds."));
+    connect(play_, &QPushButton::clicked, this, &PreviewPane::togglePlayback);
+    audioLayout->addWidget(audio_);
+    audioLayout->addWidget(play_, 0, Qt::AlignLeft);
+    audioLayout->addStretch(1);
+    pages_->addWidget(audioPage);
+
+    hex_ = monospaceView("PreviewHex", QPlainTextEdit::NoWrap);
+    pages_->addWidget(hex_);
+}
+
+bool PreviewPane::canPlay() {
+    return QUILLMERE_MULTIMEDIA;
+}
+
+void PreviewPane::say(const QString& text) {
+    loading_ = false;
+    stopPlayback();
+    archive_.reset();
+    title_->clear();
+    note_->clear();
+    message_->setText(text);
+    pages_->setCurrentIndex(MessagePage);
+}
+
+void PreviewPane::preview(const std::shared_ptr<const OpenArchive>& archive, const Member& member,
+                          MemberType type) {
+    say(tr("Reading…"));
+    archive_ = archive;
+    member_ = member;
+    title_->setText(tr("%1, %2 bytes").arg(member.name, QLocale().toString(member.size)));
+    loading_ = true;
+    watcher_.setFuture(QtConcurrent::run(makePreview, archive, member, type));
+}
+
+void PreviewPane::present(const Preview& p) {
+    QStringList notes;
+    if (!p.problem.isEmpty()) notes << p.problem;
+    switch (p.kind) {
+        case Preview::Kind::Image:
+            presentImage(p);
+            notes << tr("%1 picture, %2 × %3 pixels")
+                         .arg(p.imageFormat)
+                         .arg(p.image.width())
+                         .arg(p.image.height());
+            break;
+        case Preview::Kind::Text:
+            text_->setPlainText(p.text);
+            pages_->setCurrentIndex(TextPage);
+            notes << (p.encoding == TextEncoding::Utf8    ? tr("Text in UTF-8")
+                      : p.encoding == TextEncoding::Cp932 ? tr("Text in code page 932")
+                                                          : tr("Text in code page 932, with bytes "
+                                                               "it cannot read shown as �"));
+            if (p.cut) notes << tr("Only the first %1 bytes are shown.").arg(TextPreviewLimit);
+            break;
+        case Preview::Kind::Audio:
+            presentAudio(p);
+            break;
+        case Preview::Kind::Hex:
+            hex_->setPlainText(p.text);
+            pages_->setCurrentIndex(HexPage);
+            if (p.cut) notes << tr("Only the first %1 bytes are shown.").arg(HexPreviewLimit);
+            break;
+        case Preview::Kind::Failed:
+            message_->setText(p.problem);
+            notes.clear();
+            break;
+    }
+    note_->setText(notes.join(QLatin1Char('\n')));
+    emit shown();
+}
+
+void PreviewPane::presentImage(const Preview& p) {
+    picture_ = p.image;
+    pages_->setCurrentIndex(ImagePage);
+    fitImage();
+}
+
+void PreviewPane::presentAudio(const Preview& p) {
+    const AudioInfo& a = *p.audio;
+    QStringList lines{tr("Format: %1").arg(a.codec), tr("Rate: %1 Hz").arg(a.rate),
+                      tr("Channels: %1").arg(a.channels)};
+    if (a.bits > 0) lines << tr("Bits per sample: %1").arg(a.bits);
+    lines << tr("Duration: %1").arg(duration(a.seconds));
+    audio_->setText(lines.join(QLatin1Char('\n')));
+    play_->setText(tr("Play"));
+    pages_->setCurrentIndex(AudioPage);
+}
+
+void PreviewPane::fitImage() {
+    if (picture_.isNull()) return;
+    const QSize room = imageArea_->maximumViewportSize();
+    QPixmap pixmap = QPixmap::fromImage(picture_);
+    if (!actualSize_->isChecked() && !room.isEmpty() && pixmap.size() != room) {
+        // Enlarged pixels stay sharp; a reduced picture is smoothed.
+        const bool smaller = pixmap.width() > room.width() || pixmap.height() > room.height();
+        pixmap = pixmap.scaled(room, Qt::KeepAspectRatio,
+                               smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
+    }
+    image_->setPixmap(pixmap);
+    image_->resize(pixmap.size());
+}
+
+void PreviewPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (pages_->currentIndex() == ImagePage) fitImage();
+}
+
+void PreviewPane::togglePlayback() {
+#if QUILLMERE_MULTIMEDIA
+    if (player_) {
+        stopPlayback();
+        return;
+    }
+    if (!archive_) return;
+    player_ = std::make_unique<SoundPlayer>(archive_, member_);
+    play_->setText(tr("Stop"));
+    connect(&player_->player(), &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState state) {
+                if (state == QMediaPlayer::StoppedState)
+                    QTimer::singleShot(0, this, [this] { stopPlayback(); });
+            });
+    connect(&player_->player(), &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& text) { note_->setText(text); });
+#endif
+}
+
+void PreviewPane::stopPlayback() {
+    player_.reset();
+    if (play_) play_->setText(tr("Play"));
+}
+
+}  // namespace browser

@@ -1,0 +1,249 @@
+#include "session.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "vct/cp932.h"
+#include "vct/directory.h"
+#include "vct/names.h"
+
+namespace browser {
+
+namespace {
+
+bool aboutName(vct::FindingKind kind) {
+    using K = vct::FindingKind;
+    return kind == K::RefusedName || kind == K::SameName;
+}
+
+bool aboutBytes(vct::FindingKind kind) {
+    using K = vct::FindingKind;
+    return kind == K::OutsideArchive || kind == K::Overlap || kind == K::OverlapsDirectory;
+}
+
+// What extraction makes of a name field: its file name, or what the run lists for a refused one.
+void nameFrom(const vct::NameField& field, Member& m) {
+    vct::DirEntry entry;
+    entry.name = field;
+    const std::string raw = vct::memberName(entry);
+    const vct::CheckedName checked = vct::checkName(raw);
+    m.nameAccepted = checked.problem == vct::NameProblem::None;
+    m.name =
+        QString::fromStdString(m.nameAccepted ? checked.fileName : vct::cp932::toUtf8Lossy(raw));
+}
+
+std::vector<Member> membersOf(const OpenArchive& a) {
+    std::vector<Member> members;
+    const auto& entries = a.report.directory.entries;
+    members.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Member m;
+        m.original = i;
+        m.field = entries[i].name;
+        nameFrom(m.field, m);
+        m.size = entries[i].size;
+        m.offset = entries[i].offset;
+        m.readable = vct::fits(a.report.fileSize, m.offset, entries[i].size);
+        members.push_back(std::move(m));
+    }
+    return members;
+}
+
+}  // namespace
+
+std::unique_ptr<Session> Session::open(const QString& path, OpenFailure& failure, vct::Io& io) {
+    auto archive = std::make_shared<OpenArchive>(io);
+    archive->path = path.toStdString();
+    bool recognised = false;
+    failure.error = archive->file.open(archive->path);
+    if (!failure.error) failure.error = archive->file.recognise(recognised);
+    if (failure.error || !recognised) return nullptr;
+    archive->report = vct::checkArchive(archive->path, io);
+    for (const vct::Finding& f : archive->report.findings) {
+        if (f.kind == vct::FindingKind::Unreadable) failure.error = f.error ? f.error : EIO;
+        if (f.kind == vct::FindingKind::Unreadable || f.kind == vct::FindingKind::NotAnArchive)
+            return nullptr;
+    }
+    if (const vct::CreateResult r = vct::headerLike(archive->path, archive->header, io);
+        r.problem != vct::CreateProblem::None) {
+        failure.error = r.error ? r.error : EIO;
+        return nullptr;
+    }
+    archive->findingsOf.resize(archive->report.directory.entries.size());
+    for (std::size_t i = 0; i < archive->report.findings.size(); ++i)
+        if (const std::size_t m = archive->report.findings[i].member; m != vct::NoMember)
+            archive->findingsOf.at(m).push_back(i);
+    return std::unique_ptr<Session>(new Session(std::move(archive)));
+}
+
+Session::Session(std::shared_ptr<const OpenArchive> archive)
+    : archive_(std::move(archive)), members_(membersOf(*archive_)) {
+    changed();
+}
+
+void Session::changed() {
+    rowOf_.assign(archive_->report.directory.entries.size(), vct::NoMember);
+    for (std::size_t row = 0; row < members_.size(); ++row)
+        if (!members_[row].added()) rowOf_[members_[row].original] = row;
+}
+
+std::vector<vct::Finding> Session::findings(std::size_t row) const {
+    const Member& m = members_.at(row);
+    std::vector<vct::Finding> out;
+    if (m.added()) return out;
+    for (const std::size_t i : archive_->findingsOf[m.original]) {
+        vct::Finding f = archive_->report.findings[i];
+        if ((m.renamed && aboutName(f.kind)) || (m.replaced() && aboutBytes(f.kind))) continue;
+        f.member = row;
+        if (f.other != vct::NoMember) {
+            f.other = rowOf_[f.other];
+            if (f.other == vct::NoMember) continue;
+            const Member& other = members_[f.other];
+            if ((other.renamed && aboutName(f.kind)) || (other.replaced() && aboutBytes(f.kind)))
+                continue;
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+std::vector<vct::Finding> Session::archiveFindings() const {
+    std::vector<vct::Finding> out;
+    for (const vct::Finding& f : archive_->report.findings)
+        if (f.member == vct::NoMember) out.push_back(f);
+    return out;
+}
+
+bool Session::nameTaken(const QString& name, std::size_t except) const {
+    for (std::size_t row = 0; row < members_.size(); ++row)
+        if (row != except && members_[row].name == name) return true;
+    return false;
+}
+
+Refusal Session::fileSize(const QString& file, std::int64_t& size) const {
+    struct stat st {};
+    const std::string path = file.toStdString();
+    if (archive_->io.stat(path.c_str(), &st) != 0)
+        return {Refusal::Reason::CannotRead, {}, errno, file};
+    if (!S_ISREG(st.st_mode)) return {Refusal::Reason::NotAFile, {}, 0, file};
+    const int fd = archive_->io.open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {Refusal::Reason::CannotRead, {}, errno, file};
+    (void)archive_->io.close(fd);  // only read from
+    size = st.st_size;
+    return {};
+}
+
+Refusal Session::rename(std::size_t row, const QString& name) {
+    vct::NameField field{};
+    if (const vct::NameProblem p = vct::makeNameField(name.toStdString(), field);
+        p != vct::NameProblem::None)
+        return {Refusal::Reason::Name, p, 0, name};
+    Member renamed = members_.at(row);
+    if (field == renamed.field) return {};
+    renamed.field = field;
+    nameFrom(field, renamed);
+    if (nameTaken(renamed.name, row)) return {Refusal::Reason::SameName, {}, 0, renamed.name};
+    renamed.renamed = true;
+    remember();
+    members_[row] = std::move(renamed);
+    return {};
+}
+
+Refusal Session::replace(std::size_t row, const QString& file) {
+    std::int64_t size = 0;
+    if (Refusal r = fileSize(file, size)) return r;
+    remember();
+    Member& m = members_.at(row);
+    m.file = file.toStdString();
+    m.size = size;
+    m.readable = true;
+    m.type.reset();
+    changed();
+    return {};
+}
+
+Refusal Session::add(const QStringList& files) {
+    if (members_.size() + static_cast<std::size_t>(files.size()) > vct::MaxMembers)
+        return {Refusal::Reason::TooManyMembers};
+    std::vector<Member> added;
+    for (const QString& file : files) {
+        Member m;
+        const QString base = QFileInfo(file).fileName();
+        if (const vct::NameProblem p = vct::makeNameField(base.toStdString(), m.field);
+            p != vct::NameProblem::None)
+            return {Refusal::Reason::Name, p, 0, file};
+        nameFrom(m.field, m);
+        const bool twice = std::any_of(added.begin(), added.end(),
+                                       [&](const Member& a) { return a.name == m.name; });
+        if (twice || nameTaken(m.name, vct::NoMember))
+            return {Refusal::Reason::SameName, {}, 0, file};
+        if (Refusal r = fileSize(file, m.size)) return r;
+        m.file = file.toStdString();
+        added.push_back(std::move(m));
+    }
+    if (added.empty()) return {};
+    remember();
+    members_.insert(members_.end(), added.begin(), added.end());
+    changed();
+    return {};
+}
+
+void Session::remove(std::vector<std::size_t> rows) {
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    remember();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(*it));
+    changed();
+}
+
+bool Session::undo() {
+    if (undo_.empty()) return false;
+    members_ = std::move(undo_.back());
+    undo_.pop_back();
+    changed();
+    return true;
+}
+
+MemberType Session::type(const Member& member) const {
+    if (!member.type) {
+        char leading[SniffLength];
+        std::size_t got = 0;
+        const bool read =
+            member.readable && readMember(*archive_, member, 0, leading, SniffLength, got) == 0;
+        member.type = read ? sniffType(QByteArrayView(leading, static_cast<qsizetype>(got)))
+                           : MemberType::Other;
+    }
+    return *member.type;
+}
+
+bool isArchive(const QString& path, vct::Io& io) {
+    vct::ArchiveFile file(io);
+    bool recognised = false;
+    return file.open(path.toStdString()) == 0 && file.recognise(recognised) == 0 && recognised;
+}
+
+int readMember(const OpenArchive& archive, const Member& member, std::int64_t from, void* buffer,
+               std::int64_t count, std::size_t& got) {
+    got = 0;
+    const auto wanted =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(member.size - from, 0, count));
+    if (!member.file.empty()) {
+        const int fd = archive.io.open(member.file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        const int e = vct::readFully(archive.io, fd, buffer, wanted, static_cast<off_t>(from), got);
+        (void)archive.io.close(fd);  // only read from
+        return e;
+    }
+    if (!member.readable) return EIO;
+    return vct::readFully(archive.io, archive.file.fd(), buffer, wanted,
+                          static_cast<off_t>(member.offset + from), got);
+}
+
+}  // namespace browser

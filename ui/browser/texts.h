@@ -1,0 +1,34 @@
+// The browser's sentences, in one place so that every view says the same thing the same way.
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include "session.h"
+#include "vct/archive_creator.h"
+#include "vct/check.h"
+#include "vct/messages.h"
+
+namespace browser {
+
+class Texts {
+    Q_DECLARE_TR_FUNCTIONS(Texts)
+
+public:
+    // A few words for the findings column.
+    static QString findingLabel(vct::FindingKind kind);
+    // One sentence; `member` and `other` are rows of the session.
+    static QString finding(const vct::Finding& finding, const Session& session);
+    static QString refusal(const Refusal& refusal);
+    // Why an archive cannot be written, with the file or the system's reason concerned.
+    static QString createResult(const vct::CreateResult& result);
+    static QString nameProblem(vct::NameProblem problem);
+    // What went wrong while a member was written out, naming it and the system's reason.
+    static QString message(const vct::Message& message);
+    static QString systemError(int error);
+};
+
+// Installs the translation of the browser's texts for the default locale (again when it changed).
+void loadTranslation();
+
+}  // namespace browser
