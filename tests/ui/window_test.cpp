@@ -1,32 +1,29 @@
 // The main window: its start state, layout, keyboard, the run as the user sees it, closing.
 #include <QFrame>
 #include <QStatusBar>
+#include <algorithm>
 #include <filesystem>
-#include <set>
+#include <vector>
 
 #include "form_fixture.h"
 #include "modal.h"
 #include "quillmere_version.h"
 #include "support/archive_builder.h"
+#include "support/files.h"
 
 namespace uitest {
 namespace {
 
 using vct::testing::ArchiveBuilder;
+using vct::testing::namesIn;
 using vct::testing::readFile;
 namespace fs = std::filesystem;
 
-std::set<std::string> filesIn(const fs::path& d) {
-    std::set<std::string> names;
-    if (!fs::exists(d)) return names;
-    for (const auto& e : fs::directory_iterator(d)) names.insert(e.path().filename().string());
-    return names;
-}
-
-std::set<std::string> asSet(const QStringList& l) {
-    std::set<std::string> s;
-    for (const QString& x : l) s.insert(x.toStdString());
-    return s;
+std::vector<std::string> sorted(const QStringList& l) {
+    std::vector<std::string> v;
+    for (const QString& x : l) v.push_back(x.toStdString());
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 class Window : public FormTest {
@@ -204,7 +201,7 @@ TEST_F(Window, ThrottledPaintingStillEndsOnTheFinalState) {
     EXPECT_EQ(lines().size(), 60);
     EXPECT_EQ(lines().back(), QStringLiteral("M59.DAT"));
     EXPECT_EQ(status(), QStringLiteral(" 060 / 060"));
-    EXPECT_EQ(filesIn(dir / "BG").size(), 60u);
+    EXPECT_EQ(namesIn(dir / "BG").size(), 60u);
 }
 
 // However long painting is held back, a member that takes long to copy is on screen before its
@@ -339,7 +336,7 @@ TEST_F(Window, StopClickWritesTheListedMemberAndNothingAfterIt) {
     QTest::mouseClick(act(), Qt::LeftButton);
     EXPECT_EQ(listedAtClick, (QStringList{"M00.DAT", "M01.DAT"}));
     EXPECT_EQ(lines(), listedAtClick);
-    EXPECT_EQ(filesIn(dir / "BG"), asSet(listedAtClick));
+    EXPECT_EQ(namesIn(dir / "BG"), sorted(listedAtClick));
     EXPECT_EQ(status(), QStringLiteral(" 002 / 006"));
     EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
 
@@ -347,7 +344,7 @@ TEST_F(Window, StopClickWritesTheListedMemberAndNothingAfterIt) {
     QObject::disconnect(stopper);
     QTest::mouseClick(act(), Qt::LeftButton);
     EXPECT_EQ(lines().size(), 6);
-    EXPECT_EQ(filesIn(dir / "BG").size(), 6u);
+    EXPECT_EQ(namesIn(dir / "BG").size(), 6u);
     EXPECT_EQ(status(), QStringLiteral(" 006 / 006"));
 }
 
@@ -375,7 +372,7 @@ TEST_F(Window, ClosingDuringARunEndsTheProgramOnlyAfterTheRun) {
     EXPECT_TRUE(visibleAfterClose);
     EXPECT_FALSE(aboutStayedOpen);
     EXPECT_EQ(lines().size(), 5);
-    EXPECT_EQ(filesIn(dir / "BG").size(), 5u);
+    EXPECT_EQ(namesIn(dir / "BG").size(), 5u);
     EXPECT_FALSE(form.isVisible());
 }
 
