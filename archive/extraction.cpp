@@ -1,9 +1,12 @@
 #include "vct/extraction.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
@@ -33,6 +36,56 @@ Message memberFailure(const WriteOutcome& w, const std::string& archive, const s
     return {MessageId::CannotWrite, Problem::System, w.error, output, shown};
 }
 
+// The output directory, opened once: members are created, named and replaced relative to its
+// handle, so that swapping the directory for a link during the run cannot send them elsewhere.
+// A changed directory text opens the new directory, with no existence test.
+class OutputDirectory {
+public:
+    explicit OutputDirectory(Io& io) : io_(io) {}
+    ~OutputDirectory() { close(); }
+    OutputDirectory(const OutputDirectory&) = delete;
+    OutputDirectory& operator=(const OutputDirectory&) = delete;
+
+    // Takes `fd` (or, when it is -1, the errno value now set) as the handle for `text`.
+    void adopt(int fd, const std::string& text) {
+        close();
+        fd_ = fd;
+        error_ = fd < 0 ? errno : 0;
+        text_ = text;
+    }
+    void open(const std::string& text) {
+        // An empty text names the current directory, where bare member names go.
+        const char* path = text.empty() ? "." : text.c_str();
+        adopt(io_.openat(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC), text);
+    }
+    // The handle for `text`, or -1 with the errno value in `error`; a failure to open is
+    // reported by the member that needs the directory.
+    int handleFor(const std::string& text, int& error) {
+        if (text != text_) open(text);
+        error = error_;
+        return fd_;
+    }
+
+private:
+    void close() {
+        if (fd_ >= 0) static_cast<void>(io_.close(fd_));
+        fd_ = -1;
+    }
+
+    Io& io_;
+    int fd_ = -1;
+    int error_ = 0;
+    std::string text_;
+};
+
+// Splits a directory's path into the directory holding it and its last component.
+std::pair<std::string, std::string> parentAndName(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 class Run {
 public:
     Run(RunWindow& window, bool& stopRequested, const RunOptions& options)
@@ -40,13 +93,17 @@ public:
           stopRequested_(stopRequested),
           options_(options),
           io_(options.io ? *options.io : Io::system()),
-          archive_(io_) {}
+          archive_(io_),
+          outDir_(io_) {}
 
     // Steps from opening the archive up to the end of the members; the caller resets the state.
     RunResult operator()(bool& reachedRunning);
 
 private:
     bool outputDirectoryReady();
+    // 0, or the errno value; the directory's handle is taken even when it cannot be opened.
+    int createDirectory(const std::string& dir);
+    void removeStaleTemporaries(const std::string& dir);
     // False when the run must end; the message has been shown.
     bool extractMember(std::size_t index, const DirEntry& entry);
 
@@ -55,12 +112,18 @@ private:
     const RunOptions& options_;
     Io& io_;
     ArchiveFile archive_;
+    OutputDirectory outDir_;
     std::optional<MemberFileWriter> files_;  // its buffer only once there is a member to copy
+    // With keepExisting, what this run wrote itself: a later member of the same name replaces it.
+    std::unordered_set<std::string> writtenHere_;
     RunResult result_;
     std::string archivePath_;
 };
 
 RunResult Run::operator()(bool& reachedRunning) {
+    // The converter loads a module of the C library: let it do so before the run holds
+    // descriptors, so that a short supply fails on the run's own files, with their error.
+    static_cast<void>(cp932::toUtf8({}));
     archivePath_ = window_.inputText();
     if (const int e = archive_.open(archivePath_)) {
         window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
@@ -102,12 +165,48 @@ RunResult Run::operator()(bool& reachedRunning) {
 bool Run::outputDirectoryReady() {
     struct stat st {};
     const std::string looked = window_.outDirText();
-    if (io_.stat(looked.c_str(), &st) == 0) return true;
+    if (io_.stat(looked.c_str(), &st) == 0) {
+        outDir_.open(looked);
+        removeStaleTemporaries(looked);
+        return true;
+    }
+    int e = errno;
+    // A link to nothing is not a missing directory: creating one there would fail.
+    if (e == ENOENT && io_.fstatat(AT_FDCWD, looked.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        window_.showMessage({MessageId::CannotCreateDir, Problem::DanglingLink, ENOENT, looked});
+        return false;
+    }
+    if (e != ENOENT) {
+        window_.showMessage({MessageId::CannotCreateDir, Problem::System, e, looked});
+        return false;
+    }
     window_.showMessage({MessageId::WillCreateDir, Problem::None, 0, looked});
     const std::string dir = window_.outDirText();
-    if (io_.mkdir(dir.c_str(), 0777) == 0) return true;
-    window_.showMessage({MessageId::CannotCreateDir, Problem::System, errno, dir});
+    if ((e = createDirectory(dir)) == 0) return true;
+    window_.showMessage({MessageId::CannotCreateDir, Problem::System, e, dir});
     return false;
+}
+
+// The run holds the archive, the directory and one member's file at a time: the descriptors for
+// all of them are taken before the directory is made, so that a short supply creates nothing.
+int Run::createDirectory(const std::string& dir) {
+    const auto [parentPath, name] = parentAndName(dir);
+    const int parent = io_.openat(AT_FDCWD, parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return errno;
+    const int forHandle = io_.openat(parent, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int e = forHandle < 0 ? errno : 0;
+    if (e == 0 && io_.mkdirat(parent, name.c_str(), 0777) != 0) e = errno;
+    if (forHandle >= 0) static_cast<void>(io_.close(forHandle));
+    if (e == 0)
+        outDir_.adopt(io_.openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), dir);
+    static_cast<void>(io_.close(parent));
+    return e;
+}
+
+void Run::removeStaleTemporaries(const std::string& dir) {
+    int error = 0;
+    const int fd = outDir_.handleFor(dir, error);
+    if (fd >= 0) result_.temporariesRemoved = removeTemporariesOfEndedProcesses(io_, fd);
 }
 
 bool Run::extractMember(std::size_t index, const DirEntry& entry) {
@@ -119,7 +218,8 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
     window_.appendListLine(shown);
     window_.memberListed(static_cast<std::uint64_t>(std::max<std::int32_t>(entry.size, 0)));
     window_.processEvents();
-    std::string path = window_.outDirText();
+    const std::string dirText = window_.outDirText();
+    std::string path = dirText;
     if (!path.empty()) path += '/';
     if (refused) {
         window_.showMessage(
@@ -132,9 +232,17 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
             {MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, shown});
         return false;
     }
+    int dirError = 0;
+    const int dirFd = outDir_.handleFor(dirText, dirError);
+    if (dirFd < 0) {
+        window_.showMessage({MessageId::CannotWrite, Problem::System, dirError, path, shown});
+        return false;
+    }
     if (!files_) files_.emplace(io_);
+    const bool keep = options_.keepExisting && !writtenHere_.contains(path);
     const WriteOutcome w =
-        files_->write(path, archive_.fd(), entry.offset, entry.size, options_.keepExisting);
+        files_->write(dirFd, name.fileName, archive_.fd(), entry.offset, entry.size, keep);
+    if (options_.keepExisting && w.status == WriteStatus::Written) writtenHere_.insert(path);
     if (w.status != WriteStatus::Written && w.status != WriteStatus::Skipped) {
         window_.showMessage(memberFailure(w, archivePath_, path, shown));
         return false;
@@ -159,13 +267,23 @@ RunResult actClick(RunWindow& window, bool& busy, bool& stopRequested, const Run
     }
     busy = true;
     bool reachedRunning = false;
-    RunResult result = Run(window, stopRequested, options)(reachedRunning);
-    busy = false;
-    if (reachedRunning) {
-        stopRequested = false;
-        window.setActCaption(IdleCaption);
+    const auto backToIdle = [&] {
+        busy = false;
+        if (reachedRunning) {
+            stopRequested = false;
+            window.setActCaption(IdleCaption);
+        }
+    };
+    // An exception (memory, a code page the C library lacks) is the front end's to show; the
+    // window must still be idle afterwards, or every later click would only ask to stop.
+    try {
+        RunResult result = Run(window, stopRequested, options)(reachedRunning);
+        backToIdle();
+        return result;
+    } catch (...) {
+        backToIdle();
+        throw;
     }
-    return result;
 }
 
 }  // namespace vct

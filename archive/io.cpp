@@ -40,6 +40,30 @@ int Io::exchange(const char* a, const char* b) {
 int Io::unlink(const char* path) {
     return ::unlink(path);
 }
+int Io::openat(int dirFd, const char* name, int flags, mode_t mode) {
+    return ::openat(dirFd, name, flags, mode);
+}
+ssize_t Io::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
+    return ::pwrite(fd, buffer, count, offset);
+}
+int Io::fstatat(int dirFd, const char* name, struct stat* st, int flags) {
+    return ::fstatat(dirFd, name, st, flags);
+}
+int Io::fchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+int Io::mkdirat(int dirFd, const char* name, mode_t mode) {
+    return ::mkdirat(dirFd, name, mode);
+}
+int Io::linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    return ::linkat(fromDir, from, toDir, to, flags);
+}
+int Io::renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+int Io::unlinkat(int dirFd, const char* name, int flags) {
+    return ::unlinkat(dirFd, name, flags);
+}
 
 Io& Io::system() {
     static Io io;
@@ -73,13 +97,30 @@ int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count) {
     return 0;
 }
 
-int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary, int& fd) {
+int writeAllAt(Io& io, int fd, const std::uint8_t* p, std::size_t count, off_t offset) {
+    while (count > 0) {
+        const ssize_t w = io.pwrite(fd, p, count, offset);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return ENOSPC;
+        p += w;
+        offset += w;
+        count -= static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+// isTemporaryName() recognises what this gives.
+std::string temporaryName() {
     static std::atomic<unsigned> counter{0};
+    return ".qm-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary, int& fd) {
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = dir + ".quillmere-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++) + ".tmp";
+        temporary = dir + temporaryName();
         fd = io.open(temporary.c_str(), CreateNewFlags, 0666);
         if (fd >= 0) return 0;
         if (errno != EEXIST) return errno;

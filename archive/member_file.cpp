@@ -1,9 +1,17 @@
 #include "vct/member_file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "vct/names.h"
 
 namespace vct {
 
@@ -11,13 +19,141 @@ namespace {
 
 constexpr std::size_t BufferSize = 1 << 20;
 
+// An unnamed file can only be named through AT_EMPTY_PATH (which older kernels allow only with
+// CAP_DAC_READ_SEARCH) or through its /proc/self/fd link; without /proc, temporary names it is.
+bool canNameUnnamedFiles() {
+    static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+    return proc;
+}
+
+std::atomic<bool> emptyPathRefused{false};
+
 }  // namespace
+
+int PendingFile::create(int dirFd, bool tryUnnamed) {
+    discard();
+    dirFd_ = dirFd;
+    if (tryUnnamed && canNameUnnamedFiles()) {
+        fd_ = io_.openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) return 0;
+        // Whatever the refusal (EOPNOTSUPP from a file system without O_TMPFILE, EISDIR from
+        // a kernel without it, EPERM from a removed directory), a named file tells what is
+        // possible, with the error an ordinary create meets.
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = temporaryName();
+        fd_ = io_.openat(dirFd, temporary_.c_str(), CreateNewFlags, 0666);
+        if (fd_ >= 0) return 0;
+        const int e = errno;
+        temporary_.clear();
+        if (e != EEXIST) return e;
+    }
+    return EEXIST;
+}
+
+// The file an exchange swaps out keeps its mode; the new one takes it over (only the permission
+// bits: a set-user-ID bit must not pass to bytes from an archive). `existing` tells whether
+// anything stands at `name`.
+int PendingFile::keepPermissionsOf(const std::string& name, bool& existing) {
+    struct stat st {};
+    existing = io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!existing) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return 0;
+    return io_.fchmod(fd_, st.st_mode & 0777) == 0 ? 0 : errno;
+}
+
+int PendingFile::linkAs(const std::string& name) {
+    const bool tryEmptyPath = !emptyPathRefused.load(std::memory_order_relaxed);
+    if (tryEmptyPath) {
+        if (io_.linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+    }
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+    if (io_.linkat(AT_FDCWD, link, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    if (tryEmptyPath) emptyPathRefused.store(true, std::memory_order_relaxed);
+    return 0;
+}
+
+int PendingFile::closeFile() {
+    const int fd = std::exchange(fd_, -1);
+    return io_.close(fd) == 0 ? 0 : errno;
+}
+
+// Swapping the finished file in and then removing the old one, rather than renaming over it,
+// spares ext4's flush of a file renamed over another (auto_da_alloc), which made writing over
+// an existing tree four times slower than tar. The file is closed and named temporary_.
+WriteOutcome PendingFile::replace(const std::string& name) {
+    const char* temporary = temporary_.c_str();
+    if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), 0) != 0)
+            return {WriteStatus::ReplaceFailed, errno};
+        temporary_.clear();
+        return {};
+    }
+    if (io_.unlinkat(dirFd_, temporary, 0) == 0) {
+        temporary_.clear();
+        return {};
+    }
+    // What was swapped out is a directory after all: put it back, as a rename would refuse.
+    const int e = errno;
+    oldUnderTemporary_ =
+        io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), RENAME_EXCHANGE) != 0;
+    return {WriteStatus::ReplaceFailed, e};
+}
+
+WriteOutcome PendingFile::publish(const std::string& name) {
+    if (unnamed()) {
+        const int e = linkAs(name);
+        if (e == 0) {
+            if (const int c = closeFile()) {
+                // Named, but its last bytes may be lost: it must not stand as the member.
+                static_cast<void>(io_.unlinkat(dirFd_, name.c_str(), 0));
+                return {WriteStatus::WriteFailed, c};
+            }
+            return {};
+        }
+        if (e != EEXIST) return {WriteStatus::CreateFailed, e};
+    }
+    bool existing = false;
+    if (const int e = keepPermissionsOf(name, existing))
+        return {e == EISDIR ? WriteStatus::ReplaceFailed : WriteStatus::WriteFailed, e};
+    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+        const std::string candidate = temporaryName();
+        const int e = linkAs(candidate);
+        if (e == 0) temporary_ = candidate;
+        if (e != 0 && e != EEXIST) return {WriteStatus::CreateFailed, e};
+    }
+    if (temporary_.empty()) return {WriteStatus::CreateFailed, EEXIST};
+    if (const int e = closeFile()) return {WriteStatus::WriteFailed, e};
+    if (!existing) {
+        // EEXIST: it appeared meanwhile; EINVAL: a file system without RENAME_NOREPLACE.
+        if (io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            temporary_.clear();
+            return {};
+        }
+        if (errno != EEXIST && errno != EINVAL) return {WriteStatus::CreateFailed, errno};
+    }
+    return replace(name);
+}
+
+// Never removes what may be the old entry: a failure must not destroy it. Removing the
+// unfinished file is best effort; the failure that ended the member is what is reported.
+void PendingFile::discard() {
+    if (fd_ >= 0) static_cast<void>(closeFile());
+    if (!temporary_.empty() && !oldUnderTemporary_)
+        static_cast<void>(io_.unlinkat(dirFd_, temporary_.c_str(), 0));
+    temporary_.clear();
+    oldUnderTemporary_ = false;
+}
 
 MemberFileWriter::MemberFileWriter(Io& io)
     : io_(io), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
 
 WriteOutcome MemberFileWriter::copy(int archiveFd, std::int64_t offset, std::int64_t size,
-                                    int outFd) {
+                                    int outFd, std::int64_t outOffset) {
     std::int64_t remaining = std::max<std::int64_t>(size, 0);
     while (remaining > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, BufferSize));
@@ -25,52 +161,46 @@ WriteOutcome MemberFileWriter::copy(int archiveFd, std::int64_t offset, std::int
         if (const int e = readFully(io_, archiveFd, buffer_.get(), want, offset, got))
             return {WriteStatus::ReadFailed, e};
         if (got == 0) return {WriteStatus::ShortRead, 0};
-        if (const int e = writeAll(io_, outFd, buffer_.get(), got))
+        if (const int e = writeAllAt(io_, outFd, buffer_.get(), got, outOffset))
             return {WriteStatus::WriteFailed, e};
         offset += static_cast<std::int64_t>(got);
+        outOffset += static_cast<std::int64_t>(got);
         remaining -= static_cast<std::int64_t>(got);
     }
     return {};
 }
 
-// Swapping the finished file in and then removing the old one, rather than renaming over it,
-// spares ext4's flush of a file renamed over another (auto_da_alloc), which made writing over
-// an existing tree four times slower than tar. 0, or the errno value. `oldKept` is set when
-// the old entry could not be swapped back and now lives under the temporary name.
-int MemberFileWriter::replace(const std::string& temporary, const std::string& path,
-                              bool& oldKept) {
-    if (io_.exchange(temporary.c_str(), path.c_str()) != 0)
-        return io_.rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
-    if (io_.unlink(temporary.c_str()) == 0) return 0;
-    // What was swapped out is a directory: put it back, as a plain rename would have refused.
-    const int e = errno;
-    oldKept = io_.exchange(temporary.c_str(), path.c_str()) != 0;
-    return e;
+WriteOutcome MemberFileWriter::write(int dirFd, const std::string& name, int archiveFd,
+                                     std::int64_t offset, std::int64_t size, bool keepExisting) {
+    struct stat st {};
+    if (keepExisting && io_.fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+        return {WriteStatus::Skipped, 0};
+    PendingFile file(io_);
+    if (const int e = file.create(dirFd, dirFd != namedOnlyDir_))
+        return {WriteStatus::CreateFailed, e};
+    if (!file.unnamed()) namedOnlyDir_ = dirFd;
+    const WriteOutcome copied = copy(archiveFd, offset, size, file.fd());
+    if (copied.status != WriteStatus::Written) return copied;
+    return file.publish(name);
 }
 
-WriteOutcome MemberFileWriter::write(const std::string& path, int archiveFd, std::int64_t offset,
-                                     std::int64_t size, bool keepExisting) {
-    std::string temporary;
-    int fd = io_.open(path.c_str(), CreateNewFlags, 0666);
-    if (fd < 0) {
-        if (errno != EEXIST) return {WriteStatus::CreateFailed, errno};
-        if (keepExisting) return {WriteStatus::Skipped, 0};
-        if (const int e = createTemporaryBeside(io_, path, temporary, fd))
-            return {WriteStatus::CreateFailed, e};
+std::size_t removeTemporariesOfEndedProcesses(Io& io, int dirFd) {
+    const int listing = io.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) static_cast<void>(io.close(listing));
+        return 0;
     }
-    const std::string& written = temporary.empty() ? path : temporary;
-    WriteOutcome outcome = copy(archiveFd, offset, size, fd);
-    if (io_.close(fd) != 0 && outcome.status == WriteStatus::Written)
-        outcome = {WriteStatus::WriteFailed, errno};
-    bool oldKept = false;
-    if (outcome.status == WriteStatus::Written && !temporary.empty())
-        if (const int e = replace(temporary, path, oldKept))
-            outcome = {WriteStatus::ReplaceFailed, e};
-    // Never remove what may be the old entry: a failure must not destroy it. Removing the
-    // unfinished file is best effort; the failure that ended the member is what is reported.
-    if (outcome.status != WriteStatus::Written && !oldKept)
-        static_cast<void>(io_.unlink(written.c_str()));
-    return outcome;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        if (!isTemporaryName(entry->d_name, &pid)) continue;
+        // A process that runs (or that we may not signal) may still be writing it.
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (io.unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace vct

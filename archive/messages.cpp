@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "vct/archive_file.h"
 #include "vct/enum_table.h"
 
 namespace vct {
@@ -38,7 +39,7 @@ std::string reasonOf(const Message& m) {
         case Problem::None:
             return {};
         case Problem::System:
-            return std::system_category().message(m.error);
+            return errorText(m.error);
         case Problem::NotAnArchive:
             return "not a VCT archive";
         case Problem::RefusedName:
@@ -47,6 +48,8 @@ std::string reasonOf(const Message& m) {
             return "its bytes lie outside the archive";
         case Problem::ShortRead:
             return "the archive ends inside it";
+        case Problem::DanglingLink:
+            return "it is a symbolic link to nothing";
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "vct/names.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 
 #include "vct/cp932.h"
@@ -63,16 +64,33 @@ std::string_view describe(NameProblem problem) {
     return rowOf(NameProblems, problem).text;
 }
 
-bool isTemporaryName(std::string_view name) {
-    constexpr std::string_view prefix = ".quillmere-", suffix = ".tmp";
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
-    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto dash = name.find('-');
-    const auto digits = [](std::string_view s) {
-        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    return dash != std::string_view::npos && digits(name.substr(0, dash)) &&
-           digits(name.substr(dash + 1));
+namespace {
+
+// Skips the decimal number at the start of `s`; false when there is none.
+bool skipNumber(std::string_view& s, unsigned long& value) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end == s.data()) return false;
+    s.remove_prefix(static_cast<std::size_t>(end - s.data()));
+    return true;
+}
+
+}  // namespace
+
+bool isTemporaryName(std::string_view name, pid_t* pid) {
+    for (const std::string_view prefix : {".qm-", ".quillmere-"}) {
+        if (!name.starts_with(prefix)) continue;
+        std::string_view rest = name.substr(prefix.size());
+        unsigned long process = 0, counter = 0;
+        // A pid out of range would make kill() address a process group.
+        if (!skipNumber(rest, process) || process == 0 || process > INT32_MAX ||
+            !rest.starts_with('-'))
+            return false;
+        rest.remove_prefix(1);
+        if (!skipNumber(rest, counter) || rest != ".tmp") return false;
+        if (pid) *pid = static_cast<pid_t>(process);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace vct

@@ -34,7 +34,7 @@ public:
 };
 
 struct RunOptions {
-    bool keepExisting = false;  // skip members whose path already names an entry
+    bool keepExisting = false;  // skip members whose path names a regular file from before the run
     Io* io = nullptr;           // the system's when null
 };
 
@@ -55,6 +55,8 @@ struct RunResult {
     std::size_t written = 0;
     std::size_t skipped = 0;
     std::uint64_t bytes = 0;
+    // Temporary files that ended processes had left in the output directory, now removed.
+    std::size_t temporariesRemoved = 0;
 };
 
 // A click on the action button. `busy` and `stopRequested` belong to the window; a click that

@@ -31,6 +31,19 @@ public:
     [[nodiscard]] virtual int rename(const char* from, const char* to);
     [[nodiscard]] virtual int exchange(const char* a, const char* b);  // renameat2, RENAME_EXCHANGE
     [[nodiscard]] virtual int unlink(const char* path);
+    // Relative to a directory's descriptor, so that what the directory's name points to later
+    // does not matter.
+    [[nodiscard]] virtual int openat(int dirFd, const char* name, int flags, mode_t mode = 0);
+    [[nodiscard]] virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count,
+                                         off_t offset);
+    [[nodiscard]] virtual int fstatat(int dirFd, const char* name, struct stat* st, int flags);
+    [[nodiscard]] virtual int fchmod(int fd, mode_t mode);
+    [[nodiscard]] virtual int mkdirat(int dirFd, const char* name, mode_t mode);
+    [[nodiscard]] virtual int linkat(int fromDir, const char* from, int toDir, const char* to,
+                                     int flags);
+    [[nodiscard]] virtual int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                                        unsigned flags);
+    [[nodiscard]] virtual int unlinkat(int dirFd, const char* name, int flags);
 
     static Io& system();
 };
@@ -46,9 +59,18 @@ constexpr int CreateNewFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 // Writes all `count` bytes, retrying short writes. 0, or the errno value; a write that makes no
 // progress means the disk is full.
 [[nodiscard]] int writeAll(Io& io, int fd, const std::uint8_t* p, std::size_t count);
+// The same at `offset`, leaving the file position alone, so that several threads can fill one
+// file.
+[[nodiscard]] int writeAllAt(Io& io, int fd, const std::uint8_t* p, std::size_t count,
+                             off_t offset);
 
-// Creates a fresh file in the directory of `path`, so that a rename stays within one file system.
-// Its descriptor goes to `fd` and its name to `temporary`. 0, or the errno value.
+// A name for a file that is not finished yet, unique within this process, short and
+// recognisable (isTemporaryName): ".qm-PID-N.tmp".
+std::string temporaryName();
+
+// Creates a fresh file under a temporary name in the directory of `path`, so that a rename stays
+// within one file system. Its descriptor goes to `fd` and its name to `temporary`. 0, or the errno
+// value.
 [[nodiscard]] int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary,
                                         int& fd);
 

@@ -1,4 +1,5 @@
-// Writing one member's bytes to its own file without ever leaving a partial or broken file.
+// Writing one member's bytes to its own file, which never exists under its name until it is
+// complete, whatever ends the process, and never leaves a broken file behind.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace vct {
 enum class WriteStatus {
     Written,
     Skipped,
-    CreateFailed,   // neither the file nor a temporary beside it could be created
+    CreateFailed,   // the file could not be created, or not given its name
     WriteFailed,    // a write or the close failed
     ReplaceFailed,  // the finished file could not take the place of what stood at the path
     ReadFailed,
@@ -24,24 +25,68 @@ struct WriteOutcome {
     int error = 0;  // errno, for the failures that have one
 };
 
+// A member's file while it is written: unnamed (O_TMPFILE), or under a temporary name where the
+// file system cannot make unnamed files, until publish() names it. Destroying it unpublished
+// removes it.
+class PendingFile {
+public:
+    explicit PendingFile(Io& io) : io_(io) {}
+    ~PendingFile() { discard(); }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Creates the file in the directory open as `dirFd`, unnamed when `tryUnnamed` and the file
+    // system allows it. 0, or the errno value.
+    [[nodiscard]] int create(int dirFd, bool tryUnnamed = true);
+    int fd() const { return fd_; }
+    bool unnamed() const { return temporary_.empty(); }
+
+    // Closes the complete file and gives it `name`. A new name is taken exclusively; what stands
+    // there is replaced by an exchange, so a failure leaves it as it was, a symbolic link is
+    // replaced and not followed, and a regular file's permissions pass to the new one. A
+    // directory there is left alone and the member refused.
+    [[nodiscard]] WriteOutcome publish(const std::string& name);
+    void discard();
+
+private:
+    [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing);
+    [[nodiscard]] int linkAs(const std::string& name);
+    [[nodiscard]] int closeFile();
+    [[nodiscard]] WriteOutcome replace(const std::string& name);
+
+    Io& io_;
+    int dirFd_ = -1;
+    int fd_ = -1;
+    std::string temporary_;           // the name it has until published, if any
+    bool oldUnderTemporary_ = false;  // an old entry that could not be swapped back lives there
+};
+
+// Owns one copy buffer; an instance is used by one thread at a time, and any number of
+// instances may write into one directory at once.
 class MemberFileWriter {
 public:
     explicit MemberFileWriter(Io& io);
 
-    // Copies `size` bytes from `offset` of `archiveFd` to a file at `path`. A new path is created
-    // exclusively; an existing entry is replaced by swapping a finished temporary file in, so
-    // a failure leaves the old file as it was and a symbolic link is replaced, not followed.
-    // With `keepExisting`, an existing entry is left alone and the member skipped.
-    [[nodiscard]] WriteOutcome write(const std::string& path, int archiveFd, std::int64_t offset,
-                                     std::int64_t size, bool keepExisting);
+    // Copies `size` bytes from `offset` of `archiveFd` into the file `name` of the directory
+    // open as `dirFd`, which gets that name only once it is complete (see PendingFile).
+    // With `keepExisting`, a regular file at `name` (or a link to one) is left alone and the
+    // member skipped; anything else there is treated as without it.
+    [[nodiscard]] WriteOutcome write(int dirFd, const std::string& name, int archiveFd,
+                                     std::int64_t offset, std::int64_t size, bool keepExisting);
+
+    // Copies `size` bytes from `offset` of `archiveFd` to `outOffset` of `outFd`: one range of a
+    // member that several writers fill together.
+    [[nodiscard]] WriteOutcome copy(int archiveFd, std::int64_t offset, std::int64_t size,
+                                    int outFd, std::int64_t outOffset = 0);
 
 private:
-    [[nodiscard]] WriteOutcome copy(int archiveFd, std::int64_t offset, std::int64_t size,
-                                    int outFd);
-    [[nodiscard]] int replace(const std::string& temporary, const std::string& path, bool& oldKept);
-
     Io& io_;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    int namedOnlyDir_ = -1;  // a directory whose file system has no unnamed files
 };
+
+// Removes the temporary files (isTemporaryName) in the directory open as `dirFd` that processes
+// which no longer run had left there, and says how many.
+std::size_t removeTemporariesOfEndedProcesses(Io& io, int dirFd);
 
 }  // namespace vct

@@ -32,6 +32,7 @@ enum class Problem {
     RefusedName,     // `name` says what is wrong with the member's name
     OutsideArchive,  // the member's bytes lie beyond the archive's end or before its start
     ShortRead,       // the archive ended while a member was copied
+    DanglingLink,    // the output directory's name is a symbolic link to nothing
 };
 
 struct Message {

@@ -2,6 +2,8 @@
 // refused, by extraction or when an archive is made.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -34,7 +36,8 @@ std::string_view identifierOf(NameProblem problem);
 std::string_view describe(NameProblem problem);
 
 // Whether a file name is one of the temporaries we write beside a file we replace or create
-// (".quillmere-PID-N.tmp"): never a member to pack.
-[[nodiscard]] bool isTemporaryName(std::string_view fileName);
+// (".qm-PID-N.tmp", or ".quillmere-PID-N.tmp" from earlier versions): never a member to pack.
+// `pid`, when given, receives the process that made it.
+[[nodiscard]] bool isTemporaryName(std::string_view fileName, pid_t* pid = nullptr);
 
 }  // namespace vct

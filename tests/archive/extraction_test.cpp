@@ -107,20 +107,59 @@ TEST_F(Extraction, EarlyFailuresTouchNeitherListNorStatusNorCaption) {
     EXPECT_FALSE(fs::exists(tmp / "out"));
 }
 
+// A lookup that fails with this error for one path, as /root/out does for an ordinary user.
+class StatFails : public Io {
+public:
+    StatFails(std::string path, int error) : path_(std::move(path)), error_(error) {}
+    int stat(const char* path, struct stat* st) override {
+        if (path != path_) return Io::stat(path, st);
+        errno = error_;
+        return -1;
+    }
+
+private:
+    std::string path_;
+    int error_;
+};
+
 TEST_F(Extraction, OutputDirectoryThatCannotBeCreated) {
     use(threeMembers());
     writeFile(tmp / "plain", "x");
-    for (const std::string dir : {fs::path(), tmp / "a" / "b", tmp / "plain" / "sub"}) {
+    fs::create_symlink(tmp / "nowhere", tmp / "dangling");
+    const Calls announced = {RunningCaptionCall, "clear", WillCreateBox, CannotCreateBox,
+                             IdleCaptionCall};
+    // Only a name that is missing is announced; any other failure of the lookup is the reason.
+    const Calls refused = {RunningCaptionCall, "clear", CannotCreateBox, IdleCaptionCall};
+    struct Case {
+        std::string dir;
+        Calls calls;
+        Problem problem;
+        int error;
+        Io* io = nullptr;
+    };
+    StatFails denied(tmp / "denied", EACCES);
+    const std::vector<Case> cases = {
+        {"", announced, Problem::System, ENOENT},
+        {tmp / "a" / "b", announced, Problem::System, ENOENT},
+        {tmp / "plain" / "sub", refused, Problem::System, ENOTDIR},
+        {tmp / "dangling", refused, Problem::DanglingLink, ENOENT},
+        {tmp / "denied", refused, Problem::System, EACCES, &denied},
+    };
+    for (const Case& c : cases) {
         FakeWindow w;
         w.input = archivePath();
-        w.outDir = dir;
-        const RunResult r = w.click();
-        EXPECT_EQ(w.calls, (Calls{RunningCaptionCall, "clear", WillCreateBox, CannotCreateBox,
-                                  IdleCaptionCall}))
-            << dir;
+        w.outDir = c.dir;
+        const RunResult r = w.click({.io = c.io});
+        EXPECT_EQ(w.calls, c.calls) << c.dir;
         EXPECT_EQ(r.outcome, RunOutcome::CannotCreateDir);
+        ASSERT_FALSE(w.messages.empty());
+        EXPECT_EQ(w.messages.back().problem, c.problem) << c.dir;
+        EXPECT_EQ(w.messages.back().error, c.error) << c.dir;
+        EXPECT_EQ(w.messages.back().path, c.dir);
     }
     EXPECT_FALSE(fs::exists(tmp / "a"));
+    EXPECT_FALSE(fs::exists(tmp / "nowhere"));
+    EXPECT_FALSE(fs::exists(tmp / "denied"));
 }
 
 TEST_F(Extraction, OutputDirectoryNamingAFileFailsAtTheFirstMember) {
@@ -137,7 +176,7 @@ TEST_F(Extraction, RefusedNamesAreListedThenEndTheRun) {
         {"..\\EVIL", "..\\EVIL.TXT"},
         {"../EVIL", "../EVIL.TXT"},
         {"C:EVIL", "C:EVIL.TXT"},
-        {"BAD\x80", "BAD\uFFFD.TXT"},
+        {"BAD\x81", "BAD\uFFFD.TXT"},  // a lead byte before the dot
     };
     for (const auto& [stem, shown] : cases) {
         TempDir t;

@@ -21,10 +21,11 @@ std::size_t openDescriptors() {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
 }
 
-class IoFault : public ::testing::TestWithParam<Fault> {};
+// Each fault with unnamed files (O_TMPFILE) and on a file system that has none.
+class IoFault : public ::testing::TestWithParam<std::tuple<Fault, bool>> {};
 
 TEST_P(IoFault, EndsTheRunAndLeavesOnlyWholeFiles) {
-    const Fault& f = GetParam();
+    const auto& [f, unnamed] = GetParam();
     const SpanningMembers three = spanningMembers();
     TempDir tmp;
     three.archive.write(tmp / "BG.VCT");
@@ -32,6 +33,7 @@ TEST_P(IoFault, EndsTheRunAndLeavesOnlyWholeFiles) {
     if (f.existingB) writeFile(tmp / "out" / "B.TXT", OldB);
 
     FailingIo io(f, three.offsetOf(f.output));
+    io.unnamedFiles = unnamed;
     FakeWindow window;
     window.input = tmp / "BG.VCT";
     window.outDir = tmp / "out";
@@ -53,40 +55,46 @@ TEST_P(IoFault, EndsTheRunAndLeavesOnlyWholeFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, IoFault,
-    ::testing::Values(
-        Fault{"ReadAtFirstByte", FaultKind::Read, 1, 0, EIO, false},
-        Fault{"ReadInSecondBuffer", FaultKind::Read, 1, MiB + 100, EIO, true},
-        Fault{"ReadAtLastMembersLastByte", FaultKind::Read, 2, 4, EIO, true},
-        Fault{"WriteAtFirstByte", FaultKind::Write, 1, 0, EIO, false},
-        Fault{"DiskFullInside", FaultKind::Write, 1, MiB + MiB / 2, ENOSPC, false},
-        Fault{"DiskFullInsideReplacement", FaultKind::Write, 1, MiB + MiB / 2, ENOSPC, true},
-        Fault{"WriteReturnsZero", FaultKind::WriteZero, 1, 2 * MiB + 3, ENOSPC, false},
-        Fault{"TooLargeAtBufferEdge", FaultKind::Write, 1, MiB, EFBIG, true},
-        Fault{"FirstMemberWrite", FaultKind::Write, 0, 5, EIO, true},
-        Fault{"CloseFails", FaultKind::Close, 1, 0, EIO, false},
-        Fault{"CloseFailsOnReplacement", FaultKind::Close, 1, 0, EIO, true},
-        Fault{"CloseFailsOnFirst", FaultKind::Close, 0, 0, EDQUOT, false},
-        Fault{"ReplacingFails", FaultKind::Replace, 1, 0, EXDEV, true},
-        Fault{"RemovingTheOldFileFails", FaultKind::UnlinkOld, 1, 0, EIO, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    ::testing::Combine(
+        ::testing::Values(
+            Fault{"ReadAtFirstByte", FaultKind::Read, 1, 0, EIO, false},
+            Fault{"ReadInSecondBuffer", FaultKind::Read, 1, MiB + 100, EIO, true},
+            Fault{"ReadAtLastMembersLastByte", FaultKind::Read, 2, 4, EIO, true},
+            Fault{"WriteAtFirstByte", FaultKind::Write, 1, 0, EIO, false},
+            Fault{"DiskFullInside", FaultKind::Write, 1, MiB + MiB / 2, ENOSPC, false},
+            Fault{"DiskFullInsideReplacement", FaultKind::Write, 1, MiB + MiB / 2, ENOSPC, true},
+            Fault{"WriteReturnsZero", FaultKind::WriteZero, 1, 2 * MiB + 3, ENOSPC, false},
+            Fault{"TooLargeAtBufferEdge", FaultKind::Write, 1, MiB, EFBIG, true},
+            Fault{"FirstMemberWrite", FaultKind::Write, 0, 5, EIO, true},
+            Fault{"CloseFails", FaultKind::Close, 1, 0, EIO, false},
+            Fault{"CloseFailsOnReplacement", FaultKind::Close, 1, 0, EIO, true},
+            Fault{"CloseFailsOnFirst", FaultKind::Close, 0, 0, EDQUOT, false},
+            Fault{"ReplacingFails", FaultKind::Replace, 1, 0, EXDEV, true},
+            Fault{"RemovingTheOldFileFails", FaultKind::UnlinkOld, 1, 0, EIO, true}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).what) +
+               (std::get<1>(info.param) ? "Unnamed" : "TemporaryName");
+    });
 
 // Two failures in a row: the old file can be neither removed nor swapped back. It then lives
 // under the temporary name, and must survive the clean-up.
 class StuckSwapIo : public Io {
 public:
-    int exchange(const char* a, const char* b) override {
-        if (exchanges_++ == 0) return Io::exchange(a, b);
+    int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                  unsigned flags) override {
+        if (renames_++ == 0) return Io::renameat2(fromDir, from, toDir, to, flags);
         errno = EIO;
         return -1;
     }
-    int unlink(const char* path) override {
-        if (unlinks_++ > 0) return Io::unlink(path);
+    int unlinkat(int dirFd, const char* name, int flags) override {
+        if (unlinks_++ > 0) return Io::unlinkat(dirFd, name, flags);
         errno = EPERM;
         return -1;
     }
 
 private:
-    int exchanges_ = 0, unlinks_ = 0;
+    int renames_ = 0, unlinks_ = 0;
 };
 
 TEST(IoFaultOnReplace, AnOldFileThatCannotBeSwappedBackIsNeverRemoved) {
