@@ -4,13 +4,14 @@
 #include <fcntl.h>
 
 #include <array>
+#include <system_error>
 #include <vector>
 
 namespace vct {
 
 int ArchiveFile::open(const std::string& path) {
     close();
-    // O_NONBLOCK keeps a FIFO named by mistake from hanging the open; reads then fail.
+    // O_NONBLOCK keeps a FIFO named by mistake from hanging the open; it is then refused.
     fd_ = io_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return errno;
     struct stat st {};
@@ -18,6 +19,11 @@ int ArchiveFile::open(const std::string& path) {
         const int e = errno;
         close();
         return e;
+    }
+    // A directory fails at its first read, with the system's own reason.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        close();
+        return NotRegularFile;
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
     return 0;
@@ -58,6 +64,11 @@ void ArchiveFile::close() {
     // A descriptor only read from has nothing left to report when it closes.
     if (fd_ >= 0) static_cast<void>(io_.close(fd_));
     fd_ = -1;
+}
+
+std::string errorText(int error) {
+    if (error == NotRegularFile) return "not a regular file";
+    return std::system_category().message(error);
 }
 
 bool fits(std::uint64_t fileSize, std::int32_t offset, std::int32_t size) {

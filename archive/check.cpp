@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <system_error>
 #include <utility>
 
 #include "vct/archive_file.h"
@@ -150,7 +149,7 @@ std::string describe(const Finding& f, const CheckReport& report) {
     const auto member = [&](std::size_t i) { return memberText(report, i); };
     switch (f.kind) {
         case FindingKind::Unreadable:
-            return "cannot read: " + std::system_category().message(f.error);
+            return "cannot read: " + errorText(f.error);
         case FindingKind::NotAnArchive:
             return "not a VCT archive";
         case FindingKind::OutsideArchive: {

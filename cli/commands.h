@@ -16,6 +16,7 @@ struct ExtractOptions {
     std::optional<std::string> outDir;
     bool quiet = false;
     bool keep = false;
+    std::vector<std::string> only;  // wildcard patterns; members none matches are left out
 };
 int extract(const ExtractOptions& options);
 
@@ -23,6 +24,7 @@ struct ListOptions {
     std::string archive;
     bool longFormat = false;
     bool json = false;
+    std::vector<std::string> only;
 };
 int list(const ListOptions& options);
 
@@ -37,6 +39,7 @@ int create(const CreateOptions& options);
 struct CheckOptions {
     std::vector<std::string> archives;
     bool json = false;
+    std::vector<std::string> only;
 };
 int check(const CheckOptions& options);
 

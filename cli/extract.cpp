@@ -57,12 +57,22 @@ private:
     bool busy_ = false, stopRequested_ = false, stopClicked_ = false;
 };
 
+// The proposed directory is a new one beside the archive only when its last component is a name:
+// "sub/.VCT" would give "sub/" itself, "sub/..VCT" "sub/." and "sub/...VCT" the parent.
+bool ownDirectory(const std::string& proposed) {
+    const std::string_view last = std::string_view(proposed).substr(proposed.rfind('/') + 1);
+    return !last.empty() && last != "." && last != "..";
+}
+
 // False when the archive failed.
 bool extractOne(const std::string& archive, const ExtractOptions& options, Progress& progress) {
-    TerminalWindow window(archive, options.outDir.value_or(vct::proposedOutputDir(archive)),
-                          options, progress);
+    const std::string outDir = options.outDir.value_or(vct::proposedOutputDir(archive));
+    TerminalWindow window(archive, outDir, options, progress);
     const vct::RunResult r = window.click();
     progress.clear();
+    if (r.temporariesRemoved > 0)
+        say(outDir + ": removed " + counted(r.temporariesRemoved, "temporary file") +
+            " that an ended run had left");
     if (r.skipped > 0) say(archive + ": kept " + counted(r.skipped, "existing file"));
     if (r.outcome == vct::RunOutcome::Interrupted)
         say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
@@ -73,6 +83,13 @@ bool extractOne(const std::string& archive, const ExtractOptions& options, Progr
 }  // namespace
 
 int extract(const ExtractOptions& options) {
+    if (!options.outDir) {
+        for (const std::string& archive : options.archives) {
+            if (ownDirectory(vct::proposedOutputDir(archive))) continue;
+            say(archive + ": no directory of its own beside it; name one with -o");
+            return ExitUsage;
+        }
+    }
     vct::ignoreFileSizeSignal();
     catchStopSignals();
     Progress progress(!options.quiet && ::isatty(STDERR_FILENO));

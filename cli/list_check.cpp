@@ -1,5 +1,5 @@
 // The commands that read an archive and write nothing: list and check.
-#include <cstdio>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +8,7 @@
 #include "vct/archive_file.h"
 #include "vct/check.h"
 #include "vct/cp932.h"
+#include "vct/name_pattern.h"
 
 namespace cli {
 
@@ -53,18 +54,47 @@ json findingJson(const vct::Finding& f, const vct::CheckReport& report) {
     return j;
 }
 
-json reportJson(const vct::CheckReport& report) {
+// `picked` is the number of members --only kept, all of them without it.
+json reportJson(const vct::CheckReport& report, std::size_t picked) {
     json findings = json::array();
     for (const vct::Finding& f : report.findings) findings.push_back(findingJson(f, report));
-    return {{"archive", report.path},
-            {"members", report.directory.entries.size()},
-            {"ok", !report.fails()},
-            {"findings", findings}};
+    json j = {{"archive", report.path}, {"members", report.directory.entries.size()}};
+    if (picked != report.directory.entries.size()) j["picked"] = picked;
+    j["ok"] = !report.fails();
+    j["findings"] = findings;
+    return j;
+}
+
+// Whether a finding belongs in a report of only the picked members: those about a picked member,
+// and those about the whole archive that concern every member. Bytes that belong to no member
+// mean nothing for a few of them.
+bool concernsPicked(const vct::Finding& f, const std::vector<bool>& picked) {
+    if (f.member != vct::NoMember) return picked[f.member];
+    return f.kind != vct::FindingKind::Uncovered;
+}
+
+bool readable(const vct::CheckReport& report) {
+    return report.findings.empty() ||
+           (report.findings.front().kind != vct::FindingKind::Unreadable &&
+            report.findings.front().kind != vct::FindingKind::NotAnArchive);
+}
+
+// Leaves out what concerns only members none of the patterns picks; false when a pattern
+// picked none (said on stderr).
+bool pickFindings(vct::CheckReport& report, vct::NameFilter& filter, std::size_t& members) {
+    if (filter.empty()) return true;
+    std::vector<bool> picked;
+    for (const std::string& name : report.names) picked.push_back(filter.picks(name));
+    members = static_cast<std::size_t>(std::count(picked.begin(), picked.end(), true));
+    std::erase_if(report.findings,
+                  [&](const vct::Finding& f) { return !concernsPicked(f, picked); });
+    return allMatched(filter, report.path);
 }
 
 // Findings on stdout; an archive that cannot be read at all is an error line like extract's.
-void printReport(const vct::CheckReport& report) {
+void printReport(const vct::CheckReport& report, std::size_t members) {
     std::size_t failures = 0, warnings = 0;
+    const std::string path = printable(report.path);
     for (const vct::Finding& f : report.findings) {
         const bool failure = vct::severityOf(f.kind) == vct::Severity::Failure;
         ++(failure ? failures : warnings);
@@ -72,12 +102,20 @@ void printReport(const vct::CheckReport& report) {
             say(report.path + ": " + vct::describe(f, report));
             return;
         }
-        std::printf("%s: %s: %s\n", printable(report.path).c_str(), failure ? "fails" : "warning",
-                    printable(vct::describe(f, report)).c_str());
+        print(path + ": " + (failure ? "fails" : "warning") + ": " +
+              printable(vct::describe(f, report)) + "\n");
     }
-    std::printf("%s: %s, %zu failing, %s\n", printable(report.path).c_str(),
-                counted(report.directory.entries.size(), "member").c_str(), failures,
-                counted(warnings, "warning").c_str());
+    const std::size_t all = report.directory.entries.size();
+    const std::string count = members == all
+                                  ? counted(all, "member")
+                                  : std::to_string(members) + " of " + counted(all, "member");
+    print(path + ": " + count + ", " + std::to_string(failures) + " failing, " +
+          counted(warnings, "warning") + "\n");
+}
+
+std::string column(std::int32_t value) {
+    std::string text = std::to_string(value);
+    return std::string(text.size() < 11 ? 11 - text.size() : 0, ' ') + text;
 }
 
 }  // namespace
@@ -85,34 +123,40 @@ void printReport(const vct::CheckReport& report) {
 int list(const ListOptions& options) {
     vct::Directory directory;
     if (!readDirectory(options.archive, directory)) return ExitFailed;
+    vct::NameFilter filter(options.only);
     json members = json::array();
     for (const vct::DirEntry& e : directory.entries) {
         const std::string raw = vct::memberName(e);
         const std::string name = vct::cp932::toUtf8Lossy(raw);
+        if (!filter.empty() && !filter.picks(name)) continue;
         if (options.json)
             members.push_back(
                 {{"name", name}, {"offset", e.offset}, {"size", e.size}, {"raw", hex(raw)}});
         else if (options.longFormat)
-            std::printf("%11d %11d  %s\n", e.offset, e.size, printable(name).c_str());
+            print(column(e.offset) + " " + column(e.size) + "  " + printable(name) + "\n");
         else
-            std::printf("%s\n", printable(name).c_str());
+            print(printable(name) + "\n");
     }
-    if (options.json) std::printf("%s\n", toJsonText(members).c_str());
-    return ExitOk;
+    if (options.json) print(toJsonText(members) + "\n");
+    return allMatched(filter, options.archive) ? ExitOk : ExitFailed;
 }
 
 int check(const CheckOptions& options) {
     bool failed = false;
     json reports = json::array();
     for (const std::string& archive : options.archives) {
-        const vct::CheckReport report = vct::checkArchive(archive);
+        vct::CheckReport report = vct::checkArchive(archive);
+        vct::NameFilter filter(options.only);
+        std::size_t members = report.names.size();
+        // An archive that cannot be read has said so; its patterns are not blamed as well.
+        if (readable(report) && !pickFindings(report, filter, members)) failed = true;
         failed = failed || report.fails();
         if (options.json)
-            reports.push_back(reportJson(report));
+            reports.push_back(reportJson(report, members));
         else
-            printReport(report);
+            printReport(report, members);
     }
-    if (options.json) std::printf("%s\n", toJsonText(reports).c_str());
+    if (options.json) print(toJsonText(reports) + "\n");
     return failed ? ExitFailed : ExitOk;
 }
 

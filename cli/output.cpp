@@ -1,10 +1,15 @@
 #include "cli/output.h"
 
+#include "cli/commands.h"
+
+#include <cerrno>
 #include <cstdio>
 
 namespace cli {
 
 namespace {
+
+int stdoutError = 0;  // errno of the first write to stdout that failed
 
 std::string readFailure(const vct::Message& m, std::string_view archive) {
     std::string line = std::string(archive) + ": ";
@@ -18,15 +23,66 @@ std::string writeFailure(const vct::Message& m, std::string_view archive) {
     return m.path + ": cannot write: " + vct::reasonOf(m);
 }
 
+// Length of the UTF-8 sequence at `i`, or 0 when the byte there does not start one.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b < 0x80                ? 1
+                          : b >= 0xC2 && b < 0xE0 ? 2
+                          : b >= 0xE0 && b < 0xF0 ? 3
+                          : b >= 0xF0 && b < 0xF5 ? 4
+                                                  : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+// C1 controls (U+0080 to U+009F) are the two bytes C2 80 to C2 9F.
+bool isC1(std::string_view s, std::size_t i) {
+    return static_cast<unsigned char>(s[i]) == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0;
+}
+
 }  // namespace
 
 std::string printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) c = '?';
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8Length(text, i);
+        const std::size_t step = n == 0 ? 1 : n;
+        const auto b = static_cast<unsigned char>(text[i]);
+        // A stray byte 0x80-0x9F too: a terminal in an 8-bit mode takes it for a C1 control.
+        const bool control = n == 1   ? b < 0x20 || b == 0x7F
+                             : n == 2 ? isC1(text, i)
+                                      : n == 0 && b >= 0x80 && b < 0xA0;
+        if (control)
+            out += '?';
+        else
+            out.append(text.substr(i, step));
+        i += step;
     }
     return out;
+}
+
+void print(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && stdoutError == 0)
+        stdoutError = errno ? errno : EIO;
+}
+
+int finishStdout(int status) {
+    if (std::fflush(stdout) != 0 && stdoutError == 0) stdoutError = errno ? errno : EIO;
+    if (std::ferror(stdout) && stdoutError == 0) stdoutError = EIO;
+    if (stdoutError == 0) return status;
+    say("standard output: cannot write: " +
+        vct::reasonOf({vct::MessageId::CannotWrite, vct::Problem::System, stdoutError}));
+    return ExitFailed;
+}
+
+bool allMatched(const vct::NameFilter& filter, std::string_view archive) {
+    const std::vector<std::string> unmatched = filter.unmatched();
+    for (const std::string& pattern : unmatched)
+        say(std::string(archive) + ": no member matches \"" + pattern + "\"");
+    return unmatched.empty();
 }
 
 std::string counted(std::size_t n, std::string_view noun) {
@@ -54,7 +110,24 @@ std::string describe(const vct::Message& m, std::string_view archive, std::strin
 }
 
 std::string toJsonText(const nlohmann::ordered_json& json) {
-    return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string text =
+        json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // C1 controls stay in the data but reach a terminal only as escapes; in JSON text they can
+    // stand only inside a string, where the escape means the same character.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i + 1 < text.size() && isC1(text, i)) {
+            static constexpr char digits[] = "0123456789abcdef";
+            const auto c = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace cli

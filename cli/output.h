@@ -7,11 +7,23 @@
 #include <nlohmann/json.hpp>
 
 #include "vct/messages.h"
+#include "vct/name_pattern.h"
 
 namespace cli {
 
-// Control characters in a name from an archive would move the cursor or rewrite the terminal.
+// Control characters (C0, DEL, C1) in a name from an archive or a path would move the cursor or
+// rewrite the terminal; they become "?".
 std::string printable(std::string_view text);
+
+// Text on stdout. A failed write is remembered, so that it is said once, at the end.
+void print(std::string_view text);
+// Flushes stdout: `status` when everything reached it, otherwise ExitFailed after one line on
+// stderr saying why.
+[[nodiscard]] int finishStdout(int status);
+
+// False after saying, for each pattern of `filter` that picked no member of `archive`, that none
+// matches it.
+bool allMatched(const vct::NameFilter& filter, std::string_view archive);
 
 // "1 member", "2 members"
 std::string counted(std::size_t n, std::string_view noun);

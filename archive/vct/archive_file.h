@@ -9,6 +9,14 @@
 
 namespace vct {
 
+// What open() gives for a path that names something other than a regular file or a directory (a
+// FIFO, a device, a socket), which a reader that seeks cannot take for an archive. It lies beyond
+// every errno value.
+constexpr int NotRegularFile = 0x10000;
+
+// The system's text for an errno value; "not a regular file" for NotRegularFile.
+std::string errorText(int error);
+
 // Whether [offset, offset + size) lies inside a file of `fileSize` bytes; sizes of 0 or less always
 // fit.
 [[nodiscard]] bool fits(std::uint64_t fileSize, std::int32_t offset, std::int32_t size);
@@ -20,7 +28,7 @@ public:
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
-    // Each step returns 0, or the errno value of its failure.
+    // Each step returns 0, or the errno value of its failure (or NotRegularFile).
     [[nodiscard]] int open(const std::string& path);
     // Reads the four leading bytes; `recognised` is false when they match no kind.
     [[nodiscard]] int recognise(bool& recognised);

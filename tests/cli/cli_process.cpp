@@ -17,12 +17,16 @@ namespace {
     std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string& outPath = limits.stdoutPath.empty() ? out : limits.stdoutPath;
+    const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // A terminal is opened without becoming the child's controlling one.
     const int e = limits.terminalStderr ? ::open(err.c_str(), O_WRONLY | O_NOCTTY)
                                         : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(cwd.c_str()) != 0)
         ::_exit(127);
+    if (o > 2) ::close(o);
+    if (e > 2) ::close(e);
+    if (limits.closedStdout) ::close(1);
     if (limits.fileSize) {
         const rlimit limit{static_cast<rlim_t>(*limits.fileSize),
                            static_cast<rlim_t>(*limits.fileSize)};
@@ -77,7 +81,8 @@ CliResult CliProcess::wait() {
         r.status = WEXITSTATUS(status);
     else
         r.signal = WTERMSIG(status);
-    r.out = readFile(captures_ / "out");
+    // Nothing was caught when stdout went elsewhere.
+    if (std::filesystem::exists(captures_ / "out")) r.out = readFile(captures_ / "out");
     r.err = terminal_ >= 0 ? drain(terminal_) : readFile(captures_ / "err");
     return r;
 }

@@ -21,6 +21,8 @@ struct CliResult {
 struct CliLimits {
     std::optional<off_t> fileSize;  // RLIMIT_FSIZE in the child
     bool terminalStderr = false;    // stderr on a pseudo-terminal instead of a file
+    std::string stdoutPath;         // stdout written there (/dev/full) instead of caught
+    bool closedStdout = false;      // the child starts without a descriptor 1
 };
 
 class CliProcess {

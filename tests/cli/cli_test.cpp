@@ -2,6 +2,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -19,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ArchiveBuilder;
+using testing::CliLimits;
 using testing::CliProcess;
 using testing::namesIn;
 using testing::readFile;
@@ -53,13 +57,14 @@ TEST_F(Cli, UsageErrorsExitTwoAndWriteNothing) {
     for (const Args& args : cases) {
         const auto r = runCli(args, dir());
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(r.err, "") << ::testing::PrintToString(args);
+        EXPECT_TRUE(r.err.starts_with("quillmere-cli: ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"A.VCT"}));
 }
 
 TEST_F(Cli, VersionAndHelp) {
-    EXPECT_EQ(runCli({"--version"}, dir()).out, "quillmere-cli 0.10\n");
+    EXPECT_EQ(runCli({"--version"}, dir()).out, "quillmere-cli " QUILLMERE_VERSION "\n");
     const auto help = runCli({"--help"}, dir());
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"extract", "list", "create", "check"})
@@ -227,7 +232,7 @@ TEST_F(Cli, ListPrintsNamesOffsetsSizesAndRawBytes) {
     ArchiveBuilder()
         .member("BG01", "BMP", "first")
         .member("\x95\x5C", "TXT", "", 0, -5)
-        .member("BAD\x80", "DAT", "x")
+        .member("BAD\x81", "DAT", "x")
         .write(tmp / "BG.VCT");
     const auto plain = runCli({"list", "BG.VCT"}, dir());
     EXPECT_EQ(plain.status, 0);
@@ -241,7 +246,7 @@ TEST_F(Cli, ListPrintsNamesOffsetsSizesAndRawBytes) {
     const auto expected = nlohmann::json::parse(R"([
         {"name": "BG01.BMP", "offset": 148, "size": 5, "raw": "424730312e424d50"},
         {"name": "表.TXT", "offset": 0, "size": -5, "raw": "955c2e545854"},
-        {"name": "BAD\uFFFD.DAT", "offset": 153, "size": 1, "raw": "424144802e444154"}])");
+        {"name": "BAD\uFFFD.DAT", "offset": 153, "size": 1, "raw": "424144812e444154"}])");
     EXPECT_EQ(json, expected);
 }
 
@@ -256,6 +261,122 @@ TEST_F(Cli, ListFailsLikeExtract) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "quillmere-cli: " + line + "\n");
     }
+}
+
+// Whatever stdout is, output that does not reach it is a failure, said once.
+TEST_F(Cli, OutputThatCannotBeWrittenIsOneLineAndExitOne) {
+    threeMembers().write(tmp / "BG.VCT");
+    ArchiveBuilder many;  // more than stdio's buffer, so that a write fails before the end
+    for (int i = 0; i < 500; ++i) many.member("MEMBER" + std::to_string(i), "DAT", "x");
+    many.write(tmp / "MANY.VCT");
+    const std::vector<Args> commands = {
+        {"list", "BG.VCT"},    {"list", "--long", "MANY.VCT"}, {"list", "--json", "MANY.VCT"},
+        {"check", "BG.VCT"},   {"check", "--json", "BG.VCT"},  {"--version"},
+        {"extract", "--help"},
+    };
+    const std::vector<std::pair<CliLimits, std::string>> outputs = {
+        {{.stdoutPath = "/dev/full"}, "No space left on device"},
+        {{.closedStdout = true}, "Bad file descriptor"},
+    };
+    for (const Args& args : commands) {
+        for (const auto& [limits, reason] : outputs) {
+            const auto r = runCli(args, dir(), limits);
+            EXPECT_EQ(r.status, 1) << ::testing::PrintToString(args) << reason;
+            EXPECT_EQ(r.err, "quillmere-cli: standard output: cannot write: " + reason + "\n")
+                << ::testing::PrintToString(args);
+        }
+    }
+}
+
+// Each odd case gets one line that says what is wrong, and its status.
+TEST_F(Cli, OddCasesGetOneClearLine) {
+    threeMembers().write(tmp / "BG.VCT");
+    ArchiveBuilder()
+        .member("OK", "TXT", "fine")
+        .member(std::string("\0AB", 3), "TXT", "lost")
+        .write(tmp / "NONAME.VCT");
+    ASSERT_EQ(::mkfifo((tmp / "PIPE.VCT").c_str(), 0600), 0);
+    fs::create_directory(tmp / "sub");
+    for (const char* name : {".VCT", "..VCT", "...VCT"}) threeMembers().write(tmp / "sub" / name);
+    threeMembers().write(tmp / ".VCT");
+    const std::string commands = "extract, list, create or check";
+    const std::string ownDirectory = ": no directory of its own beside it; name one with -o";
+    struct Row {
+        Args args;
+        int status;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {{"bogus"}, 2, "\"bogus\" is not a command; the commands are " + commands},
+        {{}, 2, "a command is needed: " + commands + "; see quillmere-cli --help"},
+        {{"list", "PIPE.VCT"}, 1, "PIPE.VCT: cannot read: not a regular file"},
+        {{"check", "PIPE.VCT"}, 1, "PIPE.VCT: cannot read: not a regular file"},
+        // C0 and C1 controls from the command line, as from an archive, never reach the terminal.
+        {{"list", "NO\x1b[2J\xc2\x9b\x9bPE.VCT"},
+         1,
+         "NO?[2J??PE.VCT: cannot read: No such file or directory"},
+        {{"extract", "-q", "BG.VCT", "-o", "BG.VCT\xc2\x85/x"},
+         1,
+         "BG.VCT?/x: cannot create directory: No such file or directory"},
+        {{"extract", "sub/.VCT"}, 2, "sub/.VCT" + ownDirectory},
+        {{"extract", "sub/..VCT"}, 2, "sub/..VCT" + ownDirectory},
+        {{"extract", "sub/...VCT"}, 2, "sub/...VCT" + ownDirectory},
+        {{"extract", "BG.VCT", ".VCT"}, 2, ".VCT" + ownDirectory},
+    };
+    for (const Row& row : rows) {
+        const auto r = runCli(row.args, dir());
+        EXPECT_EQ(r.status, row.status) << row.line;
+        EXPECT_EQ(r.err, "quillmere-cli: " + row.line + "\n");
+    }
+    // The refusals came before anything was written.
+    EXPECT_EQ(namesIn(tmp / "sub"), (std::vector<std::string>{"...VCT", "..VCT", ".VCT"}));
+    EXPECT_FALSE(fs::exists(tmp / "BG"));
+}
+
+// --only picks members by wildcards in any letter case; a pattern that picks nothing is named.
+TEST_F(Cli, OnlyPicksMembersAndNamesAPatternThatPicksNone) {
+    ArchiveBuilder()
+        .member("BG01", "BMP", "first")
+        .member("SE1", "WAV", "second!")
+        .member("\x95\x5C", "TXT", "third member")
+        .member("BG02", "BMP", "", 5000, 3)  // outside the archive
+        .member("BG01", "BMP", "later")      // replaces the first
+        .write(tmp / "BG.VCT");
+    const std::string none = "quillmere-cli: BG.VCT: no member matches \"*.PNG\"\n";
+    struct Row {
+        Args args;
+        int status;
+        std::string out, err;
+    };
+    const std::vector<Row> rows = {
+        {{"list", "--only", "*.bmp", "BG.VCT"}, 0, "BG01.BMP\nBG02.BMP\nBG01.BMP\n", ""},
+        {{"list", "BG.VCT", "--only", "?.txt", "--only", "se[0-9].*"}, 0, "SE1.WAV\n表.TXT\n", ""},
+        {{"list", "--only", "*.PNG", "--only", "表*", "BG.VCT"}, 1, "表.TXT\n", none},
+        {{"check", "--only", "SE1.WAV", "BG.VCT"},
+         0,
+         "BG.VCT: 1 of 5 members, 0 failing, 0 warnings\n",
+         ""},
+        {{"check", "--only", "BG01.*", "BG.VCT"},
+         0,
+         "BG.VCT: warning: member 5 BG01.BMP: same name as member 1 BG01.BMP, replaces its file\n"
+         "BG.VCT: 2 of 5 members, 0 failing, 1 warning\n",
+         ""},
+        {{"check", "--only", "*.PNG", "BG.VCT"},
+         1,
+         "BG.VCT: 0 of 5 members, 0 failing, 0 warnings\n",
+         none},
+    };
+    for (const Row& row : rows) {
+        const auto r = runCli(row.args, dir());
+        EXPECT_EQ(r.status, row.status) << ::testing::PrintToString(row.args);
+        EXPECT_EQ(r.out, row.out) << ::testing::PrintToString(row.args);
+        EXPECT_EQ(r.err, row.err) << ::testing::PrintToString(row.args);
+    }
+    const auto json =
+        nlohmann::json::parse(runCli({"check", "--json", "--only", "*.BMP", "BG.VCT"}, dir()).out);
+    EXPECT_EQ(json[0]["members"], 5);
+    EXPECT_EQ(json[0]["picked"], 3);
+    EXPECT_EQ(json[0]["ok"], false);  // BG02.BMP lies outside the archive
 }
 
 TEST_F(Cli, CreateFromADirectoryThenExtractGivesTheFilesBack) {
