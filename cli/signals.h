@@ -1,4 +1,5 @@
-// Ctrl-C and SIGTERM as a request to stop at the next safe point instead of ending the process.
+// Ctrl-C, SIGTERM, SIGHUP and SIGPIPE as a request to stop at the next safe point instead of
+// ending the process.
 #pragma once
 
 namespace cli {

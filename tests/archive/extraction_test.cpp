@@ -1,10 +1,20 @@
 #include "vct/extraction.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "support/archive_builder.h"
+#include "support/failing_io.h"
 #include "support/fake_window.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -296,9 +306,14 @@ TEST_F(Extraction, EqualNamesLeaveTheLaterMember) {
     use(ArchiveBuilder()
             .member("SAME", "TXT", "earlier and longer")
             .member("SAME", "TXT", "later"));
-    window.click();
-    EXPECT_EQ(out("SAME.TXT"), "later");
-    EXPECT_EQ(filesIn(window.outDir).size(), 1u);  // no temporary file left behind
+    // Keeping existing files keeps those from before the run, not the run's own.
+    for (const bool keep : {false, true}) {
+        fs::remove_all(window.outDir);
+        const RunResult r = window.click({.keepExisting = keep});
+        EXPECT_EQ(out("SAME.TXT"), "later") << keep;
+        EXPECT_EQ(r.skipped, 0u) << keep;
+        EXPECT_EQ(filesIn(window.outDir).size(), 1u);  // no temporary file left behind
+    }
 }
 
 TEST_F(Extraction, ReplacesASymbolicLinkInsteadOfWritingThroughIt) {
@@ -333,6 +348,144 @@ TEST_F(Extraction, KeepExistingSkipsWhatIsThere) {
     EXPECT_EQ(window.progress, (std::vector<P>{{1, 3, 5}, {2, 3, 5}, {3, 3, 17}}));
     EXPECT_EQ(out("SE1.WAV"), "mine");
     EXPECT_EQ(out("表.TXT"), "third member");
+}
+
+// Binds a socket at `path`, which stays there as a socket file.
+void makeSocket(const fs::path& path) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(s);
+}
+
+TEST_F(Extraction, KeepSkipsOnlyWhereARegularFileStands) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> put;  // what stands at M.TXT before the run
+        bool skipped;
+        RunOutcome outcome;
+    };
+    const auto link = [&](const fs::path& to) {
+        return [to](const fs::path& at) { fs::create_symlink(to, at); };
+    };
+    writeFile(tmp / "theirs", "theirs");
+    const std::vector<Case> cases = {
+        {"RegularFile", [](const fs::path& at) { writeFile(at, "mine"); }, true,
+         RunOutcome::Completed},
+        {"LinkToARegularFile", link(tmp / "theirs"), true, RunOutcome::Completed},
+        {"DanglingLink", link(tmp / "nowhere"), false, RunOutcome::Completed},
+        {"Fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, false,
+         RunOutcome::Completed},
+        {"Socket", makeSocket, false, RunOutcome::Completed},
+        {"Directory", [](const fs::path& at) { fs::create_directory(at); }, false,
+         RunOutcome::MemberFailed},
+    };
+    use(ArchiveBuilder().member("M", "TXT", "member").member("N", "TXT", "next"));
+    for (const Case& c : cases) {
+        fs::remove_all(window.outDir);
+        fs::create_directory(window.outDir);
+        const fs::path at = fs::path(window.outDir) / "M.TXT";
+        c.put(at);
+        const auto before = fs::symlink_status(at).type();
+        const RunResult r = window.click({.keepExisting = true});
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.skipped, c.skipped ? 1u : 0u) << c.what;
+        if (c.skipped) {
+            EXPECT_EQ(fs::symlink_status(at).type(), before) << c.what;
+        } else if (c.outcome == RunOutcome::Completed) {
+            EXPECT_FALSE(fs::is_symlink(at)) << c.what;
+            EXPECT_EQ(readFile(at), "member") << c.what;
+        } else {
+            EXPECT_TRUE(fs::is_directory(at)) << c.what;
+        }
+    }
+    EXPECT_EQ(readFile(tmp / "theirs"), "theirs");
+    EXPECT_FALSE(fs::exists(tmp / "nowhere"));
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// With unnamed files, and on a file system that has none.
+class ExtractionEitherWay : public Extraction, public ::testing::WithParamInterface<bool> {
+protected:
+    RunResult clickWith(RunOptions options = {}) {
+        FailingIo io(noFault);
+        io.unnamedFiles = GetParam();
+        options.io = &io;
+        return window.click(options);
+    }
+    const Fault noFault{"None", FaultKind::Read, 0, 0, 0, false};  // reads fail only once armed
+};
+
+TEST_P(ExtractionEitherWay, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
+    use(ArchiveBuilder()
+            .member("PRIVATE", "TXT", "p")
+            .member("SETUID", "BIN", "s")
+            .member("NEW", "TXT", "n"));
+    fs::create_directory(window.outDir);
+    const fs::path dir = window.outDir;
+    writeFile(dir / "PRIVATE.TXT", "old");
+    writeFile(dir / "SETUID.BIN", "old");
+    ::chmod((dir / "PRIVATE.TXT").c_str(), 0600);
+    ::chmod((dir / "SETUID.BIN").c_str(), 04755);
+    const mode_t umask = ::umask(027);
+    EXPECT_EQ(clickWith().outcome, RunOutcome::Completed);
+    ::umask(umask);
+    EXPECT_EQ(modeOf(dir / "PRIVATE.TXT"), 0600u);
+    EXPECT_EQ(modeOf(dir / "SETUID.BIN"), 0755u);  // bytes from an archive are not set-user-ID
+    EXPECT_EQ(modeOf(dir / "NEW.TXT"), 0640u);
+    EXPECT_EQ(filesIn(dir), (Files{{"NEW.TXT", "n"}, {"PRIVATE.TXT", "p"}, {"SETUID.BIN", "s"}}));
+}
+
+// The directory's name is resolved once: only the members' own names count against the limits,
+// so a replacement (under a temporary name first) fits wherever the member itself does.
+TEST_P(ExtractionEitherWay, AnOutputDirectoryNearThePathLimitTakesReplacementsToo) {
+    use(ArchiveBuilder().member("A", "BIN", "a"));
+    fs::path dir = tmp.path();
+    while (dir.string().size() + 201 < PATH_MAX - 8) dir /= std::string(200, 'd');
+    dir /= std::string(PATH_MAX - 8 - dir.string().size() - 1, 'e');
+    fs::create_directories(dir);
+    window.outDir = dir;
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(clickWith().outcome, RunOutcome::Completed) << run;
+        EXPECT_EQ(filesIn(dir), (Files{{"A.BIN", "a"}})) << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExtractionEitherWay, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "TemporaryName"; });
+
+// A process that has ended: its number is not in use until the system wraps around.
+pid_t endedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(Extraction, RemovesOnlyTheTemporariesOfEndedProcesses) {
+    use(ArchiveBuilder().member("A", "TXT", "a"));
+    fs::create_directory(window.outDir);
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(::getpid());
+    const Files left = {{".qm-" + running + "-7.tmp", "still being written"},
+                        {".qm-1x-2.tmp", "not one of ours"},
+                        {".qm-" + ended + ".tmp", "not one of ours either"},
+                        {"A.TXT", "old"}};
+    for (const auto& [name, data] : left) writeFile(fs::path(window.outDir) / name, data);
+    for (const std::string name : {".qm-" + ended + "-0.tmp", ".quillmere-" + ended + "-12.tmp"})
+        writeFile(fs::path(window.outDir) / name, "left by a kill");
+    const RunResult r = window.click();
+    EXPECT_EQ(r.temporariesRemoved, 2u);
+    Files expected = left;
+    expected["A.TXT"] = "a";
+    EXPECT_EQ(filesIn(window.outDir), expected);
 }
 
 TEST_F(Extraction, ProgressCountsKeepAllTheirDigits) {
