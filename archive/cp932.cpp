@@ -3,16 +3,53 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace vct::cp932 {
 
 namespace {
 
+// Windows maps these single bytes and glibc does not: 0x80 to U+0080, 0xA0 and 0xFD to 0xFF
+// to the private-use U+F8F0 to U+F8F3.
+struct WindowsOnly {
+    char byte;
+    std::string_view utf8;
+};
+constexpr std::array<WindowsOnly, 5> WindowsOnlyBytes{{
+    {'\x80', "\u0080"},
+    {'\xA0', "\uF8F0"},
+    {'\xFD', "\uF8F1"},
+    {'\xFE', "\uF8F2"},
+    {'\xFF', "\uF8F3"},
+}};
+
+// How many bytes at the start of `in` one of those took, or 0.
+std::size_t windowsOnlyToUtf8(std::string_view in, std::string& out) {
+    for (const WindowsOnly& w : WindowsOnlyBytes) {
+        if (in.front() != w.byte) continue;
+        out += w.utf8;
+        return 1;
+    }
+    return 0;
+}
+
+std::size_t windowsOnlyFromUtf8(std::string_view in, std::string& out) {
+    for (const WindowsOnly& w : WindowsOnlyBytes) {
+        if (!in.starts_with(w.utf8)) continue;
+        out += w.byte;
+        return w.utf8.size();
+    }
+    return 0;
+}
+
+using Fallback = std::size_t (*)(std::string_view in, std::string& out);
+
 // One conversion descriptor per direction and thread, opened on first use.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    Converter(const char* to, const char* from, Fallback fallback)
+        : cd_(iconv_open(to, from)), fallback_(fallback) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
@@ -33,22 +70,26 @@ public:
             const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
             out.append(buffer, dst);
             in.remove_prefix(in.size() - srcLeft);
-            if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            const std::size_t taken = fallback_(in, out);
+            if (taken == 0) return false;
+            in.remove_prefix(taken);
         }
         return true;
     }
 
 private:
     iconv_t cd_;
+    Fallback fallback_;
 };
 
 Converter& toUtf8Converter() {
-    thread_local Converter c("UTF-8", "CP932");
+    thread_local Converter c("UTF-8", "CP932", windowsOnlyToUtf8);
     return c;
 }
 
 Converter& fromUtf8Converter() {
-    thread_local Converter c("CP932", "UTF-8");
+    thread_local Converter c("CP932", "UTF-8", windowsOnlyFromUtf8);
     return c;
 }
 

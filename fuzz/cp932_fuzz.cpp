@@ -40,11 +40,23 @@ void fromText(std::string_view utf8) {
     FUZZ_CHECK(cp932::toUtf8(*bytes) == std::string(utf8));
 }
 
+// With the five single bytes Windows maps and glibc does not, every byte that is not a lead byte
+// is a character of its own and comes back as it was.
+void singleBytes(std::string_view bytes) {
+    std::string single;
+    for (const char c : bytes)
+        if (!cp932::isLeadByte(static_cast<std::uint8_t>(c))) single += c;
+    const auto text = cp932::toUtf8(single);
+    FUZZ_CHECK(text.has_value());
+    FUZZ_CHECK(cp932::fromUtf8(*text) == single);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     fromCp932(in);
     fromText(in);
+    singleBytes(in);
     return 0;
 }

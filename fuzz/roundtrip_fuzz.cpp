@@ -1,5 +1,9 @@
-// Archives our own writer makes must extract to exactly the files they were made from, under
-// the same names; an archive the writer refuses to make must not appear at all.
+// Repacking gives back what it took. An input whose first byte is below 0x80 is a set of files:
+// the archive our writer makes of them extracts to exactly those files, and repacking the
+// extraction like it gives the same archive, byte for byte; an archive the writer refuses to
+// make must not appear at all. Any other input is, after that byte, an archive: when it extracts
+// without a refusal, repacking the extraction like it keeps its header and, in order, the raw
+// name field and bytes of every member that left a file.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -8,6 +12,8 @@
 #include "fuzz_check.h"
 #include "support/fake_window.h"
 #include "support/files.h"
+#include "support/round_trip.h"
+#include "support/temp_dir.h"
 #include "vct/archive_creator.h"
 
 using namespace vct;
@@ -17,8 +23,8 @@ namespace {
 
 using testing::Files;
 
-// The input, read as: kind byte, then per file a name length byte, the name, a data length
-// byte and the data.
+// A set of files, read as: kind byte, header length byte, header bytes, then per file a name
+// length byte, the name, a data length byte and the data.
 struct Reader {
     const std::uint8_t* p;
     std::size_t left;
@@ -41,10 +47,11 @@ const fs::path& root() {
     return r;
 }
 
-// Writes the input's files into `in`; names no file can have are left out.
-std::vector<std::string> makeFiles(Reader& r, const fs::path& in, Files& files) {
-    std::vector<std::string> paths;
-    while (r.left > 0 && paths.size() < 16) {
+// Writes the input's files into `in`; names no file can have are left out, and so are those of
+// our temporaries, which are never packed.
+Files makeFiles(Reader& r, const fs::path& in) {
+    Files files;
+    while (r.left > 0 && files.size() < 16) {
         const std::string name = r.take(r.byte() % 32);
         const std::string data = r.take(r.byte());
         if (name.empty() || name == "." || name == ".." || files.count(name) ||
@@ -52,38 +59,65 @@ std::vector<std::string> makeFiles(Reader& r, const fs::path& in, Files& files) 
             continue;
         std::ofstream f(in / name, std::ios::binary);
         if (!(f << data)) continue;
-        files[name] = data;
-        paths.push_back(in / name);
+        if (!isTemporaryName(name)) files[name] = data;
     }
-    return paths;
+    return files;
+}
+
+RunResult extract(const fs::path& archive, const fs::path& out) {
+    testing::FakeWindow window;
+    window.input = archive;
+    window.outDir = out;
+    return window.click();
+}
+
+void ourOwnArchive(Reader r, const fs::path& dir) {
+    const fs::path in = dir / "in", out = dir / "out";
+    const fs::path made = dir / "made.vct", again = dir / "again.vct";
+    fs::create_directory(in);
+    ArchiveHeader header{r.byte() % KindCount, r.take(r.byte() % 64)};
+    const Files files = makeFiles(r, in);
+    std::vector<std::string> paths;
+    std::vector<SkippedEntry> skipped;
+    FUZZ_CHECK(gatherFiles({in}, paths, skipped).problem == CreateProblem::None);
+    FUZZ_CHECK(paths.size() == files.size());
+
+    const CreateResult created = writeArchive(made, header, fileSources(paths));
+    if (created.problem != CreateProblem::None) {
+        FUZZ_CHECK(!fs::exists(made));
+        NameField field;
+        FUZZ_CHECK(created.problem == CreateProblem::RefusedName &&
+                   makeNameField(fs::path(created.path).filename().string(), field) ==
+                       created.name);
+        return;
+    }
+    const RunResult result = extract(made, out);
+    FUZZ_CHECK(result.outcome == RunOutcome::Completed && result.written == paths.size());
+    FUZZ_CHECK(testing::filesIn(out) == files);
+    FUZZ_CHECK(testing::repackLike(out, made, again).problem == CreateProblem::None);
+    FUZZ_CHECK(testing::readFile(again) == testing::readFile(made));
+}
+
+void anyArchive(std::string_view bytes, const fs::path& dir) {
+    const fs::path old = dir / "old.vct", out = dir / "out", again = dir / "again.vct";
+    testing::writeFile(old, std::string(bytes));
+    if (extract(old, out).outcome != RunOutcome::Completed) return;
+    FUZZ_CHECK(testing::repackLike(out, old, again).problem == CreateProblem::None);
+    const std::string difference =
+        testing::repackDifference(std::string(bytes), testing::readFile(again));
+    if (!difference.empty()) std::fprintf(stderr, "%s\n", difference.c_str());
+    FUZZ_CHECK(difference.empty());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path in = root() / "in", out = root() / "out", archive = root() / "made.vct";
-    fs::remove_all(in), fs::remove_all(out), fs::remove(archive);
-    fs::create_directory(in);
-    Reader r{data, size};
-    ArchiveHeader header{r.byte() % KindCount, r.take(r.byte() % 64)};
-    Files files;
-    const std::vector<std::string> paths = makeFiles(r, in, files);
-
-    const CreateResult made = writeArchive(archive, header, fileSources(paths));
-    if (made.problem != CreateProblem::None) {
-        FUZZ_CHECK(!fs::exists(archive));
-        NameField field;
-        const bool nameProblem = made.problem == CreateProblem::RefusedName;
-        FUZZ_CHECK(!nameProblem ||
-                   makeNameField(fs::path(made.path).filename().string(), field) == made.name);
-        return 0;
-    }
-    testing::FakeWindow window;
-    window.input = archive;
-    window.outDir = out;
-    const RunResult result = window.click();
-    FUZZ_CHECK(result.outcome == RunOutcome::Completed && result.written == paths.size());
-    FUZZ_CHECK(window.messages.size() == 1 && window.messages[0].id == MessageId::WillCreateDir);
-    FUZZ_CHECK(testing::filesIn(out) == files);
+    const fs::path dir = root() / "run";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    if (size > 0 && data[0] >= 0x80)
+        anyArchive(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), dir);
+    else
+        ourOwnArchive(Reader{data, size}, dir);
     return 0;
 }

@@ -110,12 +110,27 @@ std::string fileSet(char kind, std::vector<std::pair<std::string, std::string>> 
     return s;
 }
 
-std::vector<Seed> fileSets() {
-    return {{"plain", fileSet(0, {{"BG01.BMP", "pixels"}, {"SE1.WAV", ""}})},
-            {"kind4-kana", fileSet(4, {{"ｶﾅ.TXT", "kana"}, {"表示.DAT", "5C trail"}})},
-            {"odd-names", fileSet(1, {{"AB CD.TX ", "spaces"}, {".WAV", "no stem"}})},
-            {"refused", fileSet(2, {{"OK.TXT", "ok"}, {"¥.TXT", "yen"}})},
-            {"too-long", fileSet(3, {{"ABCDEFGHIJKLMNOPQRST.TXT", "20"}})}};
+// The round-trip target's input: sets of files, then archives after a byte of 0x80 or more.
+std::vector<Seed> roundTrips() {
+    std::vector<Seed> s = {
+        {"plain", fileSet(0, {{"BG01.BMP", "pixels"}, {"SE1.WAV", ""}})},
+        {"kind4-kana", fileSet(4, {{"ｶﾅ.TXT", "kana"}, {"表示.DAT", "5C trail"}})},
+        {"odd-names", fileSet(1, {{"AB CD.TX ", "spaces"}, {".WAV", "no stem"}})},
+        {"refused", fileSet(2, {{"OK.TXT", "ok"}, {"¥.TXT", "yen"}})},
+        {"too-long", fileSet(3, {{"ABCDEFGHIJKLMNOPQRST.TXT", "20"}})},
+        {"windows-only-bytes", fileSet(0, {{"\u0080\uF8F0\uF8F3.TXT", "x"}})}};
+    for (Seed& archive : archives())
+        s.push_back({"archive-" + archive.name, "\x80" + archive.bytes});
+    // A NUL cuts the name short and byte 23 is set: both must survive a repack.
+    const std::string field = std::string("NUL\0CUT", 7) + std::string(13, ' ') + "BIN\x7F";
+    s.push_back({"archive-raw-fields",
+                 "\x80" + ArchiveBuilder(2)
+                              .rawRecord(field, 0, 8)
+                              .member("\xFA\x4A", "TXT", "IBM's I")  // the same file as NEC's below
+                              .member("\x87\x54", "TXT", "NEC's I")
+                              .member("\xFF\xA0", "\x80  ", "bytes glibc lacks")
+                              .bytes()});
+    return s;
 }
 
 void write(const fs::path& dir, const std::vector<Seed>& seeds) {
@@ -136,6 +151,6 @@ int main(int argc, char** argv) {
     write(root / "extract", archives());
     write(root / "output_dir", paths());
     write(root / "cp932", texts());
-    write(root / "roundtrip", fileSets());
+    write(root / "roundtrip", roundTrips());
     return 0;
 }

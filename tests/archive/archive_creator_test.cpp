@@ -1,10 +1,12 @@
 #include "vct/archive_creator.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 #include "support/failing_io.h"
 #include "support/fake_window.h"
 #include "support/files.h"
+#include "support/round_trip.h"
 #include "support/temp_dir.h"
+#include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
 #include "vct/extraction.h"
@@ -29,9 +33,12 @@ using testing::Fault;
 using testing::FaultKind;
 using testing::Files;
 using testing::filesIn;
+using testing::MiB;
+using testing::namesIn;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
+using namespace std::string_literals;
 
 CreateResult createArchive(const std::string& target, const std::vector<std::string>& files,
                            const ArchiveHeader& header = {}, Io& io = Io::system()) {
@@ -56,7 +63,10 @@ TEST(NameField, FromABaseName) {
         {"0123456789012345678.TXT", None},           // 19 bytes: the largest stem
         {"漢字漢字漢字漢字漢字A.TXT", StemTooLong},  // 21 bytes in code page 932
         {"01234567890123456789.TXT", StemTooLong},
-        {".TXT", None},  // 20 spaces, then the extension
+        {".WAV", None},                   // 20 spaces, then the extension
+        {"..WAV", None},                  // the stem is "."
+        {" .TXT", StemTrailingSpace},     // the stem would be empty again
+        {"\u0080\uF8F0.\uF8F3AB", None},  // single bytes glibc's table lacks
         {"NOEXT", ExtensionNotThree},
         {"A.TX", ExtensionNotThree},
         {"A.TEXT", ExtensionNotThree},
@@ -109,11 +119,42 @@ TEST(CreateArchive, LaysOutHeaderRecordsTerminatorAndData) {
     EXPECT_EQ(d.entries[0].offset, static_cast<std::int32_t>(dataStart));
 }
 
-// Runs one refusal: `prepare` fills `files` in `tmp`; nothing but the old archive may be left.
+// The system's calls, counting the files created and the writes, and failing the opening of
+// `unreadable` for reading.
+class WatchedIo : public Io {
+public:
+    std::string unreadable;
+    std::size_t created = 0, writes = 0;
+    std::function<void(const std::string& path, std::size_t opens)> onRead;  // before each open
+
+    int open(const char* path, int flags, mode_t mode) override {
+        if (flags & O_CREAT) {
+            ++created;
+        } else if (path == unreadable) {
+            errno = EACCES;
+            return -1;
+        } else if (onRead) {
+            onRead(path, ++opens_[path]);
+        }
+        return Io::open(path, flags, mode);
+    }
+    ssize_t write(int fd, const void* buffer, std::size_t count) override {
+        ++writes;
+        return Io::write(fd, buffer, count);
+    }
+
+private:
+    std::map<std::string, std::size_t> opens_;
+};
+
+// Runs one refusal: `prepare` fills `files` in `tmp`; nothing may be created, the old archive
+// stays.
 struct Refusal {
     const char* what;
     CreateProblem problem;
     std::function<void(const TempDir&, std::vector<std::string>&)> prepare;
+    std::string unreadable;          // a file in `tmp` that cannot be opened
+    std::string target = "OLD.VCT";  // a file "old", unless `prepare` made it
 };
 
 TEST(CreateArchive, RefusesBeforeWritingAnything) {
@@ -134,11 +175,24 @@ TEST(CreateArchive, RefusesBeforeWritingAnything) {
              good(t, f);
              f.push_back(t / "NONE.TXT");
          }},
+        {"unreadable file", ReadFailed,
+         [&](const TempDir& t, auto& f) {
+             good(t, f);
+             writeFile(t / "LOCKED.TXT", "z");
+             f.push_back(t / "LOCKED.TXT");
+         },
+         "LOCKED.TXT"},
         {"a directory", NotRegularFile,
          [](const TempDir& t, auto& f) {
              fs::create_directory(t / "DIR.DAT");
              f.push_back(t / "DIR.DAT");
          }},
+        {"the target is a directory", TargetIsDirectory,
+         [&](const TempDir& t, auto& f) {
+             good(t, f);
+             fs::create_directory(t / "OUT");
+         },
+         "", "OUT"},
         {"too many members", TooManyMembers,
          [](const TempDir& t, auto& f) {
              for (std::size_t i = 0; i <= MaxMembers; ++i) f.push_back(t / "GOOD.TXT");
@@ -156,12 +210,18 @@ TEST(CreateArchive, RefusesBeforeWritingAnything) {
         TempDir tmp;
         std::vector<std::string> files;
         c.prepare(tmp, files);
-        writeFile(tmp / "OLD.VCT", "old");
-        const auto entries = [&] { return std::distance(fs::directory_iterator(tmp.path()), {}); };
-        const auto before = entries();
-        EXPECT_EQ(createArchive(tmp / "OLD.VCT", files).problem, c.problem) << c.what;
-        EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old") << c.what;
-        EXPECT_EQ(entries(), before) << c.what;
+        const bool oldFile = !fs::exists(tmp / c.target);
+        if (oldFile) writeFile(tmp / c.target, "old");
+        const auto before = namesIn(tmp.path());
+        WatchedIo io;
+        if (!c.unreadable.empty()) io.unreadable = tmp / c.unreadable;
+        const CreateResult r = createArchive(tmp / c.target, files, {}, io);
+        EXPECT_EQ(r.problem, c.problem) << c.what << ": " << describe(r);
+        EXPECT_EQ(io.created, 0u) << c.what;
+        EXPECT_EQ(namesIn(tmp.path()), before) << c.what;
+        if (oldFile) {
+            EXPECT_EQ(readFile(tmp / c.target), "old") << c.what;
+        }
     }
 }
 
@@ -203,18 +263,366 @@ TEST(CreateArchive, AnArchiveEndingAtTheLargestOffsetIsAllowed) {
               CreateProblem::WriteFailed);
 }
 
-TEST(GatherFiles, DirectoriesGiveTheirRegularFilesSortedWithoutRecursing) {
+// A stop asked for at any point, even where no data block is left to read, abandons the archive.
+TEST(CreateArchive, StopsWhereverItIsAsked) {
+    struct Case {
+        const char* what;
+        std::size_t emptyFiles, bigBytes;
+        std::size_t stopAt;  // the ask that answers yes, counting from 1
+    };
+    // 300 empty files are asked about 301 times: before each, and before the archive is named.
+    const std::vector<Case> cases = {
+        {"before the first member", 300, 0, 1},
+        {"between empty members", 300, 0, 150},
+        {"after the last member", 300, 0, 301},
+        {"between blocks of one member", 0, 3 * MiB, 3},
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < c.emptyFiles; ++i) {
+            files.push_back(tmp / ("E" + std::to_string(i) + ".DAT"));
+            writeFile(files.back(), "");
+        }
+        if (c.bigBytes) {
+            files.push_back(tmp / "BIG.DAT");
+            writeFile(files.back(), std::string(c.bigBytes, 'b'));
+        }
+        writeFile(tmp / "OLD.VCT", "old");
+        const auto before = namesIn(tmp.path());
+        std::size_t asks = 0;
+        WriteCallbacks callbacks;
+        callbacks.stopRequested = [&] { return ++asks == c.stopAt; };
+        const CreateResult r =
+            writeArchive(tmp / "OLD.VCT", {}, fileSources(files), Io::system(), callbacks);
+        EXPECT_EQ(r.problem, CreateProblem::Stopped) << c.what;
+        EXPECT_EQ(asks, c.stopAt) << c.what;
+        EXPECT_EQ(namesIn(tmp.path()), before) << c.what;
+        EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old") << c.what;
+    }
+}
+
+TEST(CreateArchive, ReportsProgressAfterEachBlockAndMember) {
     TempDir tmp;
-    fs::create_directories(tmp / "d" / "sub");
-    for (const char* name : {"c.txt", "B.TXT", "a.txt"}) writeFile(tmp / "d" / name, "");
-    writeFile(tmp / "d" / "sub" / "deep.txt", "");
+    writeFile(tmp / "A.DAT", std::string(2 * MiB + 5, 'a'));
+    writeFile(tmp / "B.DAT", "bb");
+    using Progress = FakeWindow::Progress;
+    std::vector<Progress> seen;
+    WriteCallbacks callbacks;
+    callbacks.progress = [&](std::size_t done, std::size_t members, std::uint64_t bytes) {
+        seen.push_back({done, members, bytes});
+    };
+    ASSERT_EQ(writeArchive(tmp / "P.VCT", {}, fileSources({tmp / "A.DAT", tmp / "B.DAT"}),
+                           Io::system(), callbacks)
+                  .problem,
+              CreateProblem::None);
+    // The buffer first holds the directory, so the first block of A is a little short of 1 MiB.
+    const std::uint64_t firstBlock = MiB - (20 + 3 * 32);
+    EXPECT_EQ(seen, (std::vector<Progress>{{0, 2, firstBlock},
+                                           {0, 2, firstBlock + MiB},
+                                           {1, 2, 2 * MiB + 5},
+                                           {2, 2, 2 * MiB + 7}}));
+}
+
+TEST(CreateArchive, RefusesAFileThatChangesSizeWhileItIsRead) {
+    for (const std::uintmax_t size : {std::uintmax_t{0}, std::uintmax_t{3}, std::uintmax_t{9}}) {
+        TempDir tmp;
+        writeFile(tmp / "A.TXT", "a");
+        writeFile(tmp / "CHANGING.DAT", "123456");
+        writeFile(tmp / "OLD.VCT", "old");
+        WatchedIo io;
+        // The second opening is the copy's, after the directory was made with 6 bytes.
+        io.onRead = [&](const std::string& path, std::size_t opens) {
+            if (path == tmp / "CHANGING.DAT" && opens == 2) fs::resize_file(path, size);
+        };
+        const CreateResult r =
+            createArchive(tmp / "OLD.VCT", {tmp / "A.TXT", tmp / "CHANGING.DAT"}, {}, io);
+        EXPECT_EQ(r.problem, CreateProblem::FileShrank) << size;
+        EXPECT_EQ(describe(r),
+                  (tmp / "CHANGING.DAT").string() + ": file changed size while it was read");
+        EXPECT_EQ(namesIn(tmp.path()),
+                  (std::vector<std::string>{"A.TXT", "CHANGING.DAT", "OLD.VCT"}));
+        EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old");
+    }
+}
+
+TEST(CreateArchive, GathersSmallMembersIntoLargeWrites) {
+    TempDir tmp;
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(tmp / ("F" + std::to_string(i) + ".DAT"));
+        writeFile(files.back(), std::string(100, 'f'));
+    }
+    WatchedIo io;
+    ASSERT_EQ(createArchive(tmp / "SMALL.VCT", files, {}, io).problem, CreateProblem::None);
+    EXPECT_EQ(io.writes, 1u);  // directory and data fit one buffer
+    files.push_back(tmp / "BIG.DAT");
+    writeFile(files.back(), std::string(3 * MiB, 'b'));
+    io.writes = 0;
+    ASSERT_EQ(createArchive(tmp / "MIXED.VCT", files, {}, io).problem, CreateProblem::None);
+    EXPECT_EQ(io.writes, 4u);
+}
+
+NameField fieldOf(std::string_view bytes) {
+    NameField field{};
+    std::copy_n(bytes.begin(), NameFieldLength, field.begin());
+    return field;
+}
+
+// What our writer makes of STEM.EXT.
+NameField plainField(std::string_view stem, std::string_view ext) {
+    std::string bytes(stem);
+    bytes.resize(BaseNameLength, ' ');
+    return fieldOf(bytes + std::string(ext) + '\0');
+}
+
+// A NUL cuts the name to "NUL" and byte 23 holds 0x7F: neither may be lost.
+const std::string OddField = std::string("NUL\0CUT", 7) + std::string(13, ' ') + "BIN\x7F";
+
+TEST(WriteArchive, TakesMembersOfAnOpenArchiveFilesAndBytes) {
+    TempDir tmp;
+    ArchiveBuilder(3)
+        .headerBytes("old header")
+        .member("PLAIN", "TXT", "plain bytes")
+        .rawRecord(OddField, 0, 4)  // the archive's first bytes
+        .member("NEG", "DAT", "", 10, -5)
+        .write(tmp / "OLD.VCT");
+    writeFile(tmp / "F.TXT", "from a file");
+    ArchiveFile old(Io::system());
+    bool recognised = false;
+    Directory directory;
+    ASSERT_EQ(old.open(tmp / "OLD.VCT"), 0);
+    ASSERT_EQ(old.recognise(recognised), 0);
+    ASSERT_EQ(old.readDirectory(directory), 0);
+    ArchiveHeader header;
+    ASSERT_EQ(headerLike(tmp / "OLD.VCT", header).problem, CreateProblem::None);
+    const std::vector<MemberSource> sources = {
+        MemberSource::member(old, directory, 1), MemberSource::file(tmp / "F.TXT"),
+        MemberSource::inMemory("MEM.BIN", "in memory"), MemberSource::member(old, directory, 0),
+        MemberSource::member(old, directory, 2)};
+    // Saving over the archive read from: its open descriptor still reads the old bytes.
+    ASSERT_EQ(writeArchive(tmp / "OLD.VCT", header, sources).problem, CreateProblem::None);
+    const std::string bytes = readFile(tmp / "OLD.VCT");
+    EXPECT_EQ(bytes.substr(0, 14), std::string("\x0C\x53\xEB\x00old header", 14));
+    const Directory d = directoryOf(bytes);
+    ASSERT_EQ(d.entries.size(), 5u);
+    const std::vector<std::pair<NameField, std::string>> expected = {
+        {fieldOf(OddField), "\x0C\x53\xEB\x00"s}, {plainField("F", "TXT"), "from a file"},
+        {plainField("MEM", "BIN"), "in memory"},  {plainField("PLAIN", "TXT"), "plain bytes"},
+        {plainField("NEG", "DAT"), ""},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(d.entries[i].name, expected[i].first) << i;
+        EXPECT_EQ(bytes.substr(d.entries[i].offset, d.entries[i].size), expected[i].second) << i;
+    }
+    EXPECT_EQ(d.entries[4].size, 0);
+}
+
+TEST(WriteArchive, ARefusalNamesTheSourceByIndex) {
+    TempDir tmp;
+    ArchiveBuilder()
+        .member("IN", "TXT", "x")
+        .member("OUT", "DAT", "", 5000, 10)
+        .write(tmp / "A.VCT");
+    ArchiveFile archive(Io::system());
+    bool recognised = false;
+    Directory directory;
+    ASSERT_EQ(archive.open(tmp / "A.VCT"), 0);
+    ASSERT_EQ(archive.recognise(recognised), 0);
+    ASSERT_EQ(archive.readDirectory(directory), 0);
+    MemberSource endsTheDirectory = MemberSource::inMemory("X.TXT", "x");
+    endsTheDirectory.field = fieldOf("TWENTY_BYTES_OF_STEMTXT\0"s);
+    struct Case {
+        std::vector<MemberSource> sources;
+        CreateProblem problem;
+        std::size_t member;
+        NameProblem name;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{MemberSource::inMemory("OK.TXT", ""), endsTheDirectory},
+         CreateProblem::RefusedName,
+         1,
+         NameProblem::StemTooLong,
+         "X.TXT: name has more than 19 bytes before its last dot"},
+        {{MemberSource::inMemory("NOEXT", "")},
+         CreateProblem::RefusedName,
+         0,
+         NameProblem::ExtensionNotThree,
+         "NOEXT: name needs exactly three bytes after its last dot"},
+        {{MemberSource::member(archive, directory, 0), MemberSource::member(archive, directory, 1)},
+         CreateProblem::OutsideArchive,
+         1,
+         NameProblem::None,
+         "OUT.DAT: its bytes lie outside the archive"},
+    };
+    for (const Case& c : cases) {
+        const CreateResult r = writeArchive(tmp / "NEW.VCT", {}, c.sources);
+        EXPECT_EQ(r.problem, c.problem) << c.line;
+        EXPECT_EQ(r.member, c.member) << c.line;
+        EXPECT_EQ(r.name, c.name) << c.line;
+        EXPECT_EQ(describe(r), c.line);
+        EXPECT_FALSE(fs::exists(tmp / "NEW.VCT"));
+    }
+}
+
+TEST(GatherFiles, TakesADirectorysRegularFilesSortedAndSaysWhatItSkips) {
+    using Why = SkippedEntry::Why;
+    TempDir tmp;
+    const fs::path d = tmp / "d";
+    fs::create_directories(d / "sub");
+    for (const char* name : {"c.txt", "B.TXT", "a.txt", ".qm-1-2.tmp", ".quillmere-3-4.tmp"})
+        writeFile(d / name, "");
+    writeFile(d / "sub" / "deep.txt", "");
+    fs::create_symlink("a.txt", d / "link.txt");
+    fs::create_directory_symlink("sub", d / "dirlink");
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
     writeFile(tmp / "z.txt", "");
+    writeFile(tmp / ".qm-5-6.tmp", "");
     std::vector<std::string> files;
     std::vector<SkippedEntry> skipped;
-    ASSERT_EQ(gatherFiles({tmp / "z.txt", tmp / "d"}, files, skipped).problem, CreateProblem::None);
-    const std::string d = tmp / "d" / "";
+    ASSERT_EQ(gatherFiles({tmp / "z.txt", d, tmp / ".qm-5-6.tmp"}, files, skipped).problem,
+              CreateProblem::None);
+    const std::string in = d / "";
     EXPECT_EQ(files,
-              (std::vector<std::string>{tmp / "z.txt", d + "B.TXT", d + "a.txt", d + "c.txt"}));
+              (std::vector<std::string>{tmp / "z.txt", in + "B.TXT", in + "a.txt", in + "c.txt"}));
+    std::map<std::string, Why> why;
+    for (const SkippedEntry& s : skipped) why[s.path] = s.why;
+    EXPECT_EQ(why, (std::map<std::string, Why>{{in + ".qm-1-2.tmp", Why::Temporary},
+                                               {in + ".quillmere-3-4.tmp", Why::Temporary},
+                                               {in + "dirlink", Why::Link},
+                                               {in + "fifo", Why::NotRegularFile},
+                                               {in + "link.txt", Why::Link},
+                                               {in + "sub", Why::Directory},
+                                               {tmp / ".qm-5-6.tmp", Why::Temporary}}));
+    EXPECT_EQ(describe(SkippedEntry{in + "sub", Why::Directory}), in + "sub: skipped, a directory");
+}
+
+TEST(GatherFiles, RefusesTwoFilesOfOneName) {
+    TempDir tmp;
+    fs::create_directories(tmp / "a");
+    fs::create_directories(tmp / "b");
+    writeFile(tmp / "a" / "SAME.TXT", "1");
+    writeFile(tmp / "b" / "SAME.TXT", "2");
+    std::vector<std::string> files;
+    std::vector<SkippedEntry> skipped;
+    const CreateResult r = gatherFiles({tmp / "a", tmp / "b"}, files, skipped);
+    EXPECT_EQ(r.problem, CreateProblem::SameName);
+    EXPECT_EQ(describe(r), (tmp / "b" / "SAME.TXT").string() + ": same name as " +
+                               (tmp / "a" / "SAME.TXT").string() +
+                               ", whose file extracting would replace");
+}
+
+TEST(TemporaryName, IsRecognisedWhateverVersionWroteIt) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {".qm-12-3.tmp", true},  {".quillmere-12-3.tmp", true}, {".qm-12-3.tmpx", false},
+        {".qm--3.tmp", false},   {".qm-12-.tmp", false},        {"qm-12-3.tmp", false},
+        {".qm-12-3.TMP", false}, {".qm-1x-3.tmp", false},       {"A.TXT", false},
+    };
+    for (const auto& [name, temporary] : cases) EXPECT_EQ(isTemporaryName(name), temporary) << name;
+}
+
+TEST(ArrangeLike, KeepsTheOldNameFieldsAndOrderThenSortsTheNewNames) {
+    TempDir tmp;
+    NameField b = plainField("B", "TXT");
+    b[23] = 0x7F;
+    ArchiveBuilder(1)
+        .headerBytes("HDR")
+        .rawRecord(std::string(b.begin(), b.end()), 0, 0)
+        .member("A", "TXT", "")
+        .rawRecord(OddField, 0, 0)  // the name NUL
+        .member("SAME", "BIN", "first")
+        .member("SAME", "BIN", "second")  // extraction leaves this one
+        .member("\x87\x54", "TXT", "")    // NEC's Ⅰ
+        .member("\xFA\x4A", "TXT", "")    // IBM's Ⅰ: the same file, and the one left
+        .member("GONE", "TXT", "")
+        .member("..\\UP", "TXT", "")  // refused: extraction leaves no file of that name
+        .write(tmp / "OLD.VCT");
+    const std::vector<std::string> names = {"NEW2.TXT", "A.TXT", "Ⅰ.TXT",    "NUL",
+                                            "SAME.BIN", "B.TXT", "NEW1.TXT", "..\\UP.TXT"};
+    std::vector<MemberSource> sources;
+    for (const std::string& name : names) sources.push_back(MemberSource::file(tmp / name));
+    ArchiveHeader header;
+    ASSERT_EQ(arrangeLike(tmp / "OLD.VCT", header, sources).problem, CreateProblem::None);
+    EXPECT_EQ(header.kind, 1u);
+    EXPECT_EQ(header.rest, "HDR\0"s);
+    using Arranged = std::pair<std::string, std::optional<NameField>>;
+    std::vector<Arranged> arranged;
+    for (const MemberSource& s : sources) arranged.emplace_back(s.name, s.field);
+    EXPECT_EQ(arranged, (std::vector<Arranged>{
+                            {"B.TXT", b},
+                            {"A.TXT", plainField("A", "TXT")},
+                            {"NUL", fieldOf(OddField)},
+                            {"SAME.BIN", plainField("SAME", "BIN")},
+                            {"Ⅰ.TXT", plainField("\xFA\x4A", "TXT")},
+                            {"..\\UP.TXT", std::nullopt},
+                            {"NEW1.TXT", std::nullopt},
+                            {"NEW2.TXT", std::nullopt},
+                        }));
+}
+
+// Extracting an archive and repacking the files like it gives it back: byte for byte when our
+// writer made it; otherwise its header and, in order, the name field and bytes of every member
+// that left a file.
+TEST(RoundTrip, RepackingAnExtractionLikeItsArchiveGivesItBack) {
+    const auto ours = [](std::size_t kind, std::string rest, std::vector<MemberSource> sources) {
+        TempDir tmp;
+        const CreateResult r = writeArchive(tmp / "A.VCT", {kind, std::move(rest)}, sources);
+        EXPECT_EQ(r.problem, CreateProblem::None) << describe(r);
+        return readFile(tmp / "A.VCT");
+    };
+    using M = MemberSource;
+    struct Case {
+        const char* what;
+        std::string archive;
+        bool ours;
+    };
+    const std::vector<Case> cases = {
+        {"ours, odd names",
+         ours(0, "our header",
+              {M::inMemory("SE1.TX ", "spaces"), M::inMemory(".WAV", "no stem"),
+               M::inMemory("\u0080\uF8F0.\uF8F3AB", "bytes glibc lacks"),
+               M::inMemory("表.TXT", "trail 5C"), M::inMemory("EMPTY.DAT", "")}),
+         true},
+        {"ours, no members", ours(4, "", {}), true},
+        {"raw fields", ArchiveBuilder(2).rawRecord(OddField, 0, 8).member("A", "TXT", "a").bytes(),
+         false},
+        {"equal names, the later kept",
+         ArchiveBuilder(3)
+             .headerBytes("kept header")
+             .member("SAME", "BIN", "first")
+             .member("\x87\x54", "TXT", "NEC")
+             .member("SAME", "BIN", "second")
+             .member("\xFA\x4A", "TXT", "IBM")
+             .bytes(),
+         false},
+        {"sizes and overlaps",
+         ArchiveBuilder()
+             .member("NEG", "DAT", "", 10, -5)
+             .member("ZERO", "DAT", "", -7, 0)
+             .member("HEAD", "DAT", "", 0, 40)  // the header and the directory
+             .member("DATA", "DAT", "shared")
+             .member("PART", "DAT", "", 20 + 6 * 32 + 2, 3)
+             .bytes(),
+         false},
+        {"no terminator", ArchiveBuilder(4).member("A", "TXT", "data").terminator({}).bytes(),
+         false},
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        writeFile(tmp / "OLD.VCT", c.archive);
+        FakeWindow window;
+        window.input = tmp / "OLD.VCT";
+        window.outDir = tmp / "out";
+        ASSERT_EQ(window.click().outcome, RunOutcome::Completed) << c.what;
+        const CreateResult r = testing::repackLike(tmp / "out", tmp / "OLD.VCT", tmp / "NEW.VCT");
+        ASSERT_EQ(r.problem, CreateProblem::None) << c.what << ": " << describe(r);
+        const std::string repacked = readFile(tmp / "NEW.VCT");
+        EXPECT_EQ(testing::repackDifference(c.archive, repacked), "") << c.what;
+        if (c.ours) {
+            EXPECT_TRUE(repacked == c.archive) << c.what;
+        }
+    }
 }
 
 TEST(HeaderLike, TakesKindAndHeaderBytes) {
@@ -264,7 +672,7 @@ private:
     std::mt19937 random_;
 };
 
-TEST(CreateArchive, ExtractingGivesBackExactlyTheFilesItWasMadeFrom) {
+TEST(RoundTrip, OurArchivesExtractToTheirFilesAndRepackToThemselves) {
     NameMaker maker(20240611);
     for (int round = 0; round < 40; ++round) {
         TempDir tmp;
@@ -290,6 +698,9 @@ TEST(CreateArchive, ExtractingGivesBackExactlyTheFilesItWasMadeFrom) {
         ASSERT_EQ(r.outcome, RunOutcome::Completed) << round;
         EXPECT_EQ(r.members, made.size());
         EXPECT_EQ(filesIn(tmp / "out"), made) << round;
+        ASSERT_EQ(testing::repackLike(tmp / "out", tmp / "A.VCT", tmp / "B.VCT").problem,
+                  CreateProblem::None);
+        EXPECT_TRUE(readFile(tmp / "B.VCT") == readFile(tmp / "A.VCT")) << round;
     }
 }
 

@@ -61,7 +61,7 @@ std::vector<Case> cases() {
         {"refused names",
          ArchiveBuilder()
              .member("..\\UP", "TXT", "")
-             .member("BAD\x80", "TXT", "")
+             .member("BAD\x81", "TXT", "")
              .rawRecord(std::string("\0", 1) + std::string(19, ' ') + "TXT" + '\0', 0, 0)
              .bytes(),
          {"name-has-separator #0", "name-not-cp932 #1", "name-not-a-file-name #2"},

@@ -18,8 +18,23 @@ TEST(Cp932, MapsAsWindowsDoes) {
     EXPECT_EQ(cp932::toUtf8(""), "");
 }
 
+// glibc lacks these five; Windows maps them, so names holding them extract and pack again.
+TEST(Cp932, MapsTheSingleBytesOnlyWindowsHasBothWays) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x80", "\u0080"}, {"\xA0", "\uF8F0"}, {"\xFD", "\uF8F1"},
+        {"\xFE", "\uF8F2"}, {"\xFF", "\uF8F3"}, {"A\xFF\x95\x5C\x80Z", "A\uF8F3表\u0080Z"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(cp932::toUtf8(bytes), text) << bytes;
+        EXPECT_EQ(cp932::toUtf8Lossy(bytes), text) << bytes;
+        EXPECT_EQ(cp932::fromUtf8(text), bytes) << bytes;
+    }
+    EXPECT_FALSE(cp932::fromUtf8("\uF8F4").has_value());  // the private-use area goes no further
+    EXPECT_FALSE(cp932::fromUtf8("\u0081").has_value());
+}
+
 TEST(Cp932, RejectsWhatIsNotCodePage932) {
-    for (const std::string bad : {"\x80", "\xA0", "\xFD", "\x81", "AB\x81", "\x81\x20"})
+    for (const std::string bad : {"\x81", "AB\x81", "\x81\x20", "\x81\x7F", "\xFC\xFD"})
         EXPECT_FALSE(cp932::toUtf8(bad).has_value()) << bad;
     EXPECT_FALSE(cp932::fromUtf8("😀").has_value());
     EXPECT_FALSE(cp932::fromUtf8("\xC3").has_value());  // not UTF-8
@@ -27,9 +42,7 @@ TEST(Cp932, RejectsWhatIsNotCodePage932) {
 }
 
 TEST(Cp932, LossyShowsEveryValidCharacter) {
-    EXPECT_EQ(cp932::toUtf8Lossy("A\x80"
-                                 "B\x95\x5C\xFD"),
-              "A\uFFFDB表\uFFFD");
+    EXPECT_EQ(cp932::toUtf8Lossy("A\x81 B\x95\x5C\x81"), "A\uFFFD B表\uFFFD");
     EXPECT_EQ(cp932::toUtf8Lossy(std::string(300, 'x') + "\x81"), std::string(300, 'x') + "\uFFFD");
 }
 
@@ -48,8 +61,9 @@ TEST(CheckName, RefusesWhatCannotBeAFileOfItsOwn) {
         {"A/B.BMP", NameProblem::HasSeparator},
         {"C:.BMP", NameProblem::HasSeparator},
         {"\x5C.BMP", NameProblem::HasSeparator},
-        {"\x80.BMP", NameProblem::NotCp932},
-        {"AB\x81", NameProblem::NotCp932},  // a lead byte with no trail byte
+        {"\x80\xA0\xFD.BMP", NameProblem::None},  // single bytes glibc lacks
+        {"\x81\x7F.BMP", NameProblem::NotCp932},  // a lead byte with a trail byte it cannot have
+        {"AB\x81", NameProblem::NotCp932},        // a lead byte with no trail byte
         {"", NameProblem::NotAFileName},
         {".", NameProblem::NotAFileName},
         {"..", NameProblem::NotAFileName},
