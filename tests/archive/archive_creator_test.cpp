@@ -379,6 +379,16 @@ NameField plainField(std::string_view stem, std::string_view ext) {
 // A NUL cuts the name to "NUL" and byte 23 holds 0x7F: neither may be lost.
 const std::string OddField = std::string("NUL\0CUT", 7) + std::string(13, ' ') + "BIN\x7F";
 
+// Opens an archive to take members from, and reads its directory.
+Directory opened(ArchiveFile& archive, const std::string& path) {
+    bool recognised = false;
+    Directory directory;
+    EXPECT_EQ(archive.open(path), 0);
+    EXPECT_EQ(archive.recognise(recognised), 0);
+    EXPECT_EQ(archive.readDirectory(directory), 0);
+    return directory;
+}
+
 TEST(WriteArchive, TakesMembersOfAnOpenArchiveFilesAndBytes) {
     TempDir tmp;
     ArchiveBuilder(3)
@@ -389,11 +399,7 @@ TEST(WriteArchive, TakesMembersOfAnOpenArchiveFilesAndBytes) {
         .write(tmp / "OLD.VCT");
     writeFile(tmp / "F.TXT", "from a file");
     ArchiveFile old(Io::system());
-    bool recognised = false;
-    Directory directory;
-    ASSERT_EQ(old.open(tmp / "OLD.VCT"), 0);
-    ASSERT_EQ(old.recognise(recognised), 0);
-    ASSERT_EQ(old.readDirectory(directory), 0);
+    const Directory directory = opened(old, tmp / "OLD.VCT");
     ArchiveHeader header;
     ASSERT_EQ(headerLike(tmp / "OLD.VCT", header).problem, CreateProblem::None);
     const std::vector<MemberSource> sources = {
@@ -425,11 +431,7 @@ TEST(WriteArchive, ARefusalNamesTheSourceByIndex) {
         .member("OUT", "DAT", "", 5000, 10)
         .write(tmp / "A.VCT");
     ArchiveFile archive(Io::system());
-    bool recognised = false;
-    Directory directory;
-    ASSERT_EQ(archive.open(tmp / "A.VCT"), 0);
-    ASSERT_EQ(archive.recognise(recognised), 0);
-    ASSERT_EQ(archive.readDirectory(directory), 0);
+    const Directory directory = opened(archive, tmp / "A.VCT");
     MemberSource endsTheDirectory = MemberSource::inMemory("X.TXT", "x");
     endsTheDirectory.field = fieldOf("TWENTY_BYTES_OF_STEMTXT\0"s);
     struct Case {
