@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
@@ -105,7 +106,8 @@ private:
     int createDirectory(const std::string& dir);
     void removeStaleTemporaries(const std::string& dir);
     // False when the run must end; the message has been shown.
-    bool extractMember(std::size_t index, const DirEntry& entry);
+    // `done` members came before it; `index` is its place in the directory.
+    bool extractMember(std::size_t done, std::size_t index, const DirEntry& entry);
 
     RunWindow& window_;
     bool& stopRequested_;
@@ -147,11 +149,17 @@ RunResult Run::operator()(bool& reachedRunning) {
         window_.showMessage({MessageId::CannotRead, Problem::System, e, archivePath_});
         return {RunOutcome::CannotRead};
     }
-    result_.members = directory.entries.size();
+    std::vector<std::size_t> picked;
+    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+        const DirEntry& e = directory.entries[i];
+        if (!options_.picks || options_.picks(i, cp932::toUtf8Lossy(memberName(e))))
+            picked.push_back(i);
+    }
+    result_.members = picked.size();
     window_.clearList();
     if (!outputDirectoryReady()) return {RunOutcome::CannotCreateDir, result_.members};
-    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
-        if (!extractMember(i, directory.entries[i])) {
+    for (std::size_t k = 0; k < picked.size(); ++k) {
+        if (!extractMember(k, picked[k], directory.entries[picked[k]])) {
             result_.outcome = RunOutcome::MemberFailed;
             return result_;
         }
@@ -209,7 +217,7 @@ void Run::removeStaleTemporaries(const std::string& dir) {
     if (fd >= 0) result_.temporariesRemoved = removeTemporariesOfEndedProcesses(io_, fd);
 }
 
-bool Run::extractMember(std::size_t index, const DirEntry& entry) {
+bool Run::extractMember(std::size_t done, std::size_t index, const DirEntry& entry) {
     const std::string raw = memberName(entry);
     const CheckedName name = checkName(raw);
     // A valid name is already converted; only a refused one needs the lossy form for display.
@@ -222,8 +230,10 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
     std::string path = dirText;
     if (!path.empty()) path += '/';
     if (refused) {
-        window_.showMessage(
-            {MessageId::CannotWrite, Problem::RefusedName, 0, path + shown, shown, name.problem});
+        window_.showMessage({MessageId::CannotWrite, Problem::RefusedName, 0, path + shown, shown,
+                             name.problem, index,
+                             std::string(entry.name.begin(),
+                                         entry.name.begin() + BaseNameLength + ExtensionLength)});
         return false;
     }
     path += name.fileName;
@@ -253,8 +263,8 @@ bool Run::extractMember(std::size_t index, const DirEntry& entry) {
         ++result_.written;
         result_.bytes += static_cast<std::uint64_t>(std::max<std::int32_t>(entry.size, 0));
     }
-    window_.setStatusText(progressText(index + 1, result_.members));
-    window_.progressChanged(index + 1, result_.members, result_.bytes);
+    window_.setStatusText(progressText(done + 1, result_.members));
+    window_.progressChanged(done + 1, result_.members, result_.bytes);
     return true;
 }
 

@@ -20,9 +20,16 @@ public:
         : archive_(std::move(archive)),
           outDir_(std::move(outDir)),
           options_(options),
-          progress_(progress) {
+          progress_(progress),
+          filter_(options.only) {
         runOptions_.keepExisting = options.keep;
+        if (!filter_.empty())
+            runOptions_.picks = [this](std::size_t, std::string_view name) {
+                return filter_.picks(name);
+            };
     }
+
+    const vct::NameFilter& filter() const { return filter_; }
 
     vct::RunResult click() { return vct::actClick(*this, busy_, stopRequested_, runOptions_); }
 
@@ -53,6 +60,7 @@ private:
     std::string archive_, outDir_;
     const ExtractOptions& options_;
     Progress& progress_;
+    vct::NameFilter filter_;
     vct::RunOptions runOptions_;
     bool busy_ = false, stopRequested_ = false, stopClicked_ = false;
 };
@@ -77,7 +85,13 @@ bool extractOne(const std::string& archive, const ExtractOptions& options, Progr
     if (r.outcome == vct::RunOutcome::Interrupted)
         say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
             counted(r.members, "member"));
-    return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
+    // The patterns were tried on the whole directory, if it was read.
+    const bool read = r.outcome != vct::RunOutcome::CannotOpen &&
+                      r.outcome != vct::RunOutcome::CannotRead &&
+                      r.outcome != vct::RunOutcome::NotVct;
+    const bool matched = !read || allMatched(window.filter(), archive);
+    return matched &&
+           (r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted);
 }
 
 }  // namespace

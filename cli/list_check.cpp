@@ -16,17 +16,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
-}
-
 // The directory as extraction reads it; false after the failure has been said.
 bool readDirectory(const std::string& path, vct::Directory& directory) {
     vct::DirectoryReadResult read = vct::readArchiveDirectory(path, vct::Io::system());

@@ -17,9 +17,15 @@ std::string readFailure(const vct::Message& m, std::string_view archive) {
     return line + "cannot read: " + vct::reasonOf(m);
 }
 
+// A name that shows nothing is told by its place and its bytes.
+std::string memberText(const vct::Message& m) {
+    if (!m.member.empty()) return m.member;
+    return "member " + std::to_string(m.index + 1) + " (name bytes " + hex(m.nameBytes) + ")";
+}
+
 std::string writeFailure(const vct::Message& m, std::string_view archive) {
     if (m.problem == vct::Problem::RefusedName)
-        return std::string(archive) + ": " + m.member + ": " + vct::reasonOf(m) + ", refused";
+        return std::string(archive) + ": " + memberText(m) + ": " + vct::reasonOf(m) + ", refused";
     return m.path + ": cannot write: " + vct::reasonOf(m);
 }
 
@@ -43,6 +49,17 @@ bool isC1(std::string_view s, std::size_t i) {
 }
 
 }  // namespace
+
+std::string hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
 
 std::string printable(std::string_view text) {
     std::string out;

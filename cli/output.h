@@ -25,6 +25,9 @@ void print(std::string_view text);
 // matches it.
 bool allMatched(const vct::NameFilter& filter, std::string_view archive);
 
+// Lowercase hexadecimal, two digits a byte.
+std::string hex(std::string_view bytes);
+
 // "1 member", "2 members"
 std::string counted(std::size_t n, std::string_view noun);
 

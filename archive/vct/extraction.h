@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ public:
 struct RunOptions {
     bool keepExisting = false;  // skip members whose path names a regular file from before the run
     Io* io = nullptr;           // the system's when null
+    // Null takes every member. A member it refuses, given its place in the directory and its name
+    // as the list would show it, is not in the run at all: not listed, written or counted.
+    std::function<bool(std::size_t index, std::string_view shownName)> picks;
 };
 
 enum class RunOutcome {

@@ -42,6 +42,10 @@ struct Message {
     std::string path;    // the archive, directory or output file concerned
     std::string member;  // the member's name for display, when a member is concerned
     NameProblem name = NameProblem::None;
+    // For a refused name: the member's place in the directory (from 0) and its record's name
+    // bytes as they stand, for a front end that must show a name that shows nothing.
+    std::size_t index = 0;
+    std::string nameBytes;
 };
 
 // Why the message is shown, in English, for front ends that say more than the box: the system's

@@ -309,8 +309,13 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     const std::vector<Row> rows = {
         {{"bogus"}, 2, "\"bogus\" is not a command; the commands are " + commands},
         {{}, 2, "a command is needed: " + commands + "; see quillmere-cli --help"},
+        {{"extract", "-q", "NONAME.VCT"},
+         1,
+         "NONAME.VCT: member 2 (name bytes 0041422020202020202020202020202020202020545854): "
+         "name is not a file name, refused"},
         {{"list", "PIPE.VCT"}, 1, "PIPE.VCT: cannot read: not a regular file"},
         {{"check", "PIPE.VCT"}, 1, "PIPE.VCT: cannot read: not a regular file"},
+        {{"extract", "PIPE.VCT", "-o", "out"}, 1, "PIPE.VCT: cannot read: not a regular file"},
         // C0 and C1 controls from the command line, as from an archive, never reach the terminal.
         {{"list", "NO\x1b[2J\xc2\x9b\x9bPE.VCT"},
          1,
@@ -331,6 +336,7 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     // The refusals came before anything was written.
     EXPECT_EQ(namesIn(tmp / "sub"), (std::vector<std::string>{"...VCT", "..VCT", ".VCT"}));
     EXPECT_FALSE(fs::exists(tmp / "BG"));
+    EXPECT_EQ(namesIn(tmp / "NONAME"), (std::vector<std::string>{"OK.TXT"}));
 }
 
 // --only picks members by wildcards in any letter case; a pattern that picks nothing is named.
@@ -377,6 +383,24 @@ TEST_F(Cli, OnlyPicksMembersAndNamesAPatternThatPicksNone) {
     EXPECT_EQ(json[0]["members"], 5);
     EXPECT_EQ(json[0]["picked"], 3);
     EXPECT_EQ(json[0]["ok"], false);  // BG02.BMP lies outside the archive
+
+    // Extraction writes the picked members only, the later of equal names last, and leaves out
+    // the one that would fail.
+    const auto picked =
+        runCli({"extract", "-q", "BG.VCT", "--only", "bg01.bmp", "--only", "*.txt"}, dir());
+    EXPECT_EQ(picked.status, 0) << picked.err;
+    EXPECT_EQ(picked.err, "");
+    EXPECT_EQ(namesIn(tmp / "BG"), (std::vector<std::string>{"BG01.BMP", "表.TXT"}));
+    EXPECT_EQ(readFile(tmp / "BG" / "BG01.BMP"), "later");
+    // The members left out are not counted either.
+    const auto bar = runCli({"extract", "BG.VCT", "-o", "bar", "--only", "SE1.WAV"}, dir(),
+                            {.terminalStderr = true});
+    EXPECT_NE(bar.err.find("] 001 / 001  7 B"), std::string::npos) << bar.err;
+    const auto unmatched = runCli(
+        {"extract", "-q", "BG.VCT", "-o", "u", "--only", "SE1.WAV", "--only", "*.PNG"}, dir());
+    EXPECT_EQ(unmatched.status, 1);
+    EXPECT_EQ(unmatched.err, none);
+    EXPECT_EQ(namesIn(tmp / "u"), (std::vector<std::string>{"SE1.WAV"}));
 }
 
 TEST_F(Cli, CreateFromADirectoryThenExtractGivesTheFilesBack) {
