@@ -1,5 +1,7 @@
 // Writes the benchmark inputs: each case as a VCT archive and as the same members in a plain
-// directory (which the script packs with tar), so both extractors produce identical trees.
+// directory (which the script packs with tar), so every extractor produces identical trees.
+// Cases: tiny (many 100-byte members), mixed (16 B to 4 MiB), huge (one member), quad (four
+// equal members).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,6 +94,9 @@ void fill(std::vector<std::uint8_t>& data, std::mt19937_64& rng) {
     }
 }
 
+// Members of a GiB are written in pieces, each to the archive and to the member's own file.
+constexpr std::uint64_t Piece = 4ull << 20;
+
 void writeCase(const fs::path& work, const Case& c, std::mt19937_64& rng) {
     const fs::path archive = work / (c.name + ".vct");
     const fs::path tree = work / c.name;
@@ -103,12 +108,15 @@ void writeCase(const fs::path& work, const Case& c, std::mt19937_64& rng) {
              archive);
     std::vector<std::uint8_t> data;
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {
-        data.resize(c.sizes[i]);
-        fill(data, rng);
-        writeAll(out, data.data(), data.size(), archive);
         const fs::path file = tree / (memberStem(c, i) + "." + c.ext);
         const int fd = create(file);
-        writeAll(fd, data.data(), data.size(), file);
+        for (std::uint64_t left = c.sizes[i]; left > 0;) {
+            data.resize(std::min(left, Piece));
+            fill(data, rng);
+            writeAll(out, data.data(), data.size(), archive);
+            writeAll(fd, data.data(), data.size(), file);
+            left -= data.size();
+        }
         closeChecked(fd, file);
     }
     closeChecked(out, archive);
@@ -117,19 +125,26 @@ void writeCase(const fs::path& work, const Case& c, std::mt19937_64& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s WORKDIR TINY_MEMBERS MIXED_BYTES SEED\n", argv[0]);
+    if (argc != 7) {
+        std::fprintf(
+            stderr,
+            "usage: %s WORKDIR TINY_MEMBERS MIXED_BYTES HUGE_BYTES QUAD_MEMBER_BYTES SEED\n",
+            argv[0]);
         return 2;
     }
     try {
         const fs::path work = argv[1];
         const auto tinyMembers = std::min<std::uint64_t>(std::stoull(argv[2]), vct::MaxMembers);
-        std::mt19937_64 rng(std::stoull(argv[4]));
+        std::mt19937_64 rng(std::stoull(argv[6]));
         fs::create_directories(work);
         const Case tiny{"tiny", 'T', "DAT",
                         std::vector<std::uint64_t>(std::max<std::uint64_t>(tinyMembers, 1), 100)};
         const Case mixed{"mixed", 'M', "BIN", mixedSizes(std::stoull(argv[3]), rng)};
-        for (const Case& c : {tiny, mixed}) writeCase(work, c, rng);
+        const Case huge{"huge", 'H', "BIN", {std::max<std::uint64_t>(std::stoull(argv[4]), 1)}};
+        const Case quad{
+            "quad", 'Q', "BIN",
+            std::vector<std::uint64_t>(4, std::max<std::uint64_t>(std::stoull(argv[5]), 1))};
+        for (const Case& c : {tiny, mixed, huge, quad}) writeCase(work, c, rng);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
         return 1;
