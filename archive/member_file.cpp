@@ -18,6 +18,9 @@ namespace vct {
 namespace {
 
 constexpr std::size_t BufferSize = 1 << 20;
+// Small members lie side by side in most archives: one read of this much serves the next ones
+// too, which spares a system call per member when there are thousands of tiny ones.
+constexpr std::size_t ReadAhead = 64 << 10;
 
 // An unnamed file can only be named through AT_EMPTY_PATH (which older kernels allow only with
 // CAP_DAC_READ_SEARCH) or through its /proc/self/fd link; without /proc, temporary names it is.
@@ -154,6 +157,7 @@ MemberFileWriter::MemberFileWriter(Io& io)
 
 WriteOutcome MemberFileWriter::copy(int archiveFd, std::int64_t offset, std::int64_t size,
                                     int outFd, std::int64_t outOffset) {
+    ahead_ = {};
     std::int64_t remaining = std::max<std::int64_t>(size, 0);
     while (remaining > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(remaining, BufferSize));
@@ -170,18 +174,43 @@ WriteOutcome MemberFileWriter::copy(int archiveFd, std::int64_t offset, std::int
     return {};
 }
 
+bool keptAsItStands(Io& io, int dirFd, const std::string& name) {
+    struct stat st {};
+    return io.fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
 WriteOutcome MemberFileWriter::write(int dirFd, const std::string& name, int archiveFd,
                                      std::int64_t offset, std::int64_t size, bool keepExisting) {
-    struct stat st {};
-    if (keepExisting && io_.fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
-        return {WriteStatus::Skipped, 0};
+    if (keepExisting && keptAsItStands(io_, dirFd, name)) return {WriteStatus::Skipped, 0};
     PendingFile file(io_);
     if (const int e = file.create(dirFd, dirFd != namedOnlyDir_))
         return {WriteStatus::CreateFailed, e};
     if (!file.unnamed()) namedOnlyDir_ = dirFd;
-    const WriteOutcome copied = copy(archiveFd, offset, size, file.fd());
-    if (copied.status != WriteStatus::Written) return copied;
+    if (const std::uint8_t* bytes = readAhead(archiveFd, offset, size)) {
+        if (const int e = writeAllAt(io_, file.fd(), bytes, static_cast<std::size_t>(size), 0))
+            return {WriteStatus::WriteFailed, e};
+    } else if (const WriteOutcome copied = copy(archiveFd, offset, size, file.fd());
+               copied.status != WriteStatus::Written) {
+        return copied;
+    }
     return file.publish(name);
+}
+
+// The member's bytes from what an earlier read brought in, or from one read that also brings in
+// what follows; null when it is not small or that read falls short, and copy() reads it exactly
+// (and meets a failure the way it would without reading ahead).
+const std::uint8_t* MemberFileWriter::readAhead(int archiveFd, std::int64_t offset,
+                                                std::int64_t size) {
+    if (size <= 0 || size > static_cast<std::int64_t>(ReadAhead)) return nullptr;
+    const bool held = ahead_.fd == archiveFd && offset >= ahead_.offset &&
+                      offset + size <= ahead_.offset + ahead_.length;
+    if (!held) {
+        const ssize_t got = io_.pread(archiveFd, buffer_.get(), ReadAhead, offset);
+        ahead_ = {};
+        if (got < size) return nullptr;
+        ahead_ = {archiveFd, offset, got};
+    }
+    return buffer_.get() + (offset - ahead_.offset);
 }
 
 std::size_t removeTemporariesOfEndedProcesses(Io& io, int dirFd) {

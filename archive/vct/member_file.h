@@ -62,7 +62,8 @@ private:
 };
 
 // Owns one copy buffer; an instance is used by one thread at a time, and any number of
-// instances may write into one directory at once.
+// instances may write into one directory at once. Small members are served from bytes read
+// ahead, so an instance is meant for one open archive (a new one for the next).
 class MemberFileWriter {
 public:
     explicit MemberFileWriter(Io& io);
@@ -80,10 +81,21 @@ public:
                                     int outFd, std::int64_t outOffset = 0);
 
 private:
+    [[nodiscard]] const std::uint8_t* readAhead(int archiveFd, std::int64_t offset,
+                                                std::int64_t size);
+
     Io& io_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     int namedOnlyDir_ = -1;  // a directory whose file system has no unnamed files
+    struct {
+        int fd = -1;
+        std::int64_t offset = 0, length = 0;
+    } ahead_;  // what the buffer holds of which archive, after a read ahead
 };
+
+// With --keep, whether what stands at `name` in the directory open as `dirFd` stays and the
+// member is skipped: a regular file, or a link to one.
+[[nodiscard]] bool keptAsItStands(Io& io, int dirFd, const std::string& name);
 
 // Removes the temporary files (isTemporaryName) in the directory open as `dirFd` that processes
 // which no longer run had left there, and says how many.

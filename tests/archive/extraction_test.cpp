@@ -479,7 +479,8 @@ TEST_F(Extraction, RemovesOnlyTheTemporariesOfEndedProcesses) {
                         {".qm-" + ended + ".tmp", "not one of ours either"},
                         {"A.TXT", "old"}};
     for (const auto& [name, data] : left) writeFile(fs::path(window.outDir) / name, data);
-    for (const std::string name : {".qm-" + ended + "-0.tmp", ".quillmere-" + ended + "-12.tmp"})
+    for (const std::string& name :
+         std::vector<std::string>{".qm-" + ended + "-0.tmp", ".quillmere-" + ended + "-12.tmp"})
         writeFile(fs::path(window.outDir) / name, "left by a kill");
     const RunResult r = window.click();
     EXPECT_EQ(r.temporariesRemoved, 2u);
