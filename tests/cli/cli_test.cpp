@@ -248,6 +248,13 @@ TEST_F(Cli, ListPrintsNamesOffsetsSizesAndRawBytes) {
         {"name": "表.TXT", "offset": 0, "size": -5, "raw": "955c2e545854"},
         {"name": "BAD\uFFFD.DAT", "offset": 153, "size": 1, "raw": "424144812e444154"}])");
     EXPECT_EQ(json, expected);
+
+    // A C1 control (0x80 is U+0080) is "?" on a terminal, and an escape in JSON.
+    ArchiveBuilder().member("C1\x80", "TXT", "x").write(tmp / "C1.VCT");
+    EXPECT_EQ(runCli({"list", "C1.VCT"}, dir()).out, "C1?.TXT\n");
+    const std::string c1 = runCli({"list", "--json", "C1.VCT"}, dir()).out;
+    EXPECT_NE(c1.find(R"("C1\u0080.TXT")"), std::string::npos) << c1;
+    EXPECT_EQ(nlohmann::json::parse(c1)[0]["name"], "C1\u0080.TXT");
 }
 
 TEST_F(Cli, ListFailsLikeExtract) {
