@@ -220,7 +220,7 @@ private:
             if (io_.fstat(fd, &st) != 0)
                 r = failure(CreateProblem::ReadFailed, errno, s, i);
             else if (st.st_size != size)
-                r = failure(CreateProblem::FileShrank, 0, s, i);
+                r = failure(CreateProblem::FileChanged, 0, s, i);
         }
         static_cast<void>(io_.close(fd));  // only read from: its close has nothing to report
         return r;
@@ -235,7 +235,7 @@ private:
             const int readError = readFully(io_, fd, out_.tail(), want, from + done, got);
             if (stopped()) return {CreateProblem::Stopped, 0, target_};
             if (readError) return failure(CreateProblem::ReadFailed, readError, s, i);
-            if (got == 0) return failure(CreateProblem::FileShrank, 0, s, i);
+            if (got == 0) return failure(CreateProblem::FileChanged, 0, s, i);
             if (const int e = out_.advance(got)) return {CreateProblem::WriteFailed, e, target_};
             done += static_cast<std::int64_t>(got);
             bytes_ += got;
@@ -350,12 +350,13 @@ CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& i
 
 namespace {
 
-// The regular files of one input directory, sorted by name; the rest is reported.
+// The regular files of one input directory, sorted by name; the rest is reported, also sorted.
 CreateResult filesOf(const std::string& directory, std::vector<std::string>& files,
                      std::vector<SkippedEntry>& skipped) {
     using Why = SkippedEntry::Why;
     const std::string dir = directory.ends_with('/') ? directory : directory + "/";
     std::vector<std::string> names;
+    const std::size_t skippedBefore = skipped.size();
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -372,6 +373,8 @@ CreateResult filesOf(const std::string& directory, std::vector<std::string>& fil
         skipped.push_back({dir + name, why});
     }
     if (ec) return {CreateProblem::ReadFailed, ec.value(), directory};
+    std::sort(skipped.begin() + static_cast<std::ptrdiff_t>(skippedBefore), skipped.end(),
+              [](const SkippedEntry& a, const SkippedEntry& b) { return a.path < b.path; });
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) files.push_back(dir + name);
     return {};
@@ -471,7 +474,7 @@ std::string describe(const CreateResult& r) {
         {CreateProblem::TooManyMembers, "more than 8191 members"},
         {CreateProblem::TooLarge, "data would reach past byte 2147483647, beyond a 32-bit offset"},
         {CreateProblem::LikeNotVct, "not a VCT archive"},
-        {CreateProblem::FileShrank, "file changed size while it was read"},
+        {CreateProblem::FileChanged, "file changed size while it was read"},
         {CreateProblem::Stopped, "stopped, nothing written"},
         {CreateProblem::TargetIsDirectory, "is a directory, not written"},
         {CreateProblem::SameName, "same name as "},

@@ -17,14 +17,13 @@ struct NameProblemRow {
     std::string_view text;
 };
 
-constexpr std::array<NameProblemRow, 10> NameProblems{{
+constexpr std::array<NameProblemRow, 9> NameProblems{{
     {NameProblem::None, "", ""},
     {NameProblem::HasSeparator, "name-has-separator", "name holds a \\, / or :"},
     {NameProblem::NotCp932, "name-not-cp932", "name is not valid code page 932"},
     {NameProblem::NotAFileName, "name-not-a-file-name", "name is not a file name"},
     {NameProblem::NotInCp932, "name-not-in-cp932", "name cannot be written in code page 932"},
     {NameProblem::HasNul, "name-has-nul", "name holds a NUL byte"},
-    {NameProblem::StemEmpty, "name-stem-empty", "name has nothing before its last dot"},
     {NameProblem::StemTooLong, "name-stem-too-long",
      "name has more than 19 bytes before its last dot"},
     {NameProblem::ExtensionNotThree, "name-extension-not-three",

@@ -30,7 +30,7 @@ enum class CreateProblem {
     TooManyMembers,     // more than MaxMembers
     TooLarge,           // data past what a signed 32-bit offset can address
     LikeNotVct,         // the archive to take the header from is not one
-    FileShrank,         // a source's size changed while it was read
+    FileChanged,        // a source's size changed while it was read
     Stopped,            // asked to stop; nothing was left behind
     TargetIsDirectory,  // the archive's path names a directory
     SameName,           // two files of one name; extracting would keep only the later

@@ -17,7 +17,6 @@ enum class NameProblem {
     // Only when a record's name is made from a file's UTF-8 name:
     NotInCp932,         // a character code page 932 cannot hold, or one that comes back changed
     HasNul,             // a NUL byte
-    StemEmpty,          // nothing before the last dot
     StemTooLong,        // more than 19 bytes before the last dot (byte 19 must stay a space)
     ExtensionNotThree,  // not exactly three bytes after the last dot, or no dot at all
     StemTrailingSpace,  // extraction would drop it

@@ -337,7 +337,7 @@ TEST(CreateArchive, RefusesAFileThatChangesSizeWhileItIsRead) {
         };
         const CreateResult r =
             createArchive(tmp / "OLD.VCT", {tmp / "A.TXT", tmp / "CHANGING.DAT"}, {}, io);
-        EXPECT_EQ(r.problem, CreateProblem::FileShrank) << size;
+        EXPECT_EQ(r.problem, CreateProblem::FileChanged) << size;
         EXPECT_EQ(describe(r),
                   (tmp / "CHANGING.DAT").string() + ": file changed size while it was read");
         EXPECT_EQ(namesIn(tmp.path()),

@@ -93,7 +93,7 @@ QString Texts::createResult(const vct::CreateResult& r) {
             return tr("The data would reach past byte 2147483647, beyond a 32-bit offset.");
         case P::LikeNotVct:
             return tr("%1 is not a VCT archive.").arg(path);
-        case P::FileShrank:
+        case P::FileChanged:
             return tr("%1 changed its size while it was read.").arg(path);
         case P::Stopped:
             return tr("Stopped; nothing was written.");
@@ -175,8 +175,6 @@ QString Texts::nameProblem(vct::NameProblem problem) {
             return tr("The name cannot be written in code page 932.");
         case N::HasNul:
             return tr("The name holds a NUL byte.");
-        case N::StemEmpty:
-            return tr("The name has nothing before its last dot.");
         case N::StemTooLong:
             return tr("The name has more than 19 bytes before its last dot.");
         case N::ExtensionNotThree:

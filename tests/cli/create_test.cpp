@@ -1,0 +1,142 @@
+// `quillmere-cli create` as a user meets it: what it skips, what it refuses before writing, a
+// file-size limit, and repacking like an old archive.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "cli_process.h"
+#include "support/archive_builder.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace vct {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ArchiveBuilder;
+using testing::CliLimits;
+using testing::namesIn;
+using testing::readFile;
+using testing::runCli;
+using testing::TempDir;
+using testing::writeFile;
+using namespace std::string_literals;
+
+class CreateCli : public ::testing::Test {
+protected:
+    fs::path dir() const { return tmp.path(); }
+    TempDir tmp;
+};
+
+TEST_F(CreateCli, WarnsOfWhatItSkipsInADirectoryAndPacksTheRest) {
+    fs::create_directories(tmp / "src" / "sub");
+    writeFile(tmp / "src" / ".WAV", "no stem");
+    writeFile(tmp / "src" / "A.TXT", "a");
+    writeFile(tmp / "src" / ".qm-77-1.tmp", "a temporary of ours");
+    fs::create_symlink("A.TXT", tmp / "src" / "link.txt");
+    ASSERT_EQ(::mkfifo((tmp / "src" / "fifo").c_str(), 0600), 0);
+    const auto r = runCli({"create", "OUT.VCT", "src"}, dir());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "quillmere-cli: src/.qm-77-1.tmp: skipped, a temporary file of ours\n"
+              "quillmere-cli: src/fifo: skipped, not a regular file\n"
+              "quillmere-cli: src/link.txt: skipped, a symbolic link\n"
+              "quillmere-cli: src/sub: skipped, a directory\n");
+    EXPECT_EQ(runCli({"list", "OUT.VCT"}, dir()).out, ".WAV\nA.TXT\n");
+}
+
+// A socket cannot be opened even by root, which reads files whatever their mode.
+void makeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+TEST(CreateCliRefusals, RefuseBeforeWritingAnything) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string line;
+        std::function<void(const TempDir&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"the target is a directory",
+         {"create", "OUT", "A.TXT"},
+         "OUT: is a directory, not written",
+         [](const TempDir& t) { fs::create_directory(t / "OUT"); }},
+        {"an input cannot be read",
+         {"create", "OLD.VCT", "A.TXT", "S.TXT"},
+         "S.TXT: cannot read: No such device or address",
+         [](const TempDir& t) { makeSocket(t / "S.TXT"); }},
+        {"two files of one name",
+         {"create", "OLD.VCT", "a", "b"},
+         "b/SAME.TXT: same name as a/SAME.TXT, whose file extracting would replace",
+         [](const TempDir& t) {
+             fs::create_directory(t / "a");
+             fs::create_directory(t / "b");
+             writeFile(t / "a" / "SAME.TXT", "1");
+             writeFile(t / "b" / "SAME.TXT", "2");
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir t;
+        writeFile(t / "A.TXT", "a");
+        writeFile(t / "OLD.VCT", "old");
+        c.prepare(t);
+        const auto before = namesIn(t.path());
+        const auto r = runCli(c.args, t.path());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "quillmere-cli: " + c.line + "\n") << c.what;
+        EXPECT_EQ(namesIn(t.path()), before) << c.what;
+        EXPECT_EQ(readFile(t / "OLD.VCT"), "old") << c.what;
+    }
+}
+
+TEST_F(CreateCli, AFileSizeLimitIsAFailureThatLeavesNothing) {
+    writeFile(tmp / "BIG.DAT", std::string(5000, 'b'));
+    CliLimits limits;
+    limits.fileSize = 1000;
+    const auto r = runCli({"create", "BIG.VCT", "BIG.DAT"}, dir(), limits);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillmere-cli: BIG.VCT: cannot write: File too large\n");
+    EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"BIG.DAT"});
+}
+
+TEST_F(CreateCli, LikeKeepsTheOldNameFieldsAndOrderAndAddsNewNamesSorted) {
+    // Byte 23 of Z.TXT's record is set, and the old order is not sorted.
+    std::string z = "Z" + std::string(19, ' ') + "TXT\x7F";
+    ArchiveBuilder(4)
+        .headerBytes("header to keep")
+        .rawRecord(z, 0, 0)
+        .member("A", "TXT", "old a")
+        .member("\x95\x5C", "TXT", "omote")
+        .member("GONE", "TXT", "removed before the repack")
+        .write(tmp / "OLD.VCT");
+    ASSERT_EQ(runCli({"extract", "-q", "OLD.VCT"}, dir()).status, 0);
+    fs::remove(tmp / "OLD" / "GONE.TXT");
+    writeFile(tmp / "OLD" / "A.TXT", "new a");
+    writeFile(tmp / "OLD" / "N2.DAT", "2");
+    writeFile(tmp / "OLD" / "N1.DAT", "1");
+    const auto r = runCli({"create", "--like", "OLD.VCT", "NEW.VCT", "OLD"}, dir());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(runCli({"list", "NEW.VCT"}, dir()).out, "Z.TXT\nA.TXT\n表.TXT\nN1.DAT\nN2.DAT\n");
+    const std::string old = readFile(tmp / "OLD.VCT"), now = readFile(tmp / "NEW.VCT");
+    EXPECT_EQ(now.substr(0, 50), old.substr(0, 50));
+    EXPECT_EQ(now.substr(50, 24), z);
+    ASSERT_EQ(runCli({"extract", "-q", "NEW.VCT"}, dir()).status, 0);
+    EXPECT_EQ(readFile(tmp / "NEW" / "A.TXT"), "new a");
+}
+
+}  // namespace
+}  // namespace vct
