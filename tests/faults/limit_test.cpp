@@ -1,10 +1,14 @@
-// Real limits and a changing file system: a file-size limit, an output directory that goes away
-// or cannot be written, an archive cut short while the run copies from it.
+// Real limits and a changing file system: a file-size limit, few descriptors, an output directory
+// that goes away, is swapped for a link or cannot be written, an archive cut short while the run
+// copies from it.
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +79,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSizeLimit,
                                            SizeLimit{"InFirstBufferReplacing", 4096, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Takes every descriptor number up to the highest in use and sets the limit `free` above it.
+void leaveFreeDescriptors(int free) {
+    int highest = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        highest = std::max(highest, std::stoi(entry.path().filename()));
+    int fd = -1;
+    while ((fd = ::open("/dev/null", O_RDONLY)) >= 0 && fd <= highest) {
+    }
+    if (fd < 0) ::_exit(4);
+    ::close(fd);  // the first number above: free again
+    const rlimit limit{rlim_t(highest + 1 + free), rlim_t(highest + 1 + free)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(5);
+}
+
+// The run holds the archive, the output directory and a member's file: with fewer descriptors
+// than that it creates nothing, not even the directory, and says why.
+TEST_F(Limits, TooFewDescriptorsCreateNothing) {
+    for (const int free : {1, 2, 3}) {
+        const auto calls = inChild([&] {
+            leaveFreeDescriptors(free);
+            return callsAndError(window);
+        });
+        if (free < 3) {
+            expectEndedAt(calls, three.names, 0, CannotCreateBox);
+            EXPECT_EQ(calls.front(), "errno:" + std::to_string(EMFILE)) << free;
+            EXPECT_FALSE(fs::exists(out())) << free;
+        } else {
+            EXPECT_EQ(calls.front(), "errno:0");
+            EXPECT_EQ(filesIn(out()), three.filesBefore(3, false));
+        }
+    }
+}
+
 TEST_F(Limits, OutputDirectoryRemovedDuringTheRun) {
     window.onEvents = [&](std::size_t i) {
         if (i == 1) fs::remove_all(out());
@@ -84,6 +121,74 @@ TEST_F(Limits, OutputDirectoryRemovedDuringTheRun) {
     EXPECT_EQ(result.written, 1u);
     EXPECT_EQ(window.messages.back().error, ENOENT);
     EXPECT_EQ(filesIn(tmp.path()), (Files{{"BG.VCT", three.archive.bytes()}}));
+}
+
+// Swaps out/ for a link to elsewhere/: out/ goes to moved/.
+void swapForALink(const fs::path& dir) {
+    fs::rename(dir / "out", dir / "moved");
+    fs::create_symlink(dir / "elsewhere", dir / "out");
+}
+
+// The swap comes between looking at the member's name and creating its file.
+class SwapsBeforeTheSecondCreate : public Io {
+public:
+    explicit SwapsBeforeTheSecondCreate(fs::path dir) : dir_(std::move(dir)) {}
+    int openat(int dirFd, const char* name, int flags, mode_t mode) override {
+        if ((flags & O_WRONLY) && creates_++ == 1) swapForALink(dir_);
+        return Io::openat(dirFd, name, flags, mode);
+    }
+
+private:
+    fs::path dir_;
+    int creates_ = 0;
+};
+
+TEST_F(Limits, MembersStayInTheDirectoryOpenedWhenItIsSwappedForALink) {
+    fs::create_directory(tmp / "elsewhere");
+    SwapsBeforeTheSecondCreate io(tmp.path());
+    fs::create_directory(out());
+    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::Completed);
+    EXPECT_EQ(filesIn(tmp / "moved"), three.filesBefore(3, false));
+    EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+
+    // The same with a swap between members, seen by the window's events.
+    fs::remove(out());
+    fs::remove_all(tmp / "moved");
+    window.onEvents = [&](std::size_t i) {
+        if (i == 1) swapForALink(tmp.path());
+    };
+    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_EQ(filesIn(tmp / "moved"), three.filesBefore(3, false));
+    EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+}
+
+// A swap at a moment nobody chooses, by another thread, while thousands of members are written.
+TEST(SwappedDuringARun, NothingLandsWhereTheLinkPoints) {
+    TempDir tmp;
+    ArchiveBuilder archive;
+    for (int i = 0; i < 3000; ++i) archive.member("M" + std::to_string(i), "DAT", "x");
+    archive.write(tmp / "MANY.VCT");
+    fs::create_directory(tmp / "out");
+    fs::create_directory(tmp / "elsewhere");
+    FakeWindow window;
+    window.input = tmp / "MANY.VCT";
+    window.outDir = tmp / "out";
+    std::atomic<bool> swapped = false;
+    std::thread swapper([&] {
+        while (std::distance(fs::directory_iterator(tmp / "out"), {}) < 1000)
+            std::this_thread::yield();
+        swapForALink(tmp.path());
+        swapped = true;
+    });
+    // The swap must come before the run ends; the run waits for it at the latest here.
+    window.onEvents = [&](std::size_t i) {
+        while (i == 2000 && !swapped) std::this_thread::yield();
+    };
+    const RunResult r = window.click();
+    swapper.join();
+    EXPECT_EQ(r.outcome, RunOutcome::Completed);
+    EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+    EXPECT_EQ(filesIn(tmp / "moved").size(), 3000u);
 }
 
 struct NotWritable {
