@@ -9,6 +9,7 @@
 
 #include "About.h"
 #include "Application.h"
+#include "Browser.h"
 #include "UnitMain.h"
 #include "vct/io.h"
 
@@ -16,13 +17,19 @@ namespace {
 
 constexpr int ExitUsage = 2;  // as quillmere-cli
 
-// `quillmere [FILE]`. Gives the exit code when the program ends here (--help, --version, a wrong
-// command line), before any window exists.
-std::optional<int> readCommandLine(const QCoreApplication& application, QString& file) {
+// `quillmere [FILE]` or `quillmere --browse FILE`. Gives the exit code when the program ends here
+// (--help, --version, a wrong command line), before any window exists.
+std::optional<int> readCommandLine(const QCoreApplication& application, QString& file,
+                                   bool& browse) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Unpacks VCT game data archives."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption browser(
+        QStringLiteral("browse"),
+        QStringLiteral("Open FILE in the archive browser, to look inside, preview and repack it."),
+        QStringLiteral("FILE"));
+    parser.addOption(browser);
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("The archive to open; the directory beside it is proposed for its files."),
@@ -37,10 +44,12 @@ std::optional<int> readCommandLine(const QCoreApplication& application, QString&
         return 0;
     }
     const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
+    browse = parser.isSet(browser);
+    if (files.size() + (browse ? 1 : 0) > 1) {
         std::fputs("quillmere: one archive at a time (see --help)\n", stderr);
         return ExitUsage;
     }
+    if (browse) file = parser.value(browser);
     if (!files.isEmpty()) file = files.front();
     return std::nullopt;
 }
@@ -56,13 +65,21 @@ bool onlyPrints(int argc, char** argv) {
 
 int run(std::unique_ptr<TApplication>& application, int& argc, char** argv) {
     QString file;
+    bool browse = false;
     if (onlyPrints(argc, argv)) {
         describeApplication();
         const QCoreApplication printer(argc, argv);
-        return readCommandLine(printer, file).value_or(ExitUsage);
+        return readCommandLine(printer, file, browse).value_or(ExitUsage);
     }
     application = std::make_unique<TApplication>(argc, argv);
-    if (const std::optional<int> code = readCommandLine(*application, file)) return *code;
+    if (const std::optional<int> code = readCommandLine(*application, file, browse)) return *code;
+    if (browse) {
+        // The browser alone; a file it cannot open is said in a box, and another can be opened.
+        TBrowser browser;
+        browser.show();
+        browser.openArchive(file);
+        return application->exec();
+    }
     TFormMain FormMain;
     TAboutBox AboutBox;
     FormMain.setAboutBox(&AboutBox);

@@ -11,8 +11,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
@@ -503,4 +505,43 @@ void TBrowser::showFindings() {
     }
     ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
     ui_->FindingsBanner->setVisible(!lines.isEmpty());
+}
+
+TBrowser* TBrowser::browse(const QString& path) {
+    auto* browser = new TBrowser;
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->show();
+    browser->openArchive(path);
+    return browser;
+}
+
+namespace {
+
+// The entry goes below the field's own ones; it is greyed while the field names nothing.
+void showWithBrowseEntry(QMenu* menu, QWidget* field, const QString& archive, QPoint at) {
+    browser::loadTranslation();
+    menu->addSeparator();
+    QAction* entry = menu->addAction(TBrowser::tr("Browse the Archive…"));
+    entry->setObjectName(QStringLiteral("BrowseArchiveAction"));
+    entry->setToolTip(TBrowser::tr("Open the browser on the archive named in this field"));
+    entry->setEnabled(!archive.trimmed().isEmpty());
+    QObject::connect(entry, &QAction::triggered, [archive] { TBrowser::browse(archive); });
+    menu->exec(field->mapToGlobal(at));
+    delete menu;
+}
+
+}  // namespace
+
+void offerBrowser(QLineEdit* field, std::function<QString()> archive) {
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [=](QPoint at) {
+        showWithBrowseEntry(field->createStandardContextMenu(), field, archive(), at);
+    });
+}
+
+void offerBrowser(QPlainTextEdit* field, std::function<QString()> archive) {
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [=](QPoint at) {
+        showWithBrowseEntry(field->createStandardContextMenu(at), field, archive(), at);
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "browser/session.h"
 
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
 namespace Ui {
 class TBrowser;
 }
@@ -28,6 +32,8 @@ public:
     // Opens `path` in place of the archive shown, asking first about unsaved changes. A box says
     // why when it cannot; false then, or when the user cancelled.
     bool openArchive(const QString& path);
+    // A browser of its own on `path`, deleted when it is closed.
+    static TBrowser* browse(const QString& path);
     const browser::Session* session() const { return session_.get(); }
     // Work under way: an extraction or a save.
     bool busy() const { return job_ != nullptr; }
@@ -80,3 +86,8 @@ private:
     std::unique_ptr<QTemporaryDir> dragRoot_;  // the files dragged out, until the window closes
     int drags_ = 0;
 };
+
+// Gives a field's context menu an entry that opens a browser on the archive `archive` names when
+// the menu is shown: how the main window reaches the browser.
+void offerBrowser(QLineEdit* field, std::function<QString()> archive);
+void offerBrowser(QPlainTextEdit* field, std::function<QString()> archive);

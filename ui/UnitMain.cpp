@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "About.h"
+#include "Browser.h"
 #include "forms.h"
 #include "ui_UnitMain.h"
 #include "vct/output_dir.h"
@@ -114,6 +115,10 @@ void TFormMain::setUpWindow() {
         connect(field, &QLineEdit::textChanged, field, &QWidget::setToolTip);
     keepButtonsVisible();
     ui_->MemoList->viewport()->setAcceptDrops(false);
+    // Both context menus open the browser on the archive EditInput names.
+    const auto archive = [this] { return ui_->EditInput->text(); };
+    offerBrowser(ui_->EditInput, archive);
+    offerBrowser(ui_->MemoList, archive);
     for (QPushButton* button : {ui_->BitBtnFileOpen, ui_->btnAbout, ui_->BtnAct})
         button->installEventFilter(this);
     connect(ui_->BitBtnFileOpen, &QPushButton::clicked, this, &TFormMain::BitBtnFileOpenClick);

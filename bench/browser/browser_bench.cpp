@@ -3,6 +3,7 @@
 // memory the open browser takes for small and for large members.
 //
 // vct_bench_browser --cli PATH [--dir DIR] [--members N] [--runs N] [--results FILE]
+#include <malloc.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -74,11 +76,10 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
+// The heap in use: freed memory that the allocator keeps would hide growth from a count of
+// resident pages.
+long heapKiB() {
+    return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
 // Counts the table's paints, so that a timing can end at the first one.
@@ -93,11 +94,11 @@ public:
 
 struct Opened {
     double seconds;
-    long kib;  // resident memory the open browser added
+    long kib;  // heap the open browser holds
 };
 
 Opened openAndPaint(const fs::path& archive, int members) {
-    const long before = residentKiB();
+    const long before = heapKiB();
     QElapsedTimer clock;
     clock.start();
     TBrowser browser;
@@ -110,7 +111,7 @@ Opened openAndPaint(const fs::path& archive, int members) {
     while (watch.paints == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (table->model()->rowCount() != members) throw std::runtime_error("rows missing");
-    return {seconds, residentKiB() - before};
+    return {seconds, heapKiB() - before};
 }
 
 // Sorting by every column and filtering, each until the table has painted again.
@@ -129,6 +130,7 @@ std::map<std::string, double> sortAndFilter(const fs::path& archive) {
         QElapsedTimer clock;
         clock.start();
         step();
+        table->viewport()->update();  // a step that moves nothing still ends with a paint
         while (watch.paints == paints) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         times[what] = clock.nsecsElapsed() / 1e9;
     };
@@ -173,7 +175,7 @@ std::string report(const Options& o, const std::map<std::string, std::vector<dou
         text += line;
     }
     std::snprintf(line, sizeof line,
-                  "memory of the open browser: %ld KiB with members of 100 bytes, %ld KiB with "
+                  "heap of the open browser: %ld KiB with members of 100 bytes, %ld KiB with "
                   "members of 64 MiB\n",
                   smallKiB, largeKiB);
     text += line;

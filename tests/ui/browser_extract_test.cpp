@@ -88,15 +88,13 @@ TEST_F(BrowserExtract, ADirectoryThatCannotBeCreatedStopsItBeforeTheFirstMember)
     EXPECT_FALSE(std::filesystem::exists(dir / "two"));
 }
 
-// Reading a member takes a while, so that the user can press Stop in the middle. (Telling a
-// member's type reads less, and stays quick.)
+// Creating each member's file takes a while, so that the user can press Stop in the middle.
 class SlowIo : public vct::Io {
 public:
-    ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
-        if (count >= MemberSize) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return vct::Io::pread(fd, buffer, count, offset);
+    int openat(int dirFd, const char* name, int flags, mode_t mode) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return vct::Io::openat(dirFd, name, flags, mode);
     }
-    static constexpr std::size_t MemberSize = 4000;
 };
 
 TEST(BrowserStop, StopEndsTheExtractionBetweenMembersAndTheWindowAnswersMeanwhile) {
@@ -105,7 +103,7 @@ TEST(BrowserStop, StopEndsTheExtractionBetweenMembersAndTheWindowAnswersMeanwhil
     Files members;
     for (int i = 0; i < 60; ++i) {
         const std::string stem = "M" + std::to_string(100 + i);
-        const std::string bytes(SlowIo::MemberSize, char('a' + i % 26));
+        const std::string bytes(1000, char('a' + i % 26));
         builder.member(stem, "DAT", bytes);
         members[stem + ".DAT"] = bytes;
     }

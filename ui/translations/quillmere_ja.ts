@@ -5,657 +5,661 @@
     <name>Preview</name>
     <message>
         <source>It cannot be read: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>読めません: %1</translation>
     </message>
     <message>
         <source>The image cannot be decoded: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>画像を復号できません: %1</translation>
     </message>
     <message>
-        <source>The sound&apos;s header cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <source>The sound's header cannot be read.</source>
+        <translation>音声のヘッダーを読めません。</translation>
     </message>
 </context>
 <context>
     <name>TBrowser</name>
     <message>
         <source>Quillmere archive browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Quillmere アーカイブブラウザー</translation>
     </message>
     <message>
         <source>Filter by name: part of it, or a wildcard such as *.BMP</source>
-        <translation type="unfinished"></translation>
+        <translation>名前で絞り込み: 名前の一部、または *.BMP のようなワイルドカード</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル(&amp;F)</translation>
     </message>
     <message>
         <source>&amp;Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>編集(&amp;E)</translation>
     </message>
     <message>
         <source>E&amp;xtract</source>
-        <translation type="unfinished"></translation>
+        <translation>展開(&amp;X)</translation>
     </message>
     <message>
         <source>Tools</source>
-        <translation type="unfinished"></translation>
+        <translation>ツール</translation>
     </message>
     <message>
         <source>&amp;Open…</source>
-        <translation type="unfinished"></translation>
+        <translation>開く(&amp;O)…</translation>
     </message>
     <message>
         <source>Ctrl+O</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+O</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存(&amp;S)</translation>
     </message>
     <message>
         <source>Ctrl+S</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+S</translation>
     </message>
     <message>
         <source>Save &amp;As…</source>
-        <translation type="unfinished"></translation>
+        <translation>名前を付けて保存(&amp;A)…</translation>
     </message>
     <message>
         <source>Ctrl+Shift+S</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+Shift+S</translation>
     </message>
     <message>
         <source>&amp;Close</source>
-        <translation type="unfinished"></translation>
+        <translation>閉じる(&amp;C)</translation>
     </message>
     <message>
         <source>Ctrl+W</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+W</translation>
     </message>
     <message>
         <source>&amp;Undo</source>
-        <translation type="unfinished"></translation>
+        <translation>元に戻す(&amp;U)</translation>
     </message>
     <message>
         <source>Ctrl+Z</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+Z</translation>
     </message>
     <message>
         <source>&amp;Replace Bytes with File…</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルで中身を置き換え(&amp;R)…</translation>
     </message>
     <message>
         <source>&amp;Add Files…</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを追加(&amp;A)…</translation>
     </message>
     <message>
         <source>Ins</source>
-        <translation type="unfinished"></translation>
+        <translation>Ins</translation>
     </message>
     <message>
         <source>Re&amp;name…</source>
-        <translation type="unfinished"></translation>
+        <translation>名前を変更(&amp;N)…</translation>
     </message>
     <message>
         <source>F2</source>
-        <translation type="unfinished"></translation>
+        <translation>F2</translation>
     </message>
     <message>
         <source>Re&amp;move</source>
-        <translation type="unfinished"></translation>
+        <translation>削除(&amp;M)</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>Del</translation>
     </message>
     <message>
         <source>Extract &amp;Selected…</source>
-        <translation type="unfinished"></translation>
+        <translation>選択したものを展開(&amp;S)…</translation>
     </message>
     <message>
         <source>Ctrl+E</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+E</translation>
     </message>
     <message>
         <source>Extract &amp;All…</source>
-        <translation type="unfinished"></translation>
+        <translation>すべて展開(&amp;A)…</translation>
     </message>
     <message>
         <source>Ctrl+Shift+E</source>
-        <translation type="unfinished"></translation>
+        <translation>Ctrl+Shift+E</translation>
     </message>
     <message>
         <source>%1 cannot be opened.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を開けません。</translation>
     </message>
     <message>
         <source>It is not a VCT archive.</source>
-        <translation type="unfinished"></translation>
+        <translation>VCT アーカイブではありません。</translation>
     </message>
     <message>
         <source>Select a member to preview it.</source>
-        <translation type="unfinished"></translation>
+        <translation>メンバーを選ぶとプレビューを表示します。</translation>
     </message>
     <message>
         <source>Open an archive</source>
-        <translation type="unfinished"></translation>
+        <translation>アーカイブを開く</translation>
     </message>
     <message>
         <source>VCT files (*.vct)</source>
-        <translation type="unfinished"></translation>
+        <translation>VCT ファイル (*.vct)</translation>
     </message>
     <message>
         <source>All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>すべてのファイル (*)</translation>
     </message>
     <message>
         <source>Unsaved changes</source>
-        <translation type="unfinished"></translation>
+        <translation>未保存の変更</translation>
     </message>
     <message>
         <source>%1 has changes that are not saved.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 には保存していない変更があります。</translation>
     </message>
     <message>
         <source>Save them before you go on?</source>
-        <translation type="unfinished"></translation>
+        <translation>続ける前に保存しますか?</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
     <message>
         <source>Discard</source>
-        <translation type="unfinished"></translation>
+        <translation>破棄</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>Save the archive as</source>
-        <translation type="unfinished"></translation>
+        <translation>アーカイブに名前を付けて保存</translation>
     </message>
     <message>
         <source>%1 is not saved.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は保存されていません。</translation>
     </message>
     <message>
         <source>Quillmere browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Quillmere ブラウザー</translation>
     </message>
     <message>
         <source>%1 cannot be read: its bytes lie outside the archive.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を読めません: データがアーカイブの外にあります。</translation>
     </message>
     <message>
         <source>Replace the bytes of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 の中身を置き換え</translation>
     </message>
     <message>
-        <source>The member&apos;s bytes are not replaced.</source>
-        <translation type="unfinished"></translation>
+        <source>The member's bytes are not replaced.</source>
+        <translation>メンバーの中身は置き換えていません。</translation>
     </message>
     <message>
         <source>Add files</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを追加</translation>
     </message>
     <message>
         <source>No file is added.</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルは追加していません。</translation>
     </message>
     <message>
         <source>Rename</source>
-        <translation type="unfinished"></translation>
+        <translation>名前の変更</translation>
     </message>
     <message>
         <source>New name for %1:</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 の新しい名前:</translation>
     </message>
     <message>
         <source>The member is not renamed.</source>
-        <translation type="unfinished"></translation>
+        <translation>メンバーの名前は変えていません。</translation>
     </message>
     <message>
         <source>Nothing is extracted.</source>
-        <translation type="unfinished"></translation>
+        <translation>何も展開していません。</translation>
     </message>
     <message>
         <source>Extracting into %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 に展開しています</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>停止</translation>
     </message>
     <message>
         <source>Stopped after %1 of %2 members.</source>
-        <translation type="unfinished"></translation>
+        <translation>%2 個中 %1 個で停止しました。</translation>
     </message>
     <message>
         <source>Open an archive with File ▸ Open, or drop one here.</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル ▸ 開く でアーカイブを開くか、ここにドロップしてください。</translation>
     </message>
     <message>
         <source>%1[*] – Quillmere archive browser</source>
-        <translation type="unfinished"></translation>
+        <translation>%1[*] – Quillmere アーカイブブラウザー</translation>
     </message>
     <message>
         <source>%1 of %2 members shown, %3 of %4</source>
-        <translation type="unfinished"></translation>
+        <translation>%2 個中 %1 個を表示、%4 中 %3</translation>
     </message>
     <message>
         <source>Saving %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を保存しています</translation>
     </message>
     <message>
         <source>Stopped; %1 is as it was.</source>
-        <translation type="unfinished"></translation>
+        <translation>停止しました。%1 は元のままです。</translation>
     </message>
     <message>
         <source>%1 is not saved: member %2 %3 cannot go into it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は保存されていません: メンバー %2 %3 を入れられません。</translation>
     </message>
     <message>
         <source>Saved 1 member to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 に 1 個のメンバーを保存しました。</translation>
     </message>
     <message>
         <source>Saved %1 members to %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%2 に %1 個のメンバーを保存しました。</translation>
     </message>
     <message>
         <source>Extracted 1 member.</source>
-        <translation type="unfinished"></translation>
+        <translation>1 個のメンバーを展開しました。</translation>
     </message>
     <message>
         <source>Extracted %1 members.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 個のメンバーを展開しました。</translation>
     </message>
     <message>
         <source>Extraction ended after 1 member.</source>
-        <translation type="unfinished"></translation>
+        <translation>1 個で展開が止まりました。</translation>
     </message>
     <message>
         <source>Extraction ended after %1 members.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 個で展開が止まりました。</translation>
     </message>
     <message>
         <source>1 member was left out.</source>
-        <translation type="unfinished"></translation>
+        <translation>1 個のメンバーを除外しました。</translation>
     </message>
     <message>
         <source>%1 members were left out.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 個のメンバーを除外しました。</translation>
     </message>
     <message>
         <source>1 member cannot be read or extracted as it stands.</source>
-        <translation type="unfinished"></translation>
+        <translation>1 個のメンバーはこのままでは読めないか展開できません。</translation>
     </message>
     <message>
         <source>%1 members cannot be read or extracted as they stand.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 個のメンバーはこのままでは読めないか展開できません。</translation>
     </message>
     <message>
         <source>1 member has warnings.</source>
-        <translation type="unfinished"></translation>
+        <translation>1 個のメンバーに警告があります。</translation>
     </message>
     <message>
         <source>%1 members have warnings.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 個のメンバーに警告があります。</translation>
+    </message>
+    <message>
+        <source>Browse the Archive…</source>
+        <translation>アーカイブを閲覧…</translation>
+    </message>
+    <message>
+        <source>Open the browser on the archive named in this field</source>
+        <translation>この欄のアーカイブをブラウザーで開きます</translation>
     </message>
 </context>
 <context>
     <name>Texts</name>
     <message>
         <source>outside the archive</source>
-        <translation type="unfinished"></translation>
+        <translation>アーカイブ外</translation>
     </message>
     <message>
         <source>refused name</source>
-        <translation type="unfinished"></translation>
+        <translation>使えない名前</translation>
     </message>
     <message>
         <source>same name</source>
-        <translation type="unfinished"></translation>
+        <translation>同名</translation>
     </message>
     <message>
         <source>overlap</source>
-        <translation type="unfinished"></translation>
+        <translation>重なり</translation>
     </message>
     <message>
         <source>damaged</source>
-        <translation type="unfinished"></translation>
+        <translation>破損</translation>
     </message>
     <message>
         <source>The archive cannot be read: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>アーカイブを読めません: %1</translation>
     </message>
     <message>
         <source>This is not a VCT archive.</source>
-        <translation type="unfinished"></translation>
+        <translation>VCT アーカイブではありません。</translation>
     </message>
     <message>
         <source>Its %1 bytes at offset %2 lie outside the archive of %3 bytes; it cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>オフセット %2 からの %1 バイトが %3 バイトのアーカイブの外にあるため、読めません。</translation>
     </message>
     <message>
         <source>Extraction refuses it: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>展開では拒否されます: %1</translation>
     </message>
     <message>
         <source>Same name as member %1 (%2): extracting both keeps only this one.</source>
-        <translation type="unfinished"></translation>
+        <translation>メンバー %1 (%2) と同じ名前です。両方を展開すると、こちらだけが残ります。</translation>
     </message>
     <message>
         <source>Shares bytes with member %1 (%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>メンバー %1 (%2) とデータが重なっています。</translation>
     </message>
     <message>
         <source>Shares bytes with the header or the directory.</source>
-        <translation type="unfinished"></translation>
+        <translation>ヘッダーまたはディレクトリとデータが重なっています。</translation>
     </message>
     <message>
         <source>The directory runs to the end of the file without a terminating record.</source>
-        <translation type="unfinished"></translation>
+        <translation>ディレクトリが終端レコードのないままファイルの終わりまで続いています。</translation>
     </message>
     <message>
         <source>No record ends the directory, so the archive has no members.</source>
-        <translation type="unfinished"></translation>
+        <translation>ディレクトリを終えるレコードがないため、メンバーはありません。</translation>
     </message>
     <message>
         <source>%1 bytes at offsets %2 to %3 belong to no member.</source>
-        <translation type="unfinished"></translation>
+        <translation>オフセット %2 から %3 までの %1 バイトはどのメンバーにも属していません。</translation>
     </message>
     <message>
         <source>An archive holds at most 8191 members.</source>
-        <translation type="unfinished"></translation>
+        <translation>アーカイブに入るメンバーは 8191 個までです。</translation>
     </message>
     <message>
         <source>The data would reach past byte 2147483647, beyond a 32-bit offset.</source>
-        <translation type="unfinished"></translation>
+        <translation>データが 2147483647 バイト目を越え、32 ビットのオフセットで表せません。</translation>
     </message>
     <message>
         <source>Stopped; nothing was written.</source>
-        <translation type="unfinished"></translation>
+        <translation>停止しました。何も書き込んでいません。</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>%1: a member of that name is in the archive already.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: 同じ名前のメンバーがすでにあります。</translation>
     </message>
     <message>
         <source>%1: not a regular file.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: 通常のファイルではありません。</translation>
     </message>
     <message>
         <source>%1: cannot be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: 読めません: %2</translation>
     </message>
     <message>
         <source>%1 cannot be read: its bytes lie outside the archive.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を読めません: データがアーカイブの外にあります。</translation>
     </message>
     <message>
         <source>%1 cannot be read: the archive ends inside it.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を読めません: 途中でアーカイブが終わっています。</translation>
     </message>
     <message>
         <source>%1 is refused: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は拒否されました: %2</translation>
     </message>
     <message>
         <source>%1 cannot be read from %2: %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%2 から %1 を読めません: %3</translation>
     </message>
     <message>
         <source>The directory %1 cannot be created: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>ディレクトリ %1 を作れません: %2</translation>
     </message>
     <message>
         <source>%1 cannot be written: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を書き込めません: %2</translation>
     </message>
     <message>
         <source>The name holds a \, / or :.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前に \、/ または : が含まれています。</translation>
     </message>
     <message>
         <source>The name is not valid code page 932.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前がコードページ 932 として正しくありません。</translation>
     </message>
     <message>
         <source>The name is not a file name.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前がファイル名になりません。</translation>
     </message>
     <message>
         <source>The name cannot be written in code page 932.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前をコードページ 932 で表せません。</translation>
     </message>
     <message>
         <source>The name holds a NUL byte.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The name has nothing before its last dot.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前に NUL バイトが含まれています。</translation>
     </message>
     <message>
         <source>The name has more than 19 bytes before its last dot.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前の最後のドットの前が 19 バイトを超えています。</translation>
     </message>
     <message>
         <source>The name needs exactly three bytes after its last dot.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前の最後のドットの後はちょうど 3 バイトでなければなりません。</translation>
     </message>
     <message>
         <source>The name has a space just before its last dot.</source>
-        <translation type="unfinished"></translation>
+        <translation>名前の最後のドットの直前に空白があります。</translation>
     </message>
     <message>
         <source>%1 cannot be read: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を読めません: %2</translation>
     </message>
     <message>
         <source>%1 is not a regular file.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は通常のファイルではありません。</translation>
     </message>
     <message>
         <source>%1 is not a VCT archive.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は VCT アーカイブではありません。</translation>
     </message>
     <message>
         <source>%1 changed its size while it was read.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 は読んでいる間に大きさが変わりました。</translation>
     </message>
     <message>
         <source>%1 is a directory.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 はディレクトリです。</translation>
     </message>
     <message>
         <source>Its name is that of %1 too; extracting would keep only one.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 と同じ名前です。展開すると片方しか残りません。</translation>
     </message>
     <message>
         <source>Its bytes lie outside the archive, so they cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>データがアーカイブの外にあるため、読めません。</translation>
     </message>
     <message>
         <source>%1 is a symbolic link to nothing.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 はリンク先のないシンボリックリンクです。</translation>
     </message>
 </context>
 <context>
     <name>browser</name>
     <message>
         <source>text</source>
-        <translation type="unfinished"></translation>
+        <translation>テキスト</translation>
     </message>
     <message>
         <source>other</source>
-        <translation type="unfinished"></translation>
+        <translation>その他</translation>
     </message>
 </context>
 <context>
     <name>browser::ExtractDialog</name>
     <message>
         <source>Extract</source>
-        <translation type="unfinished"></translation>
+        <translation>展開</translation>
     </message>
     <message>
         <source>Browse…</source>
-        <translation type="unfinished"></translation>
+        <translation>参照…</translation>
     </message>
     <message>
         <source>A missing directory is created; files of the same names in it are replaced.</source>
-        <translation type="unfinished"></translation>
+        <translation>ディレクトリがなければ作ります。同じ名前のファイルは置き換えます。</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>Extract into</source>
-        <translation type="unfinished"></translation>
+        <translation>展開先</translation>
     </message>
     <message>
         <source>Write 1 member into the directory:</source>
-        <translation type="unfinished"></translation>
+        <translation>1 個のメンバーを書き出すディレクトリ:</translation>
     </message>
     <message>
         <source>Write %1 members into the directory:</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 個のメンバーを書き出すディレクトリ:</translation>
     </message>
 </context>
 <context>
     <name>browser::MemberModel</name>
     <message>
         <source>%1 (+%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (+%2)</translation>
     </message>
     <message>
         <source>Added from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 から追加</translation>
     </message>
     <message>
         <source>Bytes replaced by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 で中身を置き換え</translation>
     </message>
     <message>
         <source>Renamed from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 から名前を変更</translation>
     </message>
     <message>
         <source>#</source>
-        <translation type="unfinished"></translation>
+        <translation>#</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>名前</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>サイズ</translation>
     </message>
     <message>
         <source>Offset</source>
-        <translation type="unfinished"></translation>
+        <translation>オフセット</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>種類</translation>
     </message>
     <message>
         <source>Findings</source>
-        <translation type="unfinished"></translation>
+        <translation>検査結果</translation>
     </message>
 </context>
 <context>
     <name>browser::PreviewPane</name>
     <message>
         <source>unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>不明</translation>
     </message>
     <message>
         <source>%1:%2.%3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1:%2.%3</translation>
     </message>
     <message>
         <source>Select a member to preview it.</source>
-        <translation type="unfinished"></translation>
+        <translation>メンバーを選ぶとプレビューを表示します。</translation>
     </message>
     <message>
         <source>1:1</source>
-        <translation type="unfinished"></translation>
+        <translation>等倍</translation>
     </message>
     <message>
         <source>Show the picture at its own size instead of fitting it</source>
-        <translation type="unfinished"></translation>
+        <translation>画像を合わせずに元の大きさで表示します</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>再生</translation>
     </message>
     <message>
         <source>This build has no Qt Multimedia, so it cannot play sounds.</source>
-        <translation type="unfinished"></translation>
+        <translation>このビルドには Qt Multimedia がないため、音声を再生できません。</translation>
     </message>
     <message>
         <source>Reading…</source>
-        <translation type="unfinished"></translation>
+        <translation>読み込み中…</translation>
     </message>
     <message>
         <source>%1, %2 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>%1、%2 バイト</translation>
     </message>
     <message>
         <source>%1 picture, %2 × %3 pixels</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 画像、%2 × %3 ピクセル</translation>
     </message>
     <message>
         <source>Text in UTF-8</source>
-        <translation type="unfinished"></translation>
+        <translation>UTF-8 のテキスト</translation>
     </message>
     <message>
         <source>Text in code page 932</source>
-        <translation type="unfinished"></translation>
+        <translation>コードページ 932 のテキスト</translation>
     </message>
     <message>
         <source>Text in code page 932, with bytes it cannot read shown as �</source>
-        <translation type="unfinished"></translation>
+        <translation>コードページ 932 のテキスト (読めないバイトは � で表示)</translation>
     </message>
     <message>
         <source>Only the first %1 bytes are shown.</source>
-        <translation type="unfinished"></translation>
+        <translation>先頭の %1 バイトだけを表示しています。</translation>
     </message>
     <message>
         <source>Format: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>形式: %1</translation>
     </message>
     <message>
         <source>Rate: %1 Hz</source>
-        <translation type="unfinished"></translation>
+        <translation>サンプリング周波数: %1 Hz</translation>
     </message>
     <message>
         <source>Channels: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>チャンネル数: %1</translation>
     </message>
     <message>
         <source>Bits per sample: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>量子化ビット数: %1</translation>
     </message>
     <message>
         <source>Duration: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>長さ: %1</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>停止</translation>
     </message>
 </context>
 </TS>
