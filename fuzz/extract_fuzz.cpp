@@ -1,15 +1,19 @@
 // The whole extraction run on an arbitrary archive: nothing may be written outside the output
-// directory, and what is written must be exactly what the directory's records say.
+// directory, what is written must be exactly what the directory's records say, with unnamed files
+// or temporary names, and with or without keeping what stands there.
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "fuzz_check.h"
+#include "support/failing_io.h"
 #include "support/fake_window.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -53,6 +57,8 @@ struct Expected {
     std::size_t listed = 0;
     bool failed = false;
     bool existing = false;  // out/ is there before the run, holding `prepared`
+    bool keep = false;      // keepExisting
+    bool unnamed = true;    // the file system has O_TMPFILE
     Files prepared;
 };
 
@@ -62,7 +68,8 @@ const std::string LinkToDirectory = "<link to canary/>";
 const std::string OldFile = "old contents";
 
 // Byte 4 is uninterpreted header in every kind: when it is odd, out/ exists before the run and
-// holds, at the members' names, links into the canary directory and old files.
+// holds, at the members' names, links into the canary directory and old files (of mode 0600).
+// Its bit 1 asks to keep existing files, its bit 2 for a file system without unnamed files.
 Files prepared(const Directory& dir) {
     Files files;
     for (std::size_t i = 0; i < dir.entries.size(); ++i) {
@@ -79,11 +86,15 @@ Expected expect(std::string_view archive) {
     const auto kind = recognise(bytes);
     if (!kind) return {{MessageId::NotVct}};
     const Directory dir = parseDirectory(bytes.subspan(SignatureLength), HeaderSizes[*kind]);
-    e.existing = archive.size() > SignatureLength && (archive[SignatureLength] & 1);
+    const char options = archive.size() > SignatureLength ? archive[SignatureLength] : 0;
+    e.existing = options & 1;
+    e.keep = options & 2;
+    e.unnamed = !(options & 4);
     if (e.existing)
         e.files = e.prepared = prepared(dir);
     else
         e.messages.push_back(MessageId::WillCreateDir);
+    std::set<std::string> writtenHere;
     for (const DirEntry& entry : dir.entries) {
         ++e.listed;
         const CheckedName name = checkName(memberName(entry));
@@ -96,10 +107,42 @@ Expected expect(std::string_view archive) {
             e.failed = true;
             return e;
         }
+        // Kept: a regular file, or a link to one, that the run has not written itself.
+        const auto there = e.prepared.find(name.fileName);
+        if (e.keep && !writtenHere.contains(name.fileName) && there != e.prepared.end() &&
+            there->second != LinkToDirectory)
+            continue;
+        writtenHere.insert(name.fileName);
         e.files[name.fileName] =
             size <= 0 ? std::string() : std::string(archive.substr(offset, size));
     }
     return e;
+}
+
+// A file that replaced an old one has its mode; every other the default under the umask.
+std::map<std::string, mode_t> expectedModes(const Expected& e, mode_t fresh) {
+    std::map<std::string, mode_t> modes;
+    for (const auto& [name, data] : e.files) {
+        const auto there = e.prepared.find(name);
+        if (there == e.prepared.end())
+            modes[name] = fresh;
+        else if (there->second == OldFile)
+            modes[name] = 0600;
+        else if (data != there->second)
+            modes[name] = fresh;  // the link was replaced by a new file
+    }
+    return modes;
+}
+
+std::map<std::string, mode_t> modesIn(const fs::path& dir) {
+    std::map<std::string, mode_t> modes;
+    if (!fs::exists(dir)) return modes;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        struct stat st {};
+        FUZZ_CHECK(::lstat(entry.path().c_str(), &st) == 0);
+        if (S_ISREG(st.st_mode)) modes[entry.path().filename().string()] = st.st_mode & 07777;
+    }
+    return modes;
 }
 
 Files contents(const fs::path& dir) {
@@ -154,9 +197,10 @@ void prepare(const Place& p, const Expected& e) {
     if (!e.existing) return;
     fs::create_directory(p.out);
     for (const auto& [name, what] : e.prepared) {
-        if (what == OldFile)
+        if (what == OldFile) {
             std::ofstream(p.out / name) << OldFile;
-        else
+            fs::permissions(p.out / name, fs::perms(0600));
+        } else
             fs::create_symlink(
                 what == LinkToFile ? p.parent / "canary" / "keep.txt" : p.parent / "canary",
                 p.out / name);
@@ -174,10 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prepare(p, e);
     const Files before = snapshot(p.root, p.out);
 
+    const testing::Fault none{"None", testing::FaultKind::Read, 0, 0, 0, false};
+    testing::FailingIo io(none);  // fails nothing: reads only once armed
+    io.unnamedFiles = e.unnamed;
     testing::FakeWindow window;
     window.input = p.archive.string();
     window.outDir = p.out.string();
-    const RunResult result = window.click();
+    const RunResult result = window.click({.keepExisting = e.keep, .io = &io});
 
     std::vector<MessageId> shown;
     for (const Message& m : window.messages) shown.push_back(m.id);
@@ -186,6 +233,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((result.outcome == RunOutcome::MemberFailed) == e.failed);
     FUZZ_CHECK(!window.Busy && !window.StopRequested);
     FUZZ_CHECK(contents(p.out) == e.files);
+    static const mode_t fresh = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }();
+    FUZZ_CHECK(modesIn(p.out) == expectedModes(e, fresh));
     FUZZ_CHECK(snapshot(p.root, p.out) == before);
     fs::remove_all(p.out);
     return 0;
