@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -193,7 +194,9 @@ TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
     for (std::size_t i = 0; i < BigMembers; ++i)
         big.member("M" + std::to_string(i), "DAT", bigContent(i));
     big.write(tmp / "BIG.VCT");
-    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    // A closed terminal and a reader gone away stop the run as Ctrl-C does.
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143},
+                                         std::pair{SIGHUP, 129}, std::pair{SIGPIPE, 141}}) {
         const fs::path out = tmp / ("out" + std::to_string(signal));
         CliProcess child({"extract", "-q", "BIG.VCT", "-o", out.filename()}, dir());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -306,6 +309,13 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     fs::create_directory(tmp / "sub");
     for (const char* name : {".VCT", "..VCT", "...VCT"}) threeMembers().write(tmp / "sub" / name);
     threeMembers().write(tmp / ".VCT");
+    fs::create_symlink(tmp / "nowhere", tmp / "lnk");
+    writeFile(tmp / "plain", "x");
+    fs::create_directory(tmp / "stale");
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    writeFile(tmp / "stale" / (".qm-" + std::to_string(ended) + "-0.tmp"), "left by a kill");
     const std::string commands = "extract, list, create or check";
     const std::string ownDirectory = ": no directory of its own beside it; name one with -o";
     struct Row {
@@ -334,6 +344,16 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
         {{"extract", "sub/..VCT"}, 2, "sub/..VCT" + ownDirectory},
         {{"extract", "sub/...VCT"}, 2, "sub/...VCT" + ownDirectory},
         {{"extract", "BG.VCT", ".VCT"}, 2, ".VCT" + ownDirectory},
+        // Only a missing directory is announced before it is created.
+        {{"extract", "BG.VCT", "-o", "lnk"},
+         1,
+         "lnk: cannot create directory: it is a symbolic link to nothing"},
+        {{"extract", "BG.VCT", "-o", "plain/sub"},
+         1,
+         "plain/sub: cannot create directory: Not a directory"},
+        {{"extract", "BG.VCT", "-o", "stale"},
+         0,
+         "stale: removed 1 temporary file that an ended run had left"},
     };
     for (const Row& row : rows) {
         const auto r = runCli(row.args, dir());
