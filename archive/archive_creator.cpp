@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +29,39 @@ constexpr std::size_t NoSource = static_cast<std::size_t>(-1);
 struct Planned {
     NameField field{};
     std::int64_t size = 0;  // bytes the member gets
+    int fd = -1;            // a file opened when it was planned, kept for its copy
+};
+
+// The planned members, closing the files kept open when the archive is done or abandoned.
+class Plan {
+public:
+    explicit Plan(Io& io) : io_(io) {}
+    ~Plan() {
+        for (const Planned& p : members)
+            if (p.fd >= 0) static_cast<void>(io_.close(p.fd));  // only read from
+    }
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+
+    // Opening each file once instead of twice is a third of create's system calls on small
+    // files; half of what the process may open is left for everything else.
+    bool mayKeepOpen() {
+        if (kept_ >= budget_) return false;
+        ++kept_;
+        return true;
+    }
+
+    std::vector<Planned> members;
+
+private:
+    static std::size_t openFileBudget() {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512;
+        return static_cast<std::size_t>(limit.rlim_cur / 2);
+    }
+
+    Io& io_;
+    std::size_t kept_ = 0, budget_ = openFileBudget();
 };
 
 std::string_view baseName(std::string_view path) {
@@ -48,19 +82,24 @@ CreateResult failure(CreateProblem problem, int error, const MemberSource& s, st
 
 // Opening the file now, not only looking at it, means one that cannot be read is refused before
 // anything is written. O_NONBLOCK keeps a FIFO from hanging the open.
-CreateResult sizeOfFile(Io& io, const MemberSource& s, std::size_t i, std::int64_t& size) {
+CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, bool keep) {
     const int fd = io.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
     struct stat st {};
     const int e = io.fstat(fd, &st) == 0 ? 0 : errno;
-    static_cast<void>(io.close(fd));  // only read from: its close has nothing to report
+    const bool regular = e == 0 && S_ISREG(st.st_mode);
+    if (keep && regular)
+        p.fd = fd;
+    else
+        static_cast<void>(io.close(fd));  // only read from: its close has nothing to report
     if (e) return failure(CreateProblem::ReadFailed, e, s, i);
-    if (!S_ISREG(st.st_mode)) return failure(CreateProblem::NotRegularFile, 0, s, i);
-    size = st.st_size;
+    if (!regular) return failure(CreateProblem::NotRegularFile, 0, s, i);
+    p.size = st.st_size;
     return {};
 }
 
-CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Planned& p) {
+CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan) {
+    Planned& p = plan.members[i];
     if (s.field) {
         p.field = *s.field;
         // Any other byte there makes the record the directory's end.
@@ -81,7 +120,7 @@ CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Planned& p) {
             p.size = std::max<std::int32_t>(s.size, 0);
             return {};
         case MemberSource::From::File:
-            return sizeOfFile(io, s, i, p.size);
+            return openFile(io, s, i, p, plan.mayKeepOpen());
         case MemberSource::From::Bytes:
             p.size = s.bytes ? static_cast<std::int64_t>(s.bytes->size()) : 0;
             return {};
@@ -91,14 +130,13 @@ CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Planned& p) {
 
 // Names and sizes of every member, so that nothing is written when one of them cannot be packed.
 CreateResult plan(Io& io, const std::vector<MemberSource>& members, std::size_t headerLength,
-                  std::vector<Planned>& planned) {
+                  Plan& planned) {
     auto end = static_cast<std::int64_t>(headerLength + (members.size() + 1) * DirEntrySize);
-    planned.resize(members.size());
+    planned.members.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (CreateResult r = planOne(io, members[i], i, planned[i]);
-            r.problem != CreateProblem::None)
+        if (CreateResult r = planOne(io, members[i], i, planned); r.problem != CreateProblem::None)
             return r;
-        end += planned[i].size;
+        end += planned.members[i].size;
         // Every byte must lie below the largest offset a record can hold.
         if (end > INT32_MAX) return failure(CreateProblem::TooLarge, 0, members[i], i);
     }
@@ -190,17 +228,17 @@ public:
            std::size_t members)
         : io_(io), out_(out), target_(target), callbacks_(callbacks), members_(members) {}
 
-    CreateResult copy(const MemberSource& s, std::size_t i, std::int64_t size) {
+    CreateResult copy(const MemberSource& s, std::size_t i, Planned& p) {
         if (stopped()) return {CreateProblem::Stopped, 0, target_};
         CreateResult r;
         if (s.from == MemberSource::From::Bytes) {
-            if (const int e = out_.append(s.bytes ? s.bytes->data() : "", size))
+            if (const int e = out_.append(s.bytes ? s.bytes->data() : "", p.size))
                 return {CreateProblem::WriteFailed, e, target_};
-            bytes_ += static_cast<std::uint64_t>(size);
+            bytes_ += static_cast<std::uint64_t>(p.size);
         } else if (s.from == MemberSource::From::Archive) {
-            r = read(s, i, s.archiveFd, s.offset, size);
+            r = read(s, i, s.archiveFd, s.offset, p.size, false);
         } else {
-            r = copyFile(s, i, size);
+            r = copyFile(s, i, p);
         }
         if (r.problem == CreateProblem::None && callbacks_.progress)
             callbacks_.progress(i + 1, members_, bytes_);
@@ -210,35 +248,37 @@ public:
 private:
     bool stopped() const { return callbacks_.stopRequested && callbacks_.stopRequested(); }
 
-    CreateResult copyFile(const MemberSource& s, std::size_t i, std::int64_t size) {
-        const int fd = io_.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    CreateResult copyFile(const MemberSource& s, std::size_t i, Planned& p) {
+        const int fd = p.fd >= 0 ? std::exchange(p.fd, -1)
+                                 : io_.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
-        CreateResult r = read(s, i, fd, 0, size);
-        // A file that grew would be cut short without a word; one that shrank ends the read.
-        struct stat st {};
-        if (r.problem == CreateProblem::None) {
-            if (io_.fstat(fd, &st) != 0)
-                r = failure(CreateProblem::ReadFailed, errno, s, i);
-            else if (st.st_size != size)
-                r = failure(CreateProblem::FileChanged, 0, s, i);
-        }
+        CreateResult r = read(s, i, fd, 0, p.size, true);
         static_cast<void>(io_.close(fd));  // only read from: its close has nothing to report
         return r;
     }
 
+    // Copies `size` bytes from `from` on. With `probe`, the last read asks for one byte more:
+    // getting it means the file grew, which would otherwise cut it short without a word.
     CreateResult read(const MemberSource& s, std::size_t i, int fd, std::int64_t from,
-                      std::int64_t size) {
-        for (std::int64_t done = 0; done < size;) {
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(size - done, static_cast<std::int64_t>(out_.room())));
-            std::size_t got = 0;
-            const int readError = readFully(io_, fd, out_.tail(), want, from + done, got);
+                      std::int64_t size, bool probe) {
+        for (std::int64_t done = 0; done < size || probe;) {
+            const std::int64_t left = size - done;
+            const auto room = static_cast<std::int64_t>(out_.room());  // never 0
+            const bool last = probe && left < room;
+            const auto want = static_cast<std::size_t>(last ? left + 1 : std::min(left, room));
+            ssize_t got = 0;
+            do {
+                got = io_.pread(fd, out_.tail(), want, from + done);
+            } while (got < 0 && errno == EINTR);
             if (stopped()) return {CreateProblem::Stopped, 0, target_};
-            if (readError) return failure(CreateProblem::ReadFailed, readError, s, i);
-            if (got == 0) return failure(CreateProblem::FileChanged, 0, s, i);
-            if (const int e = out_.advance(got)) return {CreateProblem::WriteFailed, e, target_};
-            done += static_cast<std::int64_t>(got);
-            bytes_ += got;
+            if (got < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
+            if (got > left || (got == 0 && left > 0))
+                return failure(CreateProblem::FileChanged, 0, s, i);
+            if (last && got == left) probe = false;  // the end is where it was planned
+            if (const int e = out_.advance(static_cast<std::size_t>(got)))
+                return {CreateProblem::WriteFailed, e, target_};
+            done += got;
+            bytes_ += static_cast<std::uint64_t>(got);
             if (done < size && callbacks_.progress) callbacks_.progress(i, members_, bytes_);
         }
         return {};
@@ -293,18 +333,18 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
     // Found only at the final rename otherwise, after every byte was written.
     if (struct stat st{}; io.stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return {CreateProblem::TargetIsDirectory, 0, target};
-    std::vector<Planned> planned;
+    Plan planned(io);
     if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), planned);
         r.problem != CreateProblem::None)
         return r;
     Output out(io, target);
     if (const int e = out.create()) return {CreateProblem::WriteFailed, e, target};
-    const std::string directory = directoryBytes(header, planned);
+    const std::string directory = directoryBytes(header, planned.members);
     if (const int e = out.append(directory.data(), directory.size()))
         return {CreateProblem::WriteFailed, e, target};
     Copier copier(io, out, target, callbacks, members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (CreateResult r = copier.copy(members[i], i, planned[i].size);
+        if (CreateResult r = copier.copy(members[i], i, planned.members[i]);
             r.problem != CreateProblem::None)
             return r;
     }
@@ -360,16 +400,20 @@ CreateResult filesOf(const std::string& directory, std::vector<std::string>& fil
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const fs::file_status st = it->symlink_status(ec);
+        // The entry's type as the directory listing gave it: no call per entry. A link is
+        // never followed, so only a regular file is what it seems.
+        const bool link = it->is_symlink(ec);
+        const bool regular = !link && !ec && it->is_regular_file(ec);
+        const bool subdirectory = !link && !regular && !ec && it->is_directory(ec);
         if (ec) break;
-        if (fs::is_regular_file(st) && !isTemporaryName(name)) {
+        if (regular && !isTemporaryName(name)) {
             names.push_back(name);
             continue;
         }
-        const Why why = fs::is_symlink(st)        ? Why::Link
-                        : fs::is_directory(st)    ? Why::Directory
-                        : fs::is_regular_file(st) ? Why::Temporary
-                                                  : Why::NotRegularFile;
+        const Why why = link           ? Why::Link
+                        : subdirectory ? Why::Directory
+                        : regular      ? Why::Temporary
+                                       : Why::NotRegularFile;
         skipped.push_back({dir + name, why});
     }
     if (ec) return {CreateProblem::ReadFailed, ec.value(), directory};

@@ -1,6 +1,7 @@
 #include "vct/archive_creator.h"
 
 #include <errno.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,32 +120,39 @@ TEST(CreateArchive, LaysOutHeaderRecordsTerminatorAndData) {
     EXPECT_EQ(d.entries[0].offset, static_cast<std::int32_t>(dataStart));
 }
 
-// The system's calls, counting the files created and the writes, and failing the opening of
-// `unreadable` for reading.
+// The system's calls, counting the files created and the writes, failing the opening of
+// `unreadable` for reading, and calling `beforeRead` before each read of a file opened by path.
 class WatchedIo : public Io {
 public:
     std::string unreadable;
     std::size_t created = 0, writes = 0;
-    std::function<void(const std::string& path, std::size_t opens)> onRead;  // before each open
+    std::function<void(const std::string& path)> beforeRead;
 
     int open(const char* path, int flags, mode_t mode) override {
-        if (flags & O_CREAT) {
-            ++created;
-        } else if (path == unreadable) {
+        if (flags & O_CREAT) ++created;
+        if (path == unreadable) {
             errno = EACCES;
             return -1;
-        } else if (onRead) {
-            onRead(path, ++opens_[path]);
         }
-        return Io::open(path, flags, mode);
+        const int fd = Io::open(path, flags, mode);
+        if (fd >= 0) paths_[fd] = path;
+        return fd;
+    }
+    ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+        if (beforeRead && paths_.count(fd)) beforeRead(paths_[fd]);
+        return Io::pread(fd, buffer, count, offset);
     }
     ssize_t write(int fd, const void* buffer, std::size_t count) override {
         ++writes;
         return Io::write(fd, buffer, count);
     }
+    int close(int fd) override {
+        paths_.erase(fd);
+        return Io::close(fd);
+    }
 
 private:
-    std::map<std::string, std::size_t> opens_;
+    std::map<int, std::string> paths_;
 };
 
 // Runs one refusal: `prepare` fills `files` in `tmp`; nothing may be created, the old archive
@@ -331,9 +339,11 @@ TEST(CreateArchive, RefusesAFileThatChangesSizeWhileItIsRead) {
         writeFile(tmp / "CHANGING.DAT", "123456");
         writeFile(tmp / "OLD.VCT", "old");
         WatchedIo io;
-        // The second opening is the copy's, after the directory was made with 6 bytes.
-        io.onRead = [&](const std::string& path, std::size_t opens) {
-            if (path == tmp / "CHANGING.DAT" && opens == 2) fs::resize_file(path, size);
+        // The directory was made with 6 bytes.
+        bool changed = false;
+        io.beforeRead = [&](const std::string& path) {
+            if (path == tmp / "CHANGING.DAT" && !std::exchange(changed, true))
+                fs::resize_file(path, size);
         };
         const CreateResult r =
             createArchive(tmp / "OLD.VCT", {tmp / "A.TXT", tmp / "CHANGING.DAT"}, {}, io);
@@ -378,6 +388,33 @@ NameField plainField(std::string_view stem, std::string_view ext) {
 
 // A NUL cuts the name to "NUL" and byte 23 holds 0x7F: neither may be lost.
 const std::string OddField = std::string("NUL\0CUT", 7) + std::string(13, ' ') + "BIN\x7F";
+
+// Past half the process's limit of open files, a file is opened again for its copy.
+TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    TempDir tmp;
+    Files made;
+    std::vector<std::string> files;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".DAT";
+        made[name] = std::string(static_cast<std::size_t>(i), 'a' + static_cast<char>(i % 26));
+        files.push_back(tmp / "in" / name);
+    }
+    fs::create_directory(tmp / "in");
+    for (const auto& [name, data] : made) writeFile(tmp / "in" / name, data);
+    const CreateResult r = createArchive(tmp / "A.VCT", files);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(r.problem, CreateProblem::None) << describe(r);
+    FakeWindow window;
+    window.input = tmp / "A.VCT";
+    window.outDir = tmp / "out";
+    ASSERT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_EQ(filesIn(tmp / "out"), made);
+}
 
 // Opens an archive to take members from, and reads its directory.
 Directory opened(ArchiveFile& archive, const std::string& path) {
