@@ -237,6 +237,18 @@ TEST_F(Extraction, AStopClickEndsTheRunAfterTheMemberListedThen) {
     EXPECT_EQ(filesIn(window.outDir).size(), 3u);
 }
 
+// What escapes the run is the front end's to show; the window is idle again and a click starts
+// the next run instead of asking the lost one to stop.
+TEST_F(Extraction, AnExceptionLeavesTheWindowIdle) {
+    use(threeMembers());
+    window.onEvents = [](std::size_t) { throw std::runtime_error("out of memory"); };
+    EXPECT_THROW(window.click(), std::runtime_error);
+    EXPECT_FALSE(window.Busy);
+    EXPECT_EQ(window.calls.back(), IdleCaptionCall);
+    window.onEvents = nullptr;
+    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+}
+
 TEST_F(Extraction, AStopAtTheLastMemberChangesNothing) {
     use(threeMembers());
     window.onEvents = [&](std::size_t n) {
