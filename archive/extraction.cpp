@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
+#include "vct/extraction_pool.h"
 #include "vct/member_file.h"
 #include "vct/names.h"
 
@@ -105,9 +107,17 @@ private:
     // 0, or the errno value; the directory's handle is taken even when it cannot be opened.
     int createDirectory(const std::string& dir);
     void removeStaleTemporaries(const std::string& dir);
-    // False when the run must end; the message has been shown.
-    // `done` members came before it; `index` is its place in the directory.
-    bool extractMember(std::size_t done, std::size_t index, const DirEntry& entry);
+    // False when the run must end; the message has been shown, or kept for the end of the pool.
+    // `index` is the member's place in the directory.
+    bool extractMember(std::size_t index, const DirEntry& entry);
+    bool fail(std::size_t index, Message message);
+    void count(WriteStatus status, std::uint64_t bytes);
+    // The pool's side: members handed over, what came back, the wait for those in flight.
+    bool queue(std::size_t index, int dirFd, const std::string& name, const DirEntry& entry,
+               const std::string& path, const std::string& shown);
+    void ended(const std::vector<PoolResult>& results);
+    void waitForPool();
+    bool drainPool();
 
     RunWindow& window_;
     bool& stopRequested_;
@@ -120,6 +130,13 @@ private:
     std::unordered_set<std::string> writtenHere_;
     RunResult result_;
     std::string archivePath_;
+    std::optional<ExtractionPool> pool_;  // with jobs > 1
+    struct InFlight {
+        std::string path, shown;
+    };
+    std::map<std::size_t, InFlight> inFlight_;  // by index
+    std::string poolDirText_;                   // the directory the members in flight go to
+    std::optional<std::pair<std::size_t, Message>> failure_;  // the first, by index
 };
 
 RunResult Run::operator()(bool& reachedRunning) {
@@ -158,12 +175,20 @@ RunResult Run::operator()(bool& reachedRunning) {
     result_.members = picked.size();
     window_.clearList();
     if (!outputDirectoryReady()) return {RunOutcome::CannotCreateDir, result_.members};
-    for (std::size_t k = 0; k < picked.size(); ++k) {
-        if (!extractMember(k, picked[k], directory.entries[picked[k]])) {
-            result_.outcome = RunOutcome::MemberFailed;
-            return result_;
-        }
-        if (stopRequested_) break;
+    if (options_.jobs > 1)
+        pool_.emplace(io_, archive_.fd(),
+                      PoolOptions{.workers = options_.jobs,
+                                  .keepExisting = options_.keepExisting,
+                                  .stopSignal = options_.stopSignal});
+    bool failed = false;
+    for (std::size_t k = 0; k < picked.size() && !failed; ++k) {
+        failed = !extractMember(picked[k], directory.entries[picked[k]]);
+        if (stopRequested_ || (options_.stopSignal && *options_.stopSignal)) break;
+    }
+    if (pool_ && !drainPool()) failed = true;
+    if (failed) {
+        result_.outcome = RunOutcome::MemberFailed;
+        return result_;
     }
     const bool all = result_.written + result_.skipped == result_.members;
     result_.outcome = all ? RunOutcome::Completed : RunOutcome::Interrupted;
@@ -217,7 +242,7 @@ void Run::removeStaleTemporaries(const std::string& dir) {
     if (fd >= 0) result_.temporariesRemoved = removeTemporariesOfEndedProcesses(io_, fd);
 }
 
-bool Run::extractMember(std::size_t done, std::size_t index, const DirEntry& entry) {
+bool Run::extractMember(std::size_t index, const DirEntry& entry) {
     const std::string raw = memberName(entry);
     const CheckedName name = checkName(raw);
     // A valid name is already converted; only a refused one needs the lossy form for display.
@@ -229,25 +254,25 @@ bool Run::extractMember(std::size_t done, std::size_t index, const DirEntry& ent
     const std::string dirText = window_.outDirText();
     std::string path = dirText;
     if (!path.empty()) path += '/';
-    if (refused) {
-        window_.showMessage({MessageId::CannotWrite, Problem::RefusedName, 0, path + shown, shown,
-                             name.problem, index,
-                             std::string(entry.name.begin(),
-                                         entry.name.begin() + BaseNameLength + ExtensionLength)});
-        return false;
-    }
+    if (refused)
+        return fail(index, {MessageId::CannotWrite, Problem::RefusedName, 0, path + shown, shown,
+                            name.problem, index,
+                            std::string(entry.name.begin(),
+                                        entry.name.begin() + BaseNameLength + ExtensionLength)});
     path += name.fileName;
-    if (!fits(archive_.size(), entry.offset, entry.size)) {
-        window_.showMessage(
-            {MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, shown});
-        return false;
+    if (!fits(archive_.size(), entry.offset, entry.size))
+        return fail(index,
+                    {MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, shown});
+    // The members in flight use the handle: a changed text may replace it only once they are done.
+    if (pool_ && dirText != poolDirText_) {
+        waitForPool();
+        poolDirText_ = dirText;
     }
     int dirError = 0;
     const int dirFd = outDir_.handleFor(dirText, dirError);
-    if (dirFd < 0) {
-        window_.showMessage({MessageId::CannotWrite, Problem::System, dirError, path, shown});
-        return false;
-    }
+    if (dirFd < 0)
+        return fail(index, {MessageId::CannotWrite, Problem::System, dirError, path, shown});
+    if (pool_) return queue(index, dirFd, name.fileName, entry, path, shown);
     if (!files_) files_.emplace(io_);
     const bool keep = options_.keepExisting && !writtenHere_.contains(path);
     const WriteOutcome w =
@@ -257,15 +282,66 @@ bool Run::extractMember(std::size_t done, std::size_t index, const DirEntry& ent
         window_.showMessage(memberFailure(w, archivePath_, path, shown));
         return false;
     }
-    if (w.status == WriteStatus::Skipped) {
+    count(w.status, static_cast<std::uint64_t>(std::max<std::int32_t>(entry.size, 0)));
+    return true;
+}
+
+bool Run::fail(std::size_t index, Message message) {
+    if (!pool_)
+        window_.showMessage(message);
+    else if (!failure_ || index < failure_->first)
+        failure_.emplace(index, std::move(message));
+    return false;
+}
+
+// The members before it are all done when one runs on its own; in the pool, this counts those
+// that finished, in the order they did.
+void Run::count(WriteStatus status, std::uint64_t bytes) {
+    if (status == WriteStatus::Skipped) {
         ++result_.skipped;
     } else {
         ++result_.written;
-        result_.bytes += static_cast<std::uint64_t>(std::max<std::int32_t>(entry.size, 0));
+        result_.bytes += bytes;
     }
-    window_.setStatusText(progressText(done + 1, result_.members));
-    window_.progressChanged(done + 1, result_.members, result_.bytes);
-    return true;
+    const std::size_t done = result_.written + result_.skipped;
+    window_.setStatusText(progressText(done, result_.members));
+    window_.progressChanged(done, result_.members, result_.bytes);
+}
+
+bool Run::queue(std::size_t index, int dirFd, const std::string& name, const DirEntry& entry,
+                const std::string& path, const std::string& shown) {
+    inFlight_.emplace(index, InFlight{path, shown});
+    if (!pool_->submit({index, dirFd, name, entry.offset, entry.size})) inFlight_.erase(index);
+    ended(pool_->collect(false));
+    return !failure_;
+}
+
+void Run::ended(const std::vector<PoolResult>& results) {
+    for (const PoolResult& r : results) {
+        const auto f = inFlight_.find(r.index);
+        const WriteStatus s = r.outcome.status;
+        if (s == WriteStatus::Written || s == WriteStatus::Skipped)
+            count(s, r.bytes);
+        else
+            fail(r.index, memberFailure(r.outcome, archivePath_, f->second.path, f->second.shown));
+        inFlight_.erase(f);
+    }
+}
+
+void Run::waitForPool() {
+    for (std::vector<PoolResult> r; !(r = pool_->collect(true)).empty();) ended(r);
+}
+
+// Waits for the members handed over: after a stop for those started only. The members before a
+// failure are written, as one after the other; the pool starts none after it. Then shows the
+// first failure.
+bool Run::drainPool() {
+    if (stopRequested_) pool_->stop();
+    waitForPool();
+    pool_.reset();
+    if (!failure_) return true;
+    window_.showMessage(failure_->second);
+    return false;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct ExtractOptions {
     bool quiet = false;
     bool keep = false;
     std::vector<std::string> only;  // wildcard patterns; members none matches are left out
+    unsigned jobs = 1;              // members written at once
 };
 int extract(const ExtractOptions& options);
 

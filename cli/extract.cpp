@@ -23,6 +23,8 @@ public:
           progress_(progress),
           filter_(options.only) {
         runOptions_.keepExisting = options.keep;
+        runOptions_.jobs = options.jobs;
+        runOptions_.stopSignal = &stopSignalled();
         if (!filter_.empty())
             runOptions_.picks = [this](std::size_t, std::string_view name) {
                 return filter_.picks(name);

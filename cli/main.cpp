@@ -29,6 +29,8 @@ void addExtract(CLI::App& app, cli::ExtractOptions& o) {
                   "after it)");
     c->add_flag("-q,--quiet", o.quiet, "No progress bar, no notice of a created directory");
     c->add_flag("-k,--keep", o.keep, "Leave existing files untouched and skip their members");
+    c->add_option("-j,--jobs", o.jobs, "Members written at once (default 1: one after the other)")
+        ->check(CLI::Range(1, 256));
     addOnly(c, o.only);
 }
 

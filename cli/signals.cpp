@@ -10,9 +10,12 @@ namespace cli {
 namespace {
 
 volatile std::sig_atomic_t caught = 0;
+std::atomic<bool> signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 extern "C" void onStopSignal(int signal) {
     caught = signal;
+    signalled.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -28,6 +31,10 @@ void catchStopSignals() {
 
 int caughtSignal() {
     return caught;
+}
+
+const std::atomic<bool>& stopSignalled() {
+    return signalled;
 }
 
 }  // namespace cli

@@ -2,10 +2,14 @@
 // ending the process.
 #pragma once
 
+#include <atomic>
+
 namespace cli {
 
 void catchStopSignals();
 // The signal caught, or 0.
 int caughtSignal();
+// Set once a signal is caught, for threads that must not start work after it.
+const std::atomic<bool>& stopSignalled();
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // The extraction run behind the action button, and the window operations it needs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,13 @@ struct RunOptions {
     // Null takes every member. A member it refuses, given its place in the directory and its name
     // as the list would show it, is not in the run at all: not listed, written or counted.
     std::function<bool(std::size_t index, std::string_view shownName)> picks;
+    // Members written at once by a pool of workers. 1 writes each in turn on the run's thread,
+    // as the window's run does. With more, the same files result; after a failure or a stop no
+    // member is started, those in flight are finished, and the message is that of the first
+    // failing member in directory order.
+    unsigned jobs = 1;
+    // Set from a signal handler: with jobs > 1, workers start no member once it is set.
+    const std::atomic<bool>* stopSignal = nullptr;
 };
 
 enum class RunOutcome {

@@ -1,0 +1,108 @@
+// Writing members on several threads at once, so that the files left are those one thread leaves.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vct/io.h"
+#include "vct/member_file.h"
+
+namespace vct {
+
+// How many workers to use when the user does not say: one per processor, up to four. More
+// gained nothing on small members and lost on large ones.
+unsigned defaultJobs();
+
+// One member to write, as the run hands it over, in directory order.
+struct PoolMember {
+    std::size_t index = 0;  // in the directory
+    int dirFd = -1;         // the output directory, open for the pool's whole life
+    std::string name;
+    std::int64_t offset = 0;
+    std::int64_t size = 0;
+};
+
+struct PoolResult {
+    std::size_t index = 0;
+    WriteOutcome outcome;
+    std::uint64_t bytes = 0;  // what was written: 0 for a skipped or failed member
+};
+
+struct PoolOptions {
+    unsigned workers = 2;
+    bool keepExisting = false;
+    // A worker with nothing else to do helps copy a member larger than this.
+    std::int64_t splitAbove = 64 << 20;
+    std::int64_t chunkSize = 8 << 20;  // what a worker takes of such a member at a time; > 0
+    // Set from a signal handler, it stops the pool as stop() does, at the next member a worker
+    // would start.
+    const std::atomic<bool>* stopSignal = nullptr;
+};
+
+// Workers take members in the order they were queued, each with a copy buffer of its own. A
+// member whose name is that of an unfinished earlier one is queued only once that one is done,
+// so equal names end as they would one after the other, and with keepExisting a later member
+// replaces what an earlier one wrote, as in a run on one thread. After a failure or a stop no
+// queued member is started; those already started are finished.
+class ExtractionPool {
+public:
+    ExtractionPool(Io& io, int archiveFd, const PoolOptions& options);
+    // Finishes what was started, drops what was not.
+    ~ExtractionPool();
+    ExtractionPool(const ExtractionPool&) = delete;
+    ExtractionPool& operator=(const ExtractionPool&) = delete;
+
+    // Waits for room in the queue. False when the member was not queued because a member
+    // failed or the pool was stopped.
+    bool submit(PoolMember member);
+    // No queued member is started from now on.
+    void stop();
+    // What finished since the last call, in the order it finished; with `wait`, waits for at
+    // least one result unless nothing is queued or in flight.
+    std::vector<PoolResult> collect(bool wait);
+
+private:
+    struct Member;
+    using MemberPtr = std::shared_ptr<Member>;
+
+    void work();
+    // Each returns the member's outcome when this worker ended it, nothing when another will.
+    [[nodiscard]] std::optional<WriteOutcome> start(MemberFileWriter& writer, const MemberPtr& m);
+    [[nodiscard]] std::optional<WriteOutcome> copyChunks(MemberFileWriter& writer, Member& m);
+    // With mutex_ held:
+    bool stopping();
+    MemberPtr joinable() const;
+    bool idle() const;
+    void dropQueued();
+    void finished(const Member& member, const WriteOutcome& outcome);
+    void wakeProducer();
+
+    Io& io_;
+    const int archiveFd_;
+    const PoolOptions options_;
+    const unsigned workers_;
+
+    std::mutex mutex_;
+    std::condition_variable work_, progress_;
+    std::deque<MemberPtr> queue_;            // not started
+    std::vector<MemberPtr> splitting_;       // started, with bytes no worker has taken yet
+    std::multiset<std::string> unfinished_;  // keys of the names queued or in flight
+    // With keepExisting, what the pool wrote itself: a later member of the same name replaces it.
+    std::set<std::string> writtenHere_;
+    std::vector<PoolResult> results_;
+    std::size_t running_ = 0, idleWorkers_ = 0;
+    bool producerWaits_ = false, stopped_ = false, closing_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace vct

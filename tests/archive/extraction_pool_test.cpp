@@ -1,0 +1,257 @@
+#include "vct/extraction_pool.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <map>
+#include <random>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "support/archive_builder.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "vct/archive_file.h"
+
+namespace vct {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using namespace std::chrono_literals;
+
+// Writes are told apart by the first byte they write, which each test makes that of one member
+// or one chunk. Held writes wait until they are let go; those of the failing one fail.
+class ScriptedIo : public Io {
+public:
+    ssize_t write(int fd, const void* buffer, std::size_t count) override {
+        return pass(buffer) ? Io::write(fd, buffer, count) : -1;
+    }
+    ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+        return pass(buffer) ? Io::pwrite(fd, buffer, count, offset) : -1;
+    }
+
+    void hold(std::set<char> ids) {
+        const std::lock_guard lock(mutex_);
+        held_ = std::move(ids);
+    }
+    void release(char id, bool fail = false) {
+        {
+            const std::lock_guard lock(mutex_);
+            held_.erase(id);
+            if (fail) failing_ = id;
+        }
+        changed_.notify_all();
+    }
+    // Until `n` writes wait (or are about to) behind held members.
+    void awaitHeld(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 20s, [&] { return waiting_ >= n; }))
+            ADD_FAILURE() << "never " << n << " writes held";
+    }
+
+private:
+    // False, with errno set, when the write must fail.
+    bool pass(const void* buffer) {
+        std::unique_lock lock(mutex_);
+        const char id = *static_cast<const char*>(buffer);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_.contains(id); });
+        --waiting_;
+        if (id != failing_) return true;
+        errno = ENOSPC;
+        return false;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<char> held_;
+    char failing_ = 0;
+    std::size_t waiting_ = 0;
+};
+
+// Each file's first byte and size: enough to tell the members apart, short enough to print.
+std::map<std::string, std::string> shortly(const Files& files) {
+    std::map<std::string, std::string> s;
+    for (const auto& [name, data] : files)
+        s[name] = data.substr(0, 1) + std::to_string(data.size());
+    return s;
+}
+
+struct Input {
+    std::string name;
+    std::string data;
+};
+
+class Pool : public ::testing::Test {
+protected:
+    // The archive of `inputs`, opened, and the members as the run would hand them over.
+    std::vector<PoolMember> open(const std::vector<Input>& inputs) {
+        ArchiveBuilder builder;
+        for (const Input& in : inputs)
+            builder.member(in.name.substr(0, in.name.find('.')),
+                           in.name.substr(in.name.find('.') + 1), in.data);
+        builder.write(tmp / "A.VCT");
+        fs::create_directory(tmp / "out");
+        if (dirFd >= 0) ::close(dirFd);
+        dirFd = ::open((tmp / "out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(archive.open(tmp / "A.VCT"), 0);
+        bool recognised = false;
+        EXPECT_EQ(archive.recognise(recognised), 0);
+        Directory directory;
+        EXPECT_EQ(archive.readDirectory(directory), 0);
+        std::vector<PoolMember> members;
+        for (std::size_t i = 0; i < directory.entries.size(); ++i)
+            members.push_back(
+                {i, dirFd, inputs[i].name, directory.entries[i].offset, directory.entries[i].size});
+        return members;
+    }
+
+    // Every result until the pool is idle, by member index.
+    static std::map<std::size_t, PoolResult> allResults(ExtractionPool& pool) {
+        std::map<std::size_t, PoolResult> all;
+        for (std::vector<PoolResult> some; !(some = pool.collect(true)).empty();)
+            for (const PoolResult& r : some) all[r.index] = r;
+        return all;
+    }
+
+    ~Pool() override {
+        if (dirFd >= 0) ::close(dirFd);
+    }
+
+    TempDir tmp;
+    ArchiveFile archive{Io::system()};
+    int dirFd = -1;
+};
+
+// Many members under few names, in sizes that make an earlier one finish after a later one
+// unless the pool keeps them in order. With keepExisting, the files that stood there before stay
+// and a later member replaces what an earlier one wrote.
+TEST_F(Pool, EqualNamesEndAsInDirectoryOrder) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keep" : "replace");
+        fs::remove_all(tmp / "out");
+        archive.close();
+        std::mt19937 rng(7);
+        std::vector<Input> inputs;
+        Files expected;
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = std::string(1, "ABCab"[rng() % 5]) + ".TXT";
+            std::string data(rng() % 3 ? rng() % 64 + 1 : 2 * MiB + rng() % 1000, 'x');
+            data[0] = static_cast<char>('0' + i % 40);
+            inputs.push_back({name, data});
+            expected[name] = data;
+        }
+        const std::vector<PoolMember> members = open(inputs);
+        if (keep)
+            for (const char* old : {"A.TXT", "b.TXT"}) {
+                writeFile(tmp / "out" / old, "old");
+                expected[old] = "old";
+            }
+        ExtractionPool pool(Io::system(), archive.fd(), {.workers = 4, .keepExisting = keep});
+        for (const PoolMember& m : members) ASSERT_TRUE(pool.submit(m));
+        const auto results = allResults(pool);
+        EXPECT_EQ(results.size(), members.size());
+        EXPECT_EQ(shortly(filesIn(tmp / "out")), shortly(expected));
+    }
+}
+
+TEST_F(Pool, AMemberWaitsForAnUnfinishedOneOfTheSameName) {
+    const std::vector<PoolMember> members = open({{"X.TXT", "0 earlier"}, {"X.TXT", "1 later"}});
+    ScriptedIo io;
+    io.hold({'0'});
+    ExtractionPool pool(io, archive.fd(), {.workers = 2});
+    ASSERT_TRUE(pool.submit(members[0]));
+    io.awaitHeld(1);
+    auto later = std::async(std::launch::async, [&] { return pool.submit(members[1]); });
+    EXPECT_EQ(later.wait_for(200ms), std::future_status::timeout);
+    io.release('0');
+    EXPECT_TRUE(later.get());
+    std::vector<std::size_t> order;
+    for (std::vector<PoolResult> some; !(some = pool.collect(true)).empty();)
+        for (const PoolResult& r : some) order.push_back(r.index);
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"X.TXT", "1 later"}}));
+}
+
+// Two workers are inside members 0 and 1, members 2 to 5 are queued; then member 0 fails, or
+// the pool is stopped. Member 1 is finished, nothing queued is started, nothing more accepted.
+TEST_F(Pool, AfterAFailureOrAStopOnlyStartedMembersFinish) {
+    for (const bool failure : {true, false}) {
+        SCOPED_TRACE(failure ? "failure" : "stop");
+        fs::remove_all(tmp / "out");
+        archive.close();
+        std::vector<Input> inputs;
+        for (char c = '0'; c <= '6'; ++c) inputs.push_back({std::string(1, c) + ".TXT", {c, '!'}});
+        const std::vector<PoolMember> members = open(inputs);
+        ScriptedIo io;
+        io.hold({'0', '1'});
+        ExtractionPool pool(io, archive.fd(), {.workers = 2});
+        for (std::size_t i = 0; i < 6; ++i) ASSERT_TRUE(pool.submit(members[i]));
+        io.awaitHeld(2);
+        if (!failure) pool.stop();
+        io.release('0', failure);
+        if (failure) {
+            EXPECT_EQ(pool.collect(true).at(0).outcome.status, WriteStatus::WriteFailed);
+        }
+        EXPECT_FALSE(pool.submit(members[6]));
+        io.release('1');
+        const auto results = allResults(pool);
+        EXPECT_EQ(results.size() + failure, 2u);
+        EXPECT_EQ(results.at(1).outcome.status, WriteStatus::Written);
+        Files expected{{"1.TXT", "1!"}};
+        if (!failure) expected["0.TXT"] = "0!";
+        EXPECT_EQ(filesIn(tmp / "out"), expected);
+    }
+}
+
+// BIG.BIN is cut into five chunks of 1,000 bytes, 'a' to 'e', which three workers copy; the
+// chunk 'c' is held. Until it is let go the member has no file under its name, whatever stood
+// there; if it then fails, nothing of the member is left and an old file stays as it was.
+TEST_F(Pool, ASplitMemberIsNamedOnlyOnceEveryRangeIsCopied) {
+    struct Row {
+        const char* what;
+        bool existing, keep, fails;
+        WriteStatus status;
+    };
+    const Row rows[] = {
+        {"fresh", false, false, false, WriteStatus::Written},
+        {"over an old file", true, false, false, WriteStatus::Written},
+        {"a chunk fails", false, false, true, WriteStatus::WriteFailed},
+        {"a chunk fails over an old file", true, false, true, WriteStatus::WriteFailed},
+        {"kept", true, true, false, WriteStatus::Skipped},
+    };
+    std::string data;
+    for (char c = 'a'; c <= 'e'; ++c) data += std::string(1000, c);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(tmp / "out");
+        archive.close();
+        const std::vector<PoolMember> members = open({{"BIG.BIN", data}});
+        if (row.existing) writeFile(tmp / "out" / "BIG.BIN", "old");
+        const Files before = filesIn(tmp / "out");
+        ScriptedIo io;
+        io.hold({'c'});
+        ExtractionPool pool(
+            io, archive.fd(),
+            {.workers = 3, .keepExisting = row.keep, .splitAbove = 1500, .chunkSize = 1000});
+        ASSERT_TRUE(pool.submit(members[0]));
+        if (!row.keep) io.awaitHeld(1);
+        EXPECT_EQ(filesIn(tmp / "out"), before);
+        io.release('c', row.fails);
+        const auto results = allResults(pool);
+        EXPECT_EQ(results.at(0).outcome.status, row.status);
+        EXPECT_EQ(results.at(0).bytes, row.status == WriteStatus::Written ? data.size() : 0u);
+        const bool replaced = row.status == WriteStatus::Written;
+        EXPECT_EQ(filesIn(tmp / "out"), (replaced ? Files{{"BIG.BIN", data}} : before));
+    }
+}
+
+}  // namespace
+}  // namespace vct
