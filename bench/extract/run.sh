@@ -247,7 +247,7 @@ verdicts() {
         local one=quillmere
         [[ " ${jobs[*]} " == *" 1 "* ]] && one=quillmere-j1
         for name in "${timed[@]}"; do
-            [[ $name == *-create ]] || target "$name" "$one" baseline 1.05 "$(label "$one"), $name ÷ baseline"
+            [[ $name == *-create ]] || target "$name" "$one" baseline 1.05 "$(label "$one"), ${name/-/, } ÷ baseline"
         done
     fi
 }
