@@ -37,7 +37,7 @@ using browser::Texts;
 namespace {
 
 QString sizeText(std::int64_t bytes) {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale().formattedDataSize(bytes, 1);
 }
 
 std::int64_t totalSize(const std::vector<browser::Member>& members) {
@@ -60,6 +60,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     ui_->StatusBar->addWidget(statusText_, 1);
     ui_->Splitter->setStretchFactor(0, 3);
     ui_->Splitter->setStretchFactor(1, 2);
+    ui_->Splitter->setSizes({600, 400});
     setUpTable();
     setUpActions();
     refresh();
@@ -74,10 +75,18 @@ void TBrowser::setUpTable() {
     const QFontMetrics metrics(ui_->MemberTable->font());
     QHeaderView* header = ui_->MemberTable->horizontalHeader();
     // Measured from sample texts: fitting the columns to 8,191 rows would read them all.
-    const std::array<QString, MemberModel::ColumnCount> samples{
-        QStringLiteral("00000"),         QStringLiteral("MMMMMMMMMMMMMMMMMMMM.MMM"),
-        QStringLiteral("0,000,000,000"), QStringLiteral("0,000,000,000"),
-        QStringLiteral("JPEG_"),         QString()};
+    QString longestType;
+    for (const auto type : {browser::MemberType::Bmp, browser::MemberType::Jpeg,
+                            browser::MemberType::Text, browser::MemberType::Other})
+        if (metrics.horizontalAdvance(browser::typeName(type)) >
+            metrics.horizontalAdvance(longestType))
+            longestType = browser::typeName(type);
+    const std::array<QString, MemberModel::ColumnCount> samples{QStringLiteral("0000"),
+                                                                QStringLiteral("BG_OPENING_01.BMP"),
+                                                                QStringLiteral("000,000,000"),
+                                                                QStringLiteral("000,000,000"),
+                                                                longestType,
+                                                                QString()};
     for (int c = 0; c < MemberModel::ColumnCount - 1; ++c)
         header->resizeSection(c, metrics.horizontalAdvance(samples[c]) + 24);
     ui_->MemberTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);

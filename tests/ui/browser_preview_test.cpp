@@ -2,6 +2,7 @@
 // window thread and capped however large the member is.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -163,6 +164,26 @@ TEST_F(BrowserPreview, OnlyTheLastSelectionIsShown) {
     QTest::qWait(100);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(page(), "PreviewHex");
+}
+
+// Qt's players end the process when there is no sound output; Play either plays or says why not.
+TEST_F(BrowserPreview, PlayPlaysOrSaysWhyNot) {
+    open(writeSample());
+    previewOf("SE1.WAV");
+    auto* play = child<QPushButton>("PreviewPlay");
+    if (!browser::PreviewPane::canPlay()) {
+        EXPECT_FALSE(play->isEnabled());
+        EXPECT_EQ(play->toolTip(), "This build has no Qt Multimedia, so it cannot play sounds.");
+        return;
+    }
+    play->click();
+    QTest::qWait(100);
+    if (play->text() == "Stop") {
+        play->click();
+        EXPECT_EQ(play->text(), "Play");
+    } else {
+        EXPECT_EQ(note(), "There is no sound output to play to.");
+    }
 }
 
 }  // namespace

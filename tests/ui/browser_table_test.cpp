@@ -215,9 +215,7 @@ TEST_F(BrowserTable, StatusLineGivesTheSizesShownAndInAll) {
     qint64 all = 0;
     for (const SampleMember& m : sampleMembers()) all += static_cast<qint64>(m.bytes.size());
     const QLocale locale;
-    const auto size = [&](qint64 n) {
-        return locale.formattedDataSize(n, 1, QLocale::DataSizeTraditionalFormat);
-    };
+    const auto size = [&](qint64 n) { return locale.formattedDataSize(n, 1); };
     EXPECT_EQ(status(), QString("8 of 8 members shown, %1 of %1").arg(size(all)));
     child<QLineEdit>("FilterEdit")->setText("DATA");
     EXPECT_EQ(status(), QString("1 of 8 members shown, %1 of %2").arg(size(300), size(all)));

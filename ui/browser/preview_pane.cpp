@@ -16,7 +16,9 @@
 #include "member_device.h"
 
 #if QUILLMERE_MULTIMEDIA
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #endif
 
@@ -255,6 +257,11 @@ void PreviewPane::togglePlayback() {
         return;
     }
     if (!archive_) return;
+    // Qt's players end the process when there is nothing to play to, instead of failing.
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        note_->setText(tr("There is no sound output to play to."));
+        return;
+    }
     player_ = std::make_unique<SoundPlayer>(archive_, member_);
     play_->setText(tr("Stop"));
     connect(&player_->player(), &QMediaPlayer::playbackStateChanged, this,
