@@ -661,5 +661,9 @@
         <source>Stop</source>
         <translation>停止</translation>
     </message>
+    <message>
+        <source>There is no sound output to play to.</source>
+        <translation>再生先の音声出力がありません。</translation>
+    </message>
 </context>
 </TS>
