@@ -1,7 +1,6 @@
 #include "vct/extraction_pool.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace vct {
@@ -13,6 +12,10 @@ namespace {
 // run to be woken only now and then.
 constexpr std::size_t QueueLength = 64;
 
+// A member done before those ahead of it holds its unnamed file open until they are named; this
+// bounds the descriptors held while one member takes long.
+constexpr std::size_t StartedLength = 128;
+
 // ext4 takes a file's lock for every buffered write, so a third writer of one file only waits:
 // one 1 GiB member took 0.82 x as long with two workers, 0.98 x with four.
 constexpr unsigned WritersPerFile = 2;
@@ -22,7 +25,7 @@ std::string pathOf(const PoolMember& m) {
 }
 
 // Names that differ only in the case of ASCII letters share a key: on a file system that
-// ignores case (a FAT stick) they are one file, so they must be written in order.
+// ignores case (a FAT stick) they are one file, and --keep must see the earlier one named.
 std::string keyOf(const PoolMember& m) {
     std::string key = pathOf(m);
     for (char& c : key)
@@ -41,15 +44,18 @@ unsigned defaultJobs() {
 }
 
 struct ExtractionPool::Member {
+    explicit Member(Io& io, PoolMember m) : member(std::move(m)), key(keyOf(member)), file(io) {}
+
     PoolMember member;
     std::string key;
     bool keep = false;  // leave a regular file at the name alone
-    // A member that several workers copy: its unnamed file, the first byte no worker has taken
-    // yet, how many copy now, and the first failure among them. Guarded by mutex_.
-    std::optional<PendingFile> file;
+    PendingFile file;
+    // Guarded by mutex_: for a member several workers copy, the first byte no worker has taken
+    // yet and how many copy now; the copy's outcome, and whether it is over.
     std::int64_t next = 0;
     unsigned writers = 0;
     WriteOutcome outcome;
+    bool copied = false;
 };
 
 ExtractionPool::ExtractionPool(Io& io, int archiveFd, const PoolOptions& options)
@@ -69,16 +75,14 @@ ExtractionPool::~ExtractionPool() {
 }
 
 bool ExtractionPool::submit(PoolMember member) {
-    auto m = std::make_shared<Member>();
-    m->member = std::move(member);
-    m->key = keyOf(m->member);
-    std::unique_lock lock(mutex_);
+    auto m = std::make_shared<Member>(io_, std::move(member));
+    Lock lock(mutex_);
     producerWaits_ = true;
     progress_.wait(lock, [&] {
         return stopping() || (queue_.size() < QueueLength && !unfinished_.contains(m->key));
     });
     producerWaits_ = false;
-    if (stopping()) return false;
+    if (stopped_) return false;
     unfinished_.insert(m->key);
     queue_.push_back(std::move(m));
     const bool wake = idleWorkers_ > 0;
@@ -94,7 +98,7 @@ void ExtractionPool::stop() {
 }
 
 std::vector<PoolResult> ExtractionPool::collect(bool wait) {
-    std::unique_lock lock(mutex_);
+    Lock lock(mutex_);
     if (wait) {
         producerWaits_ = true;
         progress_.wait(lock, [&] { return !results_.empty() || idle(); });
@@ -105,80 +109,111 @@ std::vector<PoolResult> ExtractionPool::collect(bool wait) {
 
 void ExtractionPool::work() {
     MemberFileWriter writer(io_);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        ++idleWorkers_;
-        work_.wait(lock, [&] { return closing_ || !queue_.empty() || joinable(); });
-        --idleWorkers_;
-        MemberPtr m;
-        static_cast<void>(stopping());
-        // A new member before helping with a started one: writers of different files do not
-        // wait for each other (4 x 256 MiB took 0.57 x as long as with helping first).
-        if (!queue_.empty()) {
-            m = std::move(queue_.front());
-            queue_.pop_front();
-            // Decided only now: an earlier member of the same name has finished by now.
-            m->keep = options_.keepExisting && !writtenHere_.contains(pathOf(m->member));
-            if (queue_.size() <= QueueLength / 2) wakeProducer();
-        } else if ((m = joinable())) {
-            ++m->writers;
-        } else if (closing_) {
-            return;
-        } else {
-            continue;  // the queue was dropped on a stop signal
-        }
-        ++running_;
+    Lock lock(mutex_);
+    while (const MemberPtr m = next(lock)) {
         const bool joined = m->writers > 0;
+        ++running_;
         lock.unlock();
-        const std::optional<WriteOutcome> outcome =
-            joined ? copyChunks(writer, *m) : start(writer, m);
+        const bool done = joined ? copyChunks(writer, *m) : start(writer, m);
         lock.lock();
         --running_;
-        if (outcome) finished(*m, *outcome);
+        if (done) {
+            m->copied = true;
+            nameInOrder(lock);
+        }
     }
 }
 
-std::optional<WriteOutcome> ExtractionPool::start(MemberFileWriter& writer, const MemberPtr& m) {
+// A new member before helping with a started one: writers of different files do not wait for
+// each other (4 x 256 MiB took 0.57 x as long as with helping first).
+ExtractionPool::MemberPtr ExtractionPool::next(Lock& lock) {
+    for (;;) {
+        if (!stopping() && mayStart()) {
+            MemberPtr m = std::move(queue_.front());
+            queue_.pop_front();
+            started_.push_back(m);
+            // Decided only now: an earlier member of the same name is named by now.
+            m->keep = options_.keepExisting && !writtenHere_.contains(pathOf(m->member));
+            if (queue_.size() <= QueueLength / 2) wakeProducer();
+            return m;
+        }
+        if (MemberPtr j = joinable()) {
+            ++j->writers;
+            return j;
+        }
+        if (closing_) return nullptr;
+        ++idleWorkers_;
+        work_.wait(lock);
+        --idleWorkers_;
+    }
+}
+
+bool ExtractionPool::start(MemberFileWriter& writer, const MemberPtr& m) {
     const PoolMember& p = m->member;
-    if (p.size <= options_.splitAbove || workers_ < 2)
-        return writer.write(p.dirFd, p.name, archiveFd_, p.offset, p.size, m->keep);
-    if (m->keep && keptAsItStands(io_, p.dirFd, p.name))
-        return WriteOutcome{WriteStatus::Skipped, 0};
-    m->file.emplace(io_);
-    if (const int e = m->file->create(p.dirFd)) return WriteOutcome{WriteStatus::CreateFailed, e};
-    {
-        const std::lock_guard lock(mutex_);
-        m->writers = 1;
-        splitting_.push_back(m);
+    WriteOutcome outcome;
+    if (m->keep && keptAsItStands(io_, p.dirFd, p.name)) {
+        outcome = {WriteStatus::Skipped, 0};
+    } else if (p.size <= options_.splitAbove || workers_ < 2) {
+        outcome = writer.fill(m->file, p.dirFd, archiveFd_, p.offset, p.size);
+    } else if (const int e = m->file.create(p.dirFd)) {
+        outcome = {WriteStatus::CreateFailed, e};
+    } else {
+        {
+            const std::lock_guard lock(mutex_);
+            m->writers = 1;
+            splitting_.push_back(m);
+        }
+        work_.notify_one();
+        return copyChunks(writer, *m);
     }
-    work_.notify_one();
-    return copyChunks(writer, *m);
+    const std::lock_guard lock(mutex_);
+    if (failed(outcome))
+        copyFailed(*m, outcome);
+    else
+        m->outcome = outcome;
+    return true;
 }
 
-// Takes chunks until none is left; the last of the member's writers to leave names its file.
-std::optional<WriteOutcome> ExtractionPool::copyChunks(MemberFileWriter& writer, Member& m) {
+// Takes chunks until none is left; true for the last of the member's writers to leave.
+bool ExtractionPool::copyChunks(MemberFileWriter& writer, Member& m) {
     const PoolMember& p = m.member;
-    std::unique_lock lock(mutex_);
-    while (m.next < p.size && !failed(m.outcome)) {
+    const auto leave = [&] { std::erase_if(splitting_, [&](auto& s) { return s.get() == &m; }); };
+    Lock lock(mutex_);
+    // After an earlier member failed this one is dropped anyway.
+    while (m.next < p.size && !failed(m.outcome) && !failed_) {
         const std::int64_t from = m.next;
         const std::int64_t length = std::min(options_.chunkSize, p.size - from);
         m.next += length;
-        if (m.next == p.size) std::erase_if(splitting_, [&](auto& s) { return s.get() == &m; });
+        if (m.next == p.size) leave();
         lock.unlock();
-        const WriteOutcome w = writer.copy(archiveFd_, p.offset + from, length, m.file->fd(), from);
+        const WriteOutcome w = writer.copy(archiveFd_, p.offset + from, length, m.file.fd(), from);
         lock.lock();
-        if (failed(w) && !failed(m.outcome)) {
-            m.outcome = w;
-            std::erase_if(splitting_, [&](auto& s) { return s.get() == &m; });
-        }
+        if (failed(w)) copyFailed(m, w);
     }
-    if (--m.writers > 0) return std::nullopt;
-    lock.unlock();
-    if (failed(m.outcome)) {
-        m.file->discard();
-        return m.outcome;
+    leave();
+    return --m.writers == 0;
+}
+
+// The members at the head of started_ whose copy is over get their names (or are dropped after a
+// failure), one after the other, by whichever worker finds them so.
+void ExtractionPool::nameInOrder(Lock& lock) {
+    if (naming_) return;  // that worker will get to this member too
+    naming_ = true;
+    while (!started_.empty() && started_.front()->copied) {
+        const MemberPtr m = std::move(started_.front());
+        started_.pop_front();
+        const bool drop = failed_;
+        WriteOutcome outcome = m->outcome;
+        lock.unlock();
+        if (!drop && outcome.status == WriteStatus::Written)
+            outcome = m->file.publish(m->member.name);
+        m->file.discard();  // closes what is left unnamed; a named file stays
+        lock.lock();
+        finished(*m, outcome, !drop);
     }
-    return m.file->publish(p.name);
+    naming_ = false;
+    wakeProducer();
+    if (idleWorkers_ > 0) work_.notify_all();  // room in started_
 }
 
 // Drops the queue once the stop signal is seen.
@@ -190,6 +225,10 @@ bool ExtractionPool::stopping() {
     return stopped_;
 }
 
+bool ExtractionPool::mayStart() const {
+    return !queue_.empty() && started_.size() < StartedLength;
+}
+
 ExtractionPool::MemberPtr ExtractionPool::joinable() const {
     for (const MemberPtr& s : splitting_)
         if (s->writers < WritersPerFile) return s;
@@ -197,24 +236,33 @@ ExtractionPool::MemberPtr ExtractionPool::joinable() const {
 }
 
 bool ExtractionPool::idle() const {
-    return queue_.empty() && running_ == 0;
+    return queue_.empty() && started_.empty() && running_ == 0 && !naming_;
 }
 
-// The members being split stay: they are in flight.
+// The started members stay: they are in flight.
 void ExtractionPool::dropQueued() {
     stopped_ = true;
     for (const MemberPtr& m : queue_) unfinished_.erase(unfinished_.find(m->key));
     queue_.clear();
 }
 
-void ExtractionPool::finished(const Member& m, const WriteOutcome& outcome) {
+// Every member before it has started by now; none after it is started.
+void ExtractionPool::copyFailed(Member& m, const WriteOutcome& outcome) {
+    if (!failed(m.outcome)) m.outcome = outcome;
+    dropQueued();
+}
+
+void ExtractionPool::finished(const Member& m, const WriteOutcome& outcome, bool reported) {
     unfinished_.erase(unfinished_.find(m.key));
+    if (!reported) return;
     const bool written = outcome.status == WriteStatus::Written;
     if (written && options_.keepExisting) writtenHere_.insert(pathOf(m.member));
     const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(m.member.size, 0));
     results_.push_back({m.member.index, outcome, written ? bytes : 0});
-    if (failed(outcome)) dropQueued();
-    wakeProducer();
+    if (failed(outcome)) {
+        failed_ = true;
+        dropQueued();
+    }
 }
 
 void ExtractionPool::wakeProducer() {

@@ -183,17 +183,21 @@ WriteOutcome MemberFileWriter::write(int dirFd, const std::string& name, int arc
                                      std::int64_t offset, std::int64_t size, bool keepExisting) {
     if (keepExisting && keptAsItStands(io_, dirFd, name)) return {WriteStatus::Skipped, 0};
     PendingFile file(io_);
+    const WriteOutcome filled = fill(file, dirFd, archiveFd, offset, size);
+    return filled.status == WriteStatus::Written ? file.publish(name) : filled;
+}
+
+WriteOutcome MemberFileWriter::fill(PendingFile& file, int dirFd, int archiveFd,
+                                    std::int64_t offset, std::int64_t size) {
     if (const int e = file.create(dirFd, dirFd != namedOnlyDir_))
         return {WriteStatus::CreateFailed, e};
     if (!file.unnamed()) namedOnlyDir_ = dirFd;
     if (const std::uint8_t* bytes = readAhead(archiveFd, offset, size)) {
         if (const int e = writeAllAt(io_, file.fd(), bytes, static_cast<std::size_t>(size), 0))
             return {WriteStatus::WriteFailed, e};
-    } else if (const WriteOutcome copied = copy(archiveFd, offset, size, file.fd());
-               copied.status != WriteStatus::Written) {
-        return copied;
+        return {};
     }
-    return file.publish(name);
+    return copy(archiveFd, offset, size, file.fd());
 }
 
 // The member's bytes from what an earlier read brought in, or from one read that also brings in

@@ -49,11 +49,12 @@ struct PoolOptions {
     const std::atomic<bool>* stopSignal = nullptr;
 };
 
-// Workers take members in the order they were queued, each with a copy buffer of its own. A
-// member whose name is that of an unfinished earlier one is queued only once that one is done,
-// so equal names end as they would one after the other, and with keepExisting a later member
-// replaces what an earlier one wrote, as in a run on one thread. After a failure or a stop no
-// queued member is started; those already started are finished.
+// Workers copy members into unnamed files, each worker with a copy buffer of its own, and the
+// files are named strictly in the order the members were queued: a member done early waits for
+// those before it. So the names appear as they would one after the other: equal names end with
+// the later one, and nothing after a failing member is ever named. With keepExisting, a later
+// member of a name replaces what an earlier one wrote, as in a run on one thread. After a failure
+// or a stop no queued member is started; those already started are finished.
 class ExtractionPool {
 public:
     ExtractionPool(Io& io, int archiveFd, const PoolOptions& options);
@@ -67,24 +68,29 @@ public:
     bool submit(PoolMember member);
     // No queued member is started from now on.
     void stop();
-    // What finished since the last call, in the order it finished; with `wait`, waits for at
-    // least one result unless nothing is queued or in flight.
+    // The members named, skipped or failed since the last call, in queue order; with `wait`,
+    // waits for at least one unless nothing is left. Members after a failure have no result.
     std::vector<PoolResult> collect(bool wait);
 
 private:
     struct Member;
     using MemberPtr = std::shared_ptr<Member>;
+    using Lock = std::unique_lock<std::mutex>;
 
     void work();
-    // Each returns the member's outcome when this worker ended it, nothing when another will.
-    [[nodiscard]] std::optional<WriteOutcome> start(MemberFileWriter& writer, const MemberPtr& m);
-    [[nodiscard]] std::optional<WriteOutcome> copyChunks(MemberFileWriter& writer, Member& m);
+    MemberPtr next(Lock& lock);  // the member a worker takes on next; null when closing
+    // Each copies; true when this worker finished the member's copy.
+    [[nodiscard]] bool start(MemberFileWriter& writer, const MemberPtr& m);
+    [[nodiscard]] bool copyChunks(MemberFileWriter& writer, Member& m);
+    void nameInOrder(Lock& lock);
     // With mutex_ held:
     bool stopping();
+    bool mayStart() const;
     MemberPtr joinable() const;
     bool idle() const;
     void dropQueued();
-    void finished(const Member& member, const WriteOutcome& outcome);
+    void copyFailed(Member& m, const WriteOutcome& outcome);
+    void finished(const Member& m, const WriteOutcome& outcome, bool reported);
     void wakeProducer();
 
     Io& io_;
@@ -95,13 +101,18 @@ private:
     std::mutex mutex_;
     std::condition_variable work_, progress_;
     std::deque<MemberPtr> queue_;            // not started
+    std::deque<MemberPtr> started_;          // started, in queue order, until named or dropped
     std::vector<MemberPtr> splitting_;       // started, with bytes no worker has taken yet
     std::multiset<std::string> unfinished_;  // keys of the names queued or in flight
     // With keepExisting, what the pool wrote itself: a later member of the same name replaces it.
     std::set<std::string> writtenHere_;
     std::vector<PoolResult> results_;
     std::size_t running_ = 0, idleWorkers_ = 0;
-    bool producerWaits_ = false, stopped_ = false, closing_ = false;
+    bool naming_ = false;   // a worker names the finished members at the head of started_
+    bool failed_ = false;   // a member failed: those after it are dropped, not named
+    bool stopped_ = false;  // nothing more is started
+    bool closing_ = false;
+    bool producerWaits_ = false;
     std::vector<std::thread> threads_;
 };
 

@@ -74,6 +74,10 @@ public:
     // member skipped; anything else there is treated as without it.
     [[nodiscard]] WriteOutcome write(int dirFd, const std::string& name, int archiveFd,
                                      std::int64_t offset, std::int64_t size, bool keepExisting);
+    // What write() does short of naming: creates `file` in the directory and copies the member
+    // into it, for a caller that names it (publish) later.
+    [[nodiscard]] WriteOutcome fill(PendingFile& file, int dirFd, int archiveFd,
+                                    std::int64_t offset, std::int64_t size);
 
     // Copies `size` bytes from `offset` of `archiveFd` to `outOffset` of `outFd`: one range of a
     // member that several writers fill together.

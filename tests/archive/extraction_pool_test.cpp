@@ -33,7 +33,12 @@ public:
         return pass(buffer) ? Io::write(fd, buffer, count) : -1;
     }
     ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-        return pass(buffer) ? Io::pwrite(fd, buffer, count, offset) : -1;
+        if (!pass(buffer)) return -1;
+        const ssize_t w = Io::pwrite(fd, buffer, count, offset);
+        const std::lock_guard lock(mutex_);
+        written_.insert(*static_cast<const char*>(buffer));
+        changed_.notify_all();
+        return w;
     }
 
     void hold(std::set<char> ids) {
@@ -47,6 +52,12 @@ public:
             if (fail) failing_ = id;
         }
         changed_.notify_all();
+    }
+    // Until a write of `id` has gone through.
+    void awaitWritten(char id) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 20s, [&] { return written_.contains(id); }))
+            ADD_FAILURE() << "never a write of " << id;
     }
     // Until `n` writes wait (or are about to) behind held members.
     void awaitHeld(std::size_t n) {
@@ -71,7 +82,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::set<char> held_;
+    std::set<char> held_, written_;
     char failing_ = 0;
     std::size_t waiting_ = 0;
 };
@@ -180,9 +191,35 @@ TEST_F(Pool, AMemberWaitsForAnUnfinishedOneOfTheSameName) {
     EXPECT_EQ(filesIn(tmp / "out"), (Files{{"X.TXT", "1 later"}}));
 }
 
+// Member 1 is copied while member 0 is held. It has no name until member 0 has one; when member 0
+// fails instead, it never gets one.
+TEST_F(Pool, AMemberDoneEarlyWaitsUnnamedForThoseBeforeIt) {
+    for (const bool failure : {false, true}) {
+        SCOPED_TRACE(failure ? "failure" : "success");
+        fs::remove_all(tmp / "out");
+        archive.close();
+        const std::vector<PoolMember> members = open({{"0.TXT", "0 slow"}, {"1.TXT", "1 quick"}});
+        ScriptedIo io;
+        io.hold({'0'});
+        ExtractionPool pool(io, archive.fd(), {.workers = 2});
+        for (const PoolMember& m : members) ASSERT_TRUE(pool.submit(m));
+        io.awaitWritten('1');
+        io.awaitHeld(1);
+        EXPECT_EQ(namesIn(tmp / "out"), std::vector<std::string>{});
+        io.release('0', failure);
+        const auto results = allResults(pool);
+        EXPECT_EQ(results.size(), failure ? 1u : 2u);
+        EXPECT_EQ(results.at(0).outcome.status,
+                  failure ? WriteStatus::WriteFailed : WriteStatus::Written);
+        EXPECT_EQ(filesIn(tmp / "out"),
+                  (failure ? Files{} : Files{{"0.TXT", "0 slow"}, {"1.TXT", "1 quick"}}));
+    }
+}
+
 // Two workers are inside members 0 and 1, members 2 to 5 are queued; then member 0 fails, or
-// the pool is stopped. Member 1 is finished, nothing queued is started, nothing more accepted.
-TEST_F(Pool, AfterAFailureOrAStopOnlyStartedMembersFinish) {
+// the pool is stopped. Nothing queued is started and nothing more accepted; after a stop the two
+// started members are named, after the failure neither is.
+TEST_F(Pool, AfterAFailureOrAStopNoQueuedMemberIsStarted) {
     for (const bool failure : {true, false}) {
         SCOPED_TRACE(failure ? "failure" : "stop");
         fs::remove_all(tmp / "out");
@@ -197,17 +234,12 @@ TEST_F(Pool, AfterAFailureOrAStopOnlyStartedMembersFinish) {
         io.awaitHeld(2);
         if (!failure) pool.stop();
         io.release('0', failure);
-        if (failure) {
-            EXPECT_EQ(pool.collect(true).at(0).outcome.status, WriteStatus::WriteFailed);
-        }
-        EXPECT_FALSE(pool.submit(members[6]));
         io.release('1');
         const auto results = allResults(pool);
-        EXPECT_EQ(results.size() + failure, 2u);
-        EXPECT_EQ(results.at(1).outcome.status, WriteStatus::Written);
-        Files expected{{"1.TXT", "1!"}};
-        if (!failure) expected["0.TXT"] = "0!";
-        EXPECT_EQ(filesIn(tmp / "out"), expected);
+        EXPECT_FALSE(pool.submit(members[6]));
+        EXPECT_EQ(results.size(), failure ? 1u : 2u);
+        EXPECT_EQ(filesIn(tmp / "out"),
+                  (failure ? Files{} : Files{{"0.TXT", "0!"}, {"1.TXT", "1!"}}));
     }
 }
 
