@@ -180,6 +180,7 @@ public:
         if (e) temporary_.clear();
         return e;
     }
+    [[nodiscard]] int setMode(mode_t mode) { return io_.fchmod(fd_, mode) == 0 ? 0 : errno; }
     // Where the next bytes go, and how many fit before the buffer must be written.
     std::uint8_t* tail() { return buffer_.get() + used_; }
     std::size_t room() const { return BufferSize - used_; }
@@ -330,15 +331,20 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
                           const std::vector<MemberSource>& members, Io& io,
                           const WriteCallbacks& callbacks) {
     if (members.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
+    struct stat old {};
+    const bool replaces = io.stat(target.c_str(), &old) == 0;
     // Found only at the final rename otherwise, after every byte was written.
-    if (struct stat st{}; io.stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return {CreateProblem::TargetIsDirectory, 0, target};
+    if (replaces && S_ISDIR(old.st_mode)) return {CreateProblem::TargetIsDirectory, 0, target};
     Plan planned(io);
     if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), planned);
         r.problem != CreateProblem::None)
         return r;
     Output out(io, target);
     if (const int e = out.create()) return {CreateProblem::WriteFailed, e, target};
+    // A replaced archive keeps its permissions, but no set-id bit; a new one gets 0666 and umask.
+    if (replaces && S_ISREG(old.st_mode))
+        if (const int e = out.setMode(old.st_mode & 0777))
+            return {CreateProblem::WriteFailed, e, target};
     const std::string directory = directoryBytes(header, planned.members);
     if (const int e = out.append(directory.data(), directory.size()))
         return {CreateProblem::WriteFailed, e, target};

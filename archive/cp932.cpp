@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -96,6 +97,10 @@ Converter& fromUtf8Converter() {
 }  // namespace
 
 std::optional<std::string> toUtf8(std::string_view bytes) {
+    // Code page 932 is ASCII below 0x80, and most names are ASCII: no iconv call for those.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     std::string out;
     if (!toUtf8Converter().convert(bytes, out)) return std::nullopt;
     return out;

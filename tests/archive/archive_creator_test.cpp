@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -388,6 +389,27 @@ NameField plainField(std::string_view stem, std::string_view ext) {
 
 // A NUL cuts the name to "NUL" and byte 23 holds 0x7F: neither may be lost.
 const std::string OddField = std::string("NUL\0CUT", 7) + std::string(13, ' ') + "BIN\x7F";
+
+TEST(CreateArchive, AReplacedArchiveKeepsItsPermissions) {
+    const mode_t mask = ::umask(022);
+    struct Case {
+        std::optional<mode_t> old;  // nothing: no archive there before
+        mode_t expected;
+    };
+    for (const Case& c : std::vector<Case>{{0600, 0600}, {0640, 0640}, {04755, 0755}, {{}, 0644}}) {
+        TempDir tmp;
+        writeFile(tmp / "A.TXT", "a");
+        if (c.old) {
+            writeFile(tmp / "OLD.VCT", "old");
+            fs::permissions(tmp / "OLD.VCT", static_cast<fs::perms>(*c.old));
+        }
+        ASSERT_EQ(createArchive(tmp / "OLD.VCT", {tmp / "A.TXT"}).problem, CreateProblem::None);
+        struct stat st {};
+        ASSERT_EQ(::stat((tmp / "OLD.VCT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << c.expected;
+    }
+    ::umask(mask);
+}
 
 // Past half the process's limit of open files, a file is opened again for its copy.
 TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {

@@ -46,6 +46,14 @@ TEST(Cp932, LossyShowsEveryValidCharacter) {
     EXPECT_EQ(cp932::toUtf8Lossy(std::string(300, 'x') + "\x81"), std::string(300, 'x') + "\uFFFD");
 }
 
+TEST(Cp932, EveryAsciiByteIsItself) {
+    std::string ascii;
+    for (int b = 0; b < 0x80; ++b) ascii += static_cast<char>(b);
+    EXPECT_EQ(cp932::toUtf8(ascii), ascii);
+    EXPECT_EQ(cp932::toUtf8(ascii + "\x95\x5C"), ascii + "表");  // the same through iconv
+    EXPECT_EQ(cp932::fromUtf8(ascii), ascii);
+}
+
 TEST(Cp932, RoundTripsKanaAndKanji) {
     const std::string text = "胸チュンのVCTファイルｶﾅ①～";
     const auto bytes = cp932::fromUtf8(text);
