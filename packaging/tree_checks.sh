@@ -58,11 +58,16 @@ check_desktop_entry() {
         return
     fi
     desktop-file-validate "$desktop" || problem "quillmere.desktop is not valid"
-    # The entry must start a program, show an icon and claim file types that the tree really holds.
-    exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    # The entry and each of its actions must start a program, the entry taking the file it is
+    # given; it shows an icon and claims file types that the tree really holds.
+    while read -r exec; do
+        [ -x "$root/bin/$exec" ] || problem "the desktop entry starts $exec, which is not installed"
+    done < <(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
     icon=$(sed -n 's/^Icon=//p' "$desktop")
-    [ -x "$root/bin/$exec" ] || problem "the desktop entry starts $exec, which is not installed"
-    grep -q '^Exec=[^ ]* %f$' "$desktop" || problem "the desktop entry does not take the file it is given"
+    sed -n '1,/^\[Desktop Action /p' "$desktop" | grep -q '^Exec=[^ ]* %f$' ||
+        problem "the desktop entry does not take the file it is given"
+    grep -q '^Exec=[^ ]* --browse %f$' "$desktop" ||
+        problem "the desktop entry has no action that browses the file"
     [ -f "$root/share/icons/hicolor/48x48/apps/$icon.png" ] || problem "the desktop entry's icon $icon is missing"
     for type in $(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' '); do
         grep -qs "<mime-type type=\"$type\">" "$root"/share/mime/packages/*.xml ||
