@@ -18,7 +18,8 @@ deb=$out/quillmere_${version}_$(dpkg --print-architecture).deb
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = quillmere ] || problem "Package is $(field Package)"
 [ "$(field Version)" = "$version" ] || problem "Version is $(field Version)"
-[ "$(field Recommends)" = fonts-noto-cjk ] || problem "Recommends is '$(field Recommends)'"
+recommends="fonts-noto-cjk, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good"
+[ "$(field Recommends)" = "$recommends" ] || problem "Recommends is '$(field Recommends)'"
 for name in Maintainer Description Section Homepage; do
     [ -n "$(field "$name")" ] || problem "no $name"
 done
