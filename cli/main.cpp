@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <exception>
 #include <sstream>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "vct/extraction_pool.h"
 
 namespace {
 
@@ -29,7 +31,10 @@ void addExtract(CLI::App& app, cli::ExtractOptions& o) {
                   "after it)");
     c->add_flag("-q,--quiet", o.quiet, "No progress bar, no notice of a created directory");
     c->add_flag("-k,--keep", o.keep, "Leave existing files untouched and skip their members");
-    c->add_option("-j,--jobs", o.jobs, "Members written at once (default 1: one after the other)")
+    o.jobs = vct::defaultJobs();
+    c->add_option("-j,--jobs", o.jobs,
+                  "Members written at once (default " + std::to_string(o.jobs) +
+                      ", the processors up to 4; 1 writes one after the other)")
         ->check(CLI::Range(1, 256));
     addOnly(c, o.only);
 }

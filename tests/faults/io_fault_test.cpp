@@ -21,11 +21,13 @@ std::size_t openDescriptors() {
     return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
 }
 
-// Each fault with unnamed files (O_TMPFILE) and on a file system that has none.
-class IoFault : public ::testing::TestWithParam<std::tuple<Fault, bool>> {};
+// Each fault with unnamed files (O_TMPFILE) and on a file system that has none, with the members
+// written one after the other and by four workers at once, where the failing one fails while
+// others run: the same files are left and the same message is shown.
+class IoFault : public ::testing::TestWithParam<std::tuple<Fault, bool, unsigned>> {};
 
 TEST_P(IoFault, EndsTheRunAndLeavesOnlyWholeFiles) {
-    const auto& [f, unnamed] = GetParam();
+    const auto& [f, unnamed, jobs] = GetParam();
     const SpanningMembers three = spanningMembers();
     TempDir tmp;
     three.archive.write(tmp / "BG.VCT");
@@ -34,16 +36,23 @@ TEST_P(IoFault, EndsTheRunAndLeavesOnlyWholeFiles) {
 
     FailingIo io(f, three.offsetOf(f.output));
     io.unnamedFiles = unnamed;
+    if (jobs > 1) io.outputData = three.data;
     FakeWindow window;
     window.input = tmp / "BG.VCT";
     window.outDir = tmp / "out";
     window.onEvents = [&](std::size_t) { io.armed = true; };
     const std::size_t descriptors = openDescriptors();
-    const RunResult result = window.click({.io = &io});
+    const RunResult result = window.click({.io = &io, .jobs = jobs});
 
     const bool reading = f.kind == FaultKind::Read;
-    expectEndedAt(window.calls, three.names, f.output + 1,
-                  reading ? CannotReadBox : CannotWriteBox);
+    const std::string& box = reading ? CannotReadBox : CannotWriteBox;
+    // Workers may have been handed members after the failing one: more may be listed.
+    if (jobs == 1)
+        expectEndedAt(window.calls, three.names, f.output + 1, box);
+    else
+        EXPECT_EQ(std::vector(window.calls.end() - 2, window.calls.end()),
+                  (std::vector{box, IdleCaptionCall}));
+    EXPECT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(result.outcome, RunOutcome::MemberFailed);
     ASSERT_FALSE(window.messages.empty());
     EXPECT_EQ(window.messages.back().error, f.error);
@@ -66,15 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
             Fault{"WriteReturnsZero", FaultKind::WriteZero, 1, 2 * MiB + 3, ENOSPC, false},
             Fault{"TooLargeAtBufferEdge", FaultKind::Write, 1, MiB, EFBIG, true},
             Fault{"FirstMemberWrite", FaultKind::Write, 0, 5, EIO, true},
+            Fault{"LastMemberWrite", FaultKind::Write, 2, 1, EIO, true},
             Fault{"CloseFails", FaultKind::Close, 1, 0, EIO, false},
             Fault{"CloseFailsOnReplacement", FaultKind::Close, 1, 0, EIO, true},
             Fault{"CloseFailsOnFirst", FaultKind::Close, 0, 0, EDQUOT, false},
             Fault{"ReplacingFails", FaultKind::Replace, 1, 0, EXDEV, true},
             Fault{"RemovingTheOldFileFails", FaultKind::UnlinkOld, 1, 0, EIO, true}),
-        ::testing::Bool()),
+        ::testing::Bool(), ::testing::Values(1u, 4u)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).what) +
-               (std::get<1>(info.param) ? "Unnamed" : "TemporaryName");
+               (std::get<1>(info.param) ? "Unnamed" : "TemporaryName") +
+               (std::get<2>(info.param) > 1 ? "FourWorkers" : "");
     });
 
 // Two failures in a row: the old file can be neither removed nor swapped back. It then lives

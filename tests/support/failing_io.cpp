@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vct::testing {
 
@@ -12,8 +13,14 @@ void PrintTo(const Fault& fault, std::ostream* os) {
 }
 
 int FailingIo::opened(int fd, int flags) {
-    if (fd >= 0 && (flags & O_WRONLY)) outputs_[fd] = {opened_++, 0};
+    const std::lock_guard lock(mutex_);
+    if (fd >= 0 && (flags & O_WRONLY)) outputs_[fd] = {outputData.empty() ? opened_++ : Unknown, 0};
     return fd;
+}
+
+bool FailingIo::isOutput(int fd) {
+    const std::lock_guard lock(mutex_);
+    return outputs_.contains(fd);
 }
 
 int FailingIo::open(const char* path, int flags, mode_t mode) {
@@ -29,7 +36,7 @@ int FailingIo::openat(int dirFd, const char* name, int flags, mode_t mode) {
 }
 
 ssize_t FailingIo::pread(int fd, void* buffer, std::size_t count, off_t offset) {
-    if (armed && fault_.kind == FaultKind::Read && !outputs_.count(fd)) {
+    if (armed && fault_.kind == FaultKind::Read && !isOutput(fd)) {
         const auto at = static_cast<off_t>(readFrom_ + fault_.byte);
         if (offset >= at) return fail();
         count = std::min<std::size_t>(count, at - offset);
@@ -37,35 +44,49 @@ ssize_t FailingIo::pread(int fd, void* buffer, std::size_t count, off_t offset) 
     return Io::pread(fd, buffer, count, offset);
 }
 
-ssize_t FailingIo::allowed(int fd, std::size_t count) {
-    const Output& out = outputs_.at(fd);
+ssize_t FailingIo::allowed(int fd, const void* buffer, std::size_t count) {
+    const std::lock_guard lock(mutex_);
+    Output& out = outputs_.at(fd);
+    for (std::size_t i = 0; out.index == Unknown && i < outputData.size(); ++i) {
+        const std::size_t n = std::min(count, outputData[i].size());
+        if (n > 0 && std::memcmp(buffer, outputData[i].data(), n) == 0) out.index = i;
+    }
     const bool writes = fault_.kind == FaultKind::Write || fault_.kind == FaultKind::WriteZero;
     if (!writes || out.index != fault_.output) return static_cast<ssize_t>(count);
     if (out.written >= fault_.byte) return fault_.kind == FaultKind::Write ? fail() : 0;
     return static_cast<ssize_t>(std::min(count, fault_.byte - out.written));
 }
 
+void FailingIo::wrote(int fd, ssize_t w) {
+    const std::lock_guard lock(mutex_);
+    if (w > 0) outputs_.at(fd).written += static_cast<std::size_t>(w);
+}
+
 ssize_t FailingIo::write(int fd, const void* buffer, std::size_t count) {
-    const ssize_t n = allowed(fd, count);
+    const ssize_t n = allowed(fd, buffer, count);
     if (n <= 0) return n;
     const ssize_t w = Io::write(fd, buffer, static_cast<std::size_t>(n));
-    if (w > 0) outputs_.at(fd).written += static_cast<std::size_t>(w);
+    wrote(fd, w);
     return w;
 }
 
 ssize_t FailingIo::pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-    const ssize_t n = allowed(fd, count);
+    const ssize_t n = allowed(fd, buffer, count);
     if (n <= 0) return n;
     const ssize_t w = Io::pwrite(fd, buffer, static_cast<std::size_t>(n), offset);
-    if (w > 0) outputs_.at(fd).written += static_cast<std::size_t>(w);
+    wrote(fd, w);
     return w;
 }
 
 int FailingIo::close(int fd) {
-    const auto out = outputs_.find(fd);
-    const bool fails = fault_.kind == FaultKind::Close && out != outputs_.end() &&
-                       out->second.index == fault_.output;
-    if (out != outputs_.end()) outputs_.erase(out);
+    bool fails = false;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto out = outputs_.find(fd);
+        fails = fault_.kind == FaultKind::Close && out != outputs_.end() &&
+                out->second.index == fault_.output;
+        if (out != outputs_.end()) outputs_.erase(out);
+    }
     const int r = Io::close(fd);
     return fails ? fail() : r;
 }
@@ -85,14 +106,17 @@ int FailingIo::renameat2(int fromDir, const char* from, int toDir, const char* t
     return Io::renameat2(fromDir, from, toDir, to, flags);
 }
 
+bool FailingIo::unlinkFails() {
+    const std::lock_guard lock(mutex_);
+    return fault_.kind == FaultKind::UnlinkOld && unlinks_++ == 0;
+}
+
 int FailingIo::unlink(const char* path) {
-    if (fault_.kind == FaultKind::UnlinkOld && unlinks_++ == 0) return fail();
-    return Io::unlink(path);
+    return unlinkFails() ? fail() : Io::unlink(path);
 }
 
 int FailingIo::unlinkat(int dirFd, const char* name, int flags) {
-    if (fault_.kind == FaultKind::UnlinkOld && unlinks_++ == 0) return fail();
-    return Io::unlinkat(dirFd, name, flags);
+    return unlinkFails() ? fail() : Io::unlinkat(dirFd, name, flags);
 }
 
 int FailingIo::fail() const {

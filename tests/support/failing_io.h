@@ -1,9 +1,13 @@
 // The system's calls through the Io seam, except one that fails at a chosen byte.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "vct/io.h"
 
@@ -22,13 +26,16 @@ struct Fault {
 void PrintTo(const Fault& fault, std::ostream* os);
 
 // Output files are those opened for writing, counted in the order they are opened: for an
-// extraction that is member order. With `unnamedFiles` false, the file system has no O_TMPFILE.
+// extraction on one thread that is member order. Where workers open them in any order, set
+// `outputData` to each output's contents: an output is then the one whose data its first write
+// begins with. With `unnamedFiles` false, the file system has no O_TMPFILE. Any thread may call.
 class FailingIo : public Io {
 public:
     explicit FailingIo(const Fault& fault, std::size_t readFrom = 0)
         : fault_(fault), readFrom_(readFrom) {}
-    bool armed = false;  // reads fail only once armed, so that a directory can be read first
+    std::atomic<bool> armed = false;  // reads fail only once armed, so that a directory is read
     bool unnamedFiles = true;
+    std::vector<std::string> outputData;
 
     int open(const char* path, int flags, mode_t mode) override;
     int openat(int dirFd, const char* name, int flags, mode_t mode) override;
@@ -47,16 +54,21 @@ public:
     int unlinkat(int dirFd, const char* name, int flags) override;
 
 private:
+    static constexpr std::size_t Unknown = -1;
     struct Output {
         std::size_t index, written;
     };
     int fail() const;
     int opened(int fd, int flags);
     // How many of `count` bytes the next write to `fd` may write; -1 when it fails.
-    ssize_t allowed(int fd, std::size_t count);
+    ssize_t allowed(int fd, const void* buffer, std::size_t count);
+    void wrote(int fd, ssize_t w);
+    bool isOutput(int fd);
+    bool unlinkFails();
 
     const Fault& fault_;
     std::size_t readFrom_;
+    std::mutex mutex_;  // guards what follows
     std::size_t opened_ = 0, unlinks_ = 0;
     std::map<int, Output> outputs_;
 };
