@@ -407,6 +407,7 @@ QMimeData* TBrowser::dragData() {
 }
 
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
+    if (job_) return;  // the work under way reads the members as they stand
     if (!session_) {
         if (files.size() == 1) openArchive(files.front());
         return;

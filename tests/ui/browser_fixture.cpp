@@ -89,7 +89,7 @@ std::string oggVorbisBytes(int rate, int channels, std::uint64_t granule) {
     putLe(ident, 0, 4);
     ident += static_cast<char>(channels);
     putLe(ident, static_cast<std::uint64_t>(rate), 4);
-    putLe(ident, 0, 12);  // bit rates
+    ident.append(12, '\0');  // bit rates
     ident += '\xB8';      // block sizes
     ident += '\x01';      // framing
     return oggPage(0x02, 0, 0, ident) + oggPage(0x04, granule, 1, std::string(10, 'v'));
