@@ -90,8 +90,8 @@ std::string oggVorbisBytes(int rate, int channels, std::uint64_t granule) {
     ident += static_cast<char>(channels);
     putLe(ident, static_cast<std::uint64_t>(rate), 4);
     ident.append(12, '\0');  // bit rates
-    ident += '\xB8';      // block sizes
-    ident += '\x01';      // framing
+    ident += '\xB8';         // block sizes
+    ident += '\x01';         // framing
     return oggPage(0x02, 0, 0, ident) + oggPage(0x04, granule, 1, std::string(10, 'v'));
 }
 
