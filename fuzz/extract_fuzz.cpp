@@ -207,24 +207,17 @@ void prepare(const Place& p, const Expected& e) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Place& p = place();
-    const std::string_view archive(reinterpret_cast<const char*>(data), size);
-    std::ofstream(p.archive, std::ios::binary | std::ios::trunc).write(archive.data(), size);
-    const Expected e = expect(archive);
-    checkAgrees(p.archive, e);
+// Extracts the archive with `jobs` workers into out/ as `prepare` left it, and checks the run
+// against the model: one thread and several must leave the same tree.
+void runAndCheck(const Place& p, const Expected& e, const Files& before, unsigned jobs) {
     prepare(p, e);
-    const Files before = snapshot(p.root, p.out);
-
     const testing::Fault none{"None", testing::FaultKind::Read, 0, 0, 0, false};
     testing::FailingIo io(none);  // fails nothing: reads only once armed
     io.unnamedFiles = e.unnamed;
     testing::FakeWindow window;
     window.input = p.archive.string();
     window.outDir = p.out.string();
-    const RunResult result = window.click({.keepExisting = e.keep, .io = &io});
+    const RunResult result = window.click({.keepExisting = e.keep, .io = &io, .jobs = jobs});
 
     std::vector<MessageId> shown;
     for (const Message& m : window.messages) shown.push_back(m.id);
@@ -241,5 +234,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(modesIn(p.out) == expectedModes(e, fresh));
     FUZZ_CHECK(snapshot(p.root, p.out) == before);
     fs::remove_all(p.out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Place& p = place();
+    const std::string_view archive(reinterpret_cast<const char*>(data), size);
+    std::ofstream(p.archive, std::ios::binary | std::ios::trunc).write(archive.data(), size);
+    const Expected e = expect(archive);
+    checkAgrees(p.archive, e);
+    const Files before = snapshot(p.root, p.out);
+    runAndCheck(p, e, before, 1);
+    runAndCheck(p, e, before, 3);
     return 0;
 }
