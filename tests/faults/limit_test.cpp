@@ -96,6 +96,11 @@ void leaveFreeDescriptors(int free) {
 // The run holds the archive, the output directory and a member's file: with fewer descriptors
 // than that it creates nothing, not even the directory, and says why.
 TEST_F(Limits, TooFewDescriptorsCreateNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime needs descriptors of its own (a pipe to test memory it checks):
+    // without them it reports errors that are not there.
+    GTEST_SKIP() << "needs descriptors the sanitizers take";
+#endif
     for (const int free : {1, 2, 3}) {
         const auto calls = inChild([&] {
             leaveFreeDescriptors(free);
