@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "support/archive_builder.h"
+#include "support/fake_window.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "vct/archive_file.h"
+#include "vct/extraction.h"
 
 namespace vct {
 namespace {
@@ -282,6 +284,121 @@ TEST_F(Pool, ASplitMemberIsNamedOnlyOnceEveryRangeIsCopied) {
         EXPECT_EQ(results.at(0).bytes, row.status == WriteStatus::Written ? data.size() : 0u);
         const bool replaced = row.status == WriteStatus::Written;
         EXPECT_EQ(filesIn(tmp / "out"), (replaced ? Files{{"BIG.BIN", data}} : before));
+    }
+}
+
+// The whole run, once with one thread and once with four workers, each into an out/ that holds
+// `before`: the same outcome, counts, messages, last progress and files.
+struct RunCase {
+    const char* what;
+    ArchiveBuilder archive;
+    Files before;
+    bool keep = false;
+};
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+ArchiveBuilder equalNames() {
+    return ArchiveBuilder()
+        .member("X", "BIN", std::string(3 * MiB, 'a'))
+        .member("Y", "BIN", "first y")
+        .member("X", "BIN", "second x")
+        .member("Y", "BIN", std::string(2 * MiB, 'y'))
+        .member("X", "BIN", "last x");
+}
+
+ArchiveBuilder numbered(std::size_t n, std::size_t size) {
+    ArchiveBuilder b;
+    for (std::size_t i = 0; i < n; ++i)
+        b.member("M" + std::to_string(i), "DAT",
+                 std::string(size, static_cast<char>('a' + i % 26)));
+    return b;
+}
+
+class ParallelRun : public ::testing::TestWithParam<RunCase> {
+protected:
+    struct Seen {
+        RunResult result;
+        std::vector<std::pair<MessageId, std::string>> messages;  // and the member
+        std::optional<FakeWindow::Progress> last;
+        Files files;
+    };
+    Seen run(unsigned jobs) {
+        const RunCase& c = GetParam();
+        const fs::path out = tmp / ("out" + std::to_string(jobs));
+        fs::create_directory(out);
+        for (const auto& [name, data] : c.before) writeFile(out / name, data);
+        FakeWindow window;
+        window.input = tmp / "A.VCT";
+        window.outDir = out;
+        Seen seen;
+        seen.result = window.click({.keepExisting = c.keep, .jobs = jobs});
+        for (const Message& m : window.messages) seen.messages.emplace_back(m.id, m.member);
+        if (!window.progress.empty()) seen.last = window.progress.back();
+        seen.files = filesIn(out);
+        return seen;
+    }
+    TempDir tmp;
+};
+
+TEST_P(ParallelRun, LeavesWhatOneThreadLeaves) {
+    GetParam().archive.write(tmp / "A.VCT");
+    const Seen one = run(1), four = run(4);
+    EXPECT_EQ(four.result.outcome, one.result.outcome);
+    EXPECT_EQ(four.result.members, one.result.members);
+    EXPECT_EQ(four.result.written, one.result.written);
+    EXPECT_EQ(four.result.skipped, one.result.skipped);
+    EXPECT_EQ(four.result.bytes, one.result.bytes);
+    EXPECT_EQ(four.messages, one.messages);
+    EXPECT_EQ(four.last, one.last);
+    EXPECT_EQ(shortly(four.files), shortly(one.files));
+    EXPECT_TRUE(four.files == one.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ParallelRun,
+    ::testing::Values(
+        RunCase{"ThreeMembers", threeMembers()}, RunCase{"EqualNames", equalNames()},
+        RunCase{"EqualNamesKeptOverAnOldFile", equalNames(), {{"X.BIN", "old"}}, true},
+        RunCase{"OverAnOldTree", numbered(30, 5000), {{"M3.DAT", "old"}, {"M17.DAT", "old"}}},
+        RunCase{"ManyTiny", numbered(300, 100)},
+        RunCase{"RefusedNameAfterSome",
+                numbered(6, 3000).member("A/B", "TXT", "refused").member("C", "TXT", "never")},
+        RunCase{"BytesOutsideTheArchiveAfterSome",
+                numbered(6, 3000).member("OUT", "BIN", "", 1 << 30, 10).member("C", "TXT", "no")}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A click, or a signal, at the 150th member of 200, when the run has long waited for the workers:
+// the files left are the first K members, K those the run counts, and none is started after the
+// member listed then.
+TEST(ParallelRunStop, LeavesTheFirstMembersOnly) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "signal" : "click");
+        TempDir tmp;
+        numbered(200, 20000).write(tmp / "A.VCT");
+        std::atomic<bool> signal{false};
+        FakeWindow window;
+        window.input = tmp / "A.VCT";
+        window.outDir = tmp / "out";
+        window.onEvents = [&](std::size_t i) {
+            if (i != 150) return;
+            if (bySignal)
+                signal = true;
+            else
+                window.click();
+        };
+        const RunResult r = window.click({.jobs = 4, .stopSignal = &signal});
+        EXPECT_EQ(r.outcome, RunOutcome::Interrupted);
+        EXPECT_GT(r.written, 0u);
+        EXPECT_LE(r.written, 151u);
+        std::vector<std::string> first;
+        for (std::size_t i = 0; i < r.written; ++i)
+            first.push_back("M" + std::to_string(i) + ".DAT");
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(namesIn(tmp / "out"), first);
+        ASSERT_FALSE(window.progress.empty());
+        EXPECT_EQ(window.progress.back().done, r.written);
     }
 }
 
