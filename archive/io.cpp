@@ -113,7 +113,11 @@ int writeAllAt(Io& io, int fd, const std::uint8_t* p, std::size_t count, off_t o
 // isTemporaryName() recognises what this gives.
 std::string temporaryName() {
     static std::atomic<unsigned> counter{0};
-    return ".qm-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    const std::string pid = ".qm-" + std::to_string(::getpid()) + "-";
+    std::string n = std::to_string(counter++);
+    const std::size_t used = pid.size() + n.size() + 4;
+    if (used < TemporaryNameLength) n.insert(0, TemporaryNameLength - used, '0');
+    return pid + n + ".tmp";
 }
 
 int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary, int& fd) {

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 #include "vct/names.h"
+#include "vct/vct_format.h"
 
 namespace vct {
 
@@ -30,6 +32,8 @@ bool canNameUnnamedFiles() {
 }
 
 std::atomic<bool> emptyPathRefused{false};
+
+static_assert(TemporaryNameLength > BaseNameLength + 1 + ExtensionLength);
 
 }  // namespace
 
@@ -227,7 +231,10 @@ std::size_t removeTemporariesOfEndedProcesses(Io& io, int dirFd) {
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         pid_t pid = 0;
-        if (!isTemporaryName(entry->d_name, &pid)) continue;
+        // A shorter name may be a member's file, written by an earlier run.
+        if (std::strlen(entry->d_name) < TemporaryNameLength ||
+            !isTemporaryName(entry->d_name, &pid))
+            continue;
         // A process that runs (or that we may not signal) may still be writing it.
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
         if (io.unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;

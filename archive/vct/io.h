@@ -64,8 +64,13 @@ constexpr int CreateNewFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 [[nodiscard]] int writeAllAt(Io& io, int fd, const std::uint8_t* p, std::size_t count,
                              off_t offset);
 
+// More bytes than any member's file name whose bytes are all ASCII (a stem of 20, ".", 3); one
+// with other bytes cannot be taken for a temporary anyway. Removing the temporaries left in an
+// output directory must not remove the file of a member named ".qm-1-2.tmp".
+constexpr std::size_t TemporaryNameLength = 25;
+
 // A name for a file that is not finished yet, unique within this process, short and
-// recognisable (isTemporaryName): ".qm-PID-N.tmp".
+// recognisable (isTemporaryName): ".qm-PID-N.tmp", with N zero-padded to TemporaryNameLength.
 std::string temporaryName();
 
 // Creates a fresh file under a temporary name in the directory of `path`, so that a rename stays

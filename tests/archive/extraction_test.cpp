@@ -481,18 +481,27 @@ pid_t endedProcess() {
     return pid;
 }
 
+// What a run of process `pid` names its N-th temporary.
+std::string temporaryOf(const std::string& pid, const std::string& n) {
+    const std::string head = ".qm-" + pid + "-";
+    return head + std::string(TemporaryNameLength - head.size() - n.size() - 4, '0') + n + ".tmp";
+}
+
 TEST_F(Extraction, RemovesOnlyTheTemporariesOfEndedProcesses) {
-    use(ArchiveBuilder().member("A", "TXT", "a"));
-    fs::create_directory(window.outDir);
     const std::string ended = std::to_string(endedProcess());
     const std::string running = std::to_string(::getpid());
-    const Files left = {{".qm-" + running + "-7.tmp", "still being written"},
+    // A member may have a temporary's short name: its file stays when the next archive comes.
+    use(ArchiveBuilder().member(".qm-" + ended + "-0", "tmp", "a member"));
+    window.click();
+    use(ArchiveBuilder().member("A", "TXT", "a"));
+    const Files left = {{temporaryOf(running, "7"), "still being written"},
                         {".qm-1x-2.tmp", "not one of ours"},
                         {".qm-" + ended + ".tmp", "not one of ours either"},
+                        {".quillmere-" + ended + "-12.tmp", "short enough to be a member's"},
+                        {".qm-" + ended + "-0.tmp", "a member"},
                         {"A.TXT", "old"}};
     for (const auto& [name, data] : left) writeFile(fs::path(window.outDir) / name, data);
-    for (const std::string& name :
-         std::vector<std::string>{".qm-" + ended + "-0.tmp", ".quillmere-" + ended + "-12.tmp"})
+    for (const std::string& name : {temporaryOf(ended, "0"), temporaryOf(ended, "123")})
         writeFile(fs::path(window.outDir) / name, "left by a kill");
     const RunResult r = window.click();
     EXPECT_EQ(r.temporariesRemoved, 2u);

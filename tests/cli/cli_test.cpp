@@ -17,6 +17,7 @@
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vct/io.h"
 
 namespace vct {
 namespace {
@@ -315,7 +316,9 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    writeFile(tmp / "stale" / (".qm-" + std::to_string(ended) + "-0.tmp"), "left by a kill");
+    std::string stale = ".qm-" + std::to_string(ended) + "-";
+    stale += std::string(vct::TemporaryNameLength - stale.size() - 5, '0') + "0.tmp";
+    writeFile(tmp / "stale" / stale, "left by a kill");
     const std::string commands = "extract, list, create or check";
     const std::string ownDirectory = ": no directory of its own beside it; name one with -o";
     struct Row {
