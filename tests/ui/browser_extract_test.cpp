@@ -50,6 +50,25 @@ TEST_F(BrowserExtract, AllGoIntoTheProposedDirectoryByDefault) {
     EXPECT_EQ(filesIn(dir / "SAMPLE"), sampleFiles());
 }
 
+TEST_F(BrowserExtract, ReturnInTheDirectoryFieldExtractsInsteadOfBrowsing) {
+    open(writeSample());
+    int asked = 0;
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        if (w->objectName() != "ExtractDialog" || ++asked > 1) {
+            static_cast<QDialog*>(w)->reject();  // a directory dialog, or the form came back
+            return;
+        }
+        auto* edit = w->findChild<QLineEdit*>("ExtractDirectory");
+        edit->setText(path("typed"));
+        // Posted: a file dialog opened by the key must be answered by the next check.
+        post([edit] { QTest::keyClick(edit, Qt::Key_Return); });
+    });
+    action("ActionExtractAll")->trigger();
+    ASSERT_FALSE(answerer.seen.empty());
+    EXPECT_EQ(answerer.seen.size(), 1u) << answerer.seen.back().className.toStdString();
+    EXPECT_EQ(filesIn(dir / "typed"), sampleFiles());
+}
+
 TEST_F(BrowserExtract, MembersThatCannotBeWrittenAreLeftOutAndNamed) {
     const auto archive = dir / "DAMAGED.VCT";
     ArchiveBuilder()

@@ -31,11 +31,15 @@ ExtractDialog::ExtractDialog(const QString& proposed, std::size_t count, QWidget
         new QLabel(tr("A missing directory is created; files of the same names "
                       "in it are replaced.")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-    buttons->addButton(tr("Extract"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    QPushButton* extract = buttons->addButton(tr("Extract"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     layout->addWidget(buttons);
+    // Only once the button is inside the dialog does it take Return; before, the dialog would
+    // hand Return to the first button after the field, Browse.
+    browse->setAutoDefault(false);
+    extract->setDefault(true);
 }
 
 QString ExtractDialog::directory() const {
