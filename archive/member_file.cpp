@@ -9,11 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <utility>
 
 #include "vct/names.h"
-#include "vct/vct_format.h"
 
 namespace vct {
 
@@ -32,8 +30,6 @@ bool canNameUnnamedFiles() {
 }
 
 std::atomic<bool> emptyPathRefused{false};
-
-static_assert(TemporaryNameLength > BaseNameLength + 1 + ExtensionLength);
 
 }  // namespace
 
@@ -231,10 +227,7 @@ std::size_t removeTemporariesOfEndedProcesses(Io& io, int dirFd) {
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         pid_t pid = 0;
-        // A shorter name may be a member's file, written by an earlier run.
-        if (std::strlen(entry->d_name) < TemporaryNameLength ||
-            !isTemporaryName(entry->d_name, &pid))
-            continue;
+        if (!isTemporaryName(entry->d_name, &pid)) continue;
         // A process that runs (or that we may not signal) may still be writing it.
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
         if (io.unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;

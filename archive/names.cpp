@@ -6,6 +6,8 @@
 
 #include "vct/cp932.h"
 #include "vct/enum_table.h"
+#include "vct/io.h"
+#include "vct/vct_format.h"
 
 namespace vct {
 
@@ -75,7 +77,11 @@ bool skipNumber(std::string_view& s, unsigned long& value) {
 
 }  // namespace
 
+static_assert(TemporaryNameLength > BaseNameLength + 1 + ExtensionLength);
+
 bool isTemporaryName(std::string_view name, pid_t* pid) {
+    // A shorter name may be a member's file.
+    if (name.size() < TemporaryNameLength) return false;
     for (const std::string_view prefix : {".qm-", ".quillmere-"}) {
         if (!name.starts_with(prefix)) continue;
         std::string_view rest = name.substr(prefix.size());

@@ -532,30 +532,33 @@ TEST(GatherFiles, TakesADirectorysRegularFilesSortedAndSaysWhatItSkips) {
     TempDir tmp;
     const fs::path d = tmp / "d";
     fs::create_directories(d / "sub");
-    for (const char* name : {"c.txt", "B.TXT", "a.txt", ".qm-1-2.tmp", ".quillmere-3-4.tmp"})
+    const std::string ours = ".qm-1-0000000000000002.tmp", older = ".quillmere-3-0000000004.tmp";
+    for (const std::string& name :
+         std::vector<std::string>{"c.txt", "B.TXT", "a.txt", ".qm-1-2.tmp", ours, older})
         writeFile(d / name, "");
     writeFile(d / "sub" / "deep.txt", "");
     fs::create_symlink("a.txt", d / "link.txt");
     fs::create_directory_symlink("sub", d / "dirlink");
     ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
     writeFile(tmp / "z.txt", "");
-    writeFile(tmp / ".qm-5-6.tmp", "");
+    const std::string single = ".qm-5-0000000000000006.tmp";
+    writeFile(tmp / single, "");
     std::vector<std::string> files;
     std::vector<SkippedEntry> skipped;
-    ASSERT_EQ(gatherFiles({tmp / "z.txt", d, tmp / ".qm-5-6.tmp"}, files, skipped).problem,
+    ASSERT_EQ(gatherFiles({tmp / "z.txt", d, tmp / single}, files, skipped).problem,
               CreateProblem::None);
     const std::string in = d / "";
-    EXPECT_EQ(files,
-              (std::vector<std::string>{tmp / "z.txt", in + "B.TXT", in + "a.txt", in + "c.txt"}));
+    EXPECT_EQ(files, (std::vector<std::string>{tmp / "z.txt", in + ".qm-1-2.tmp", in + "B.TXT",
+                                               in + "a.txt", in + "c.txt"}));
     std::map<std::string, Why> why;
     for (const SkippedEntry& s : skipped) why[s.path] = s.why;
-    EXPECT_EQ(why, (std::map<std::string, Why>{{in + ".qm-1-2.tmp", Why::Temporary},
-                                               {in + ".quillmere-3-4.tmp", Why::Temporary},
+    EXPECT_EQ(why, (std::map<std::string, Why>{{in + ours, Why::Temporary},
+                                               {in + older, Why::Temporary},
                                                {in + "dirlink", Why::Link},
                                                {in + "fifo", Why::NotRegularFile},
                                                {in + "link.txt", Why::Link},
                                                {in + "sub", Why::Directory},
-                                               {tmp / ".qm-5-6.tmp", Why::Temporary}}));
+                                               {tmp / single, Why::Temporary}}));
     EXPECT_EQ(describe(SkippedEntry{in + "sub", Why::Directory}), in + "sub: skipped, a directory");
 }
 
@@ -575,12 +578,23 @@ TEST(GatherFiles, RefusesTwoFilesOfOneName) {
 }
 
 TEST(TemporaryName, IsRecognisedWhateverVersionWroteIt) {
+    const std::string n = "00000000000003";  // makes ".qm-12-N.tmp" as long as ours
     const std::vector<std::pair<std::string, bool>> cases = {
-        {".qm-12-3.tmp", true},  {".quillmere-12-3.tmp", true}, {".qm-12-3.tmpx", false},
-        {".qm--3.tmp", false},   {".qm-12-.tmp", false},        {"qm-12-3.tmp", false},
-        {".qm-12-3.TMP", false}, {".qm-1x-3.tmp", false},       {"A.TXT", false},
+        {".qm-12-" + n + ".tmp", true},
+        {".quillmere-12-" + n.substr(7) + ".tmp", true},
+        {".qm-12-" + n + ".tmpx", false},
+        {".qm--" + n + ".tmp", false},
+        {".qm-12-.tmp" + n, false},
+        {"qm-12-" + n + "0.tmp", false},
+        {".qm-12-" + n + ".TMP", false},
+        {".qm-1x-" + n + ".tmp", false},
+        {"A.TXT", false},
+        // As short as a member's name can be: ".qm-12-3" and "tmp" is one.
+        {".qm-12-3.tmp", false},
+        {".quillmere-12-3.tmp", false},
     };
     for (const auto& [name, temporary] : cases) EXPECT_EQ(isTemporaryName(name), temporary) << name;
+    EXPECT_TRUE(isTemporaryName(temporaryName()));
 }
 
 TEST(ArrangeLike, KeepsTheOldNameFieldsAndOrderThenSortsTheNewNames) {
@@ -646,6 +660,8 @@ TEST(RoundTrip, RepackingAnExtractionLikeItsArchiveGivesItBack) {
                M::inMemory("表.TXT", "trail 5C"), M::inMemory("EMPTY.DAT", "")}),
          true},
         {"ours, no members", ours(4, "", {}), true},
+        {"ours, named like a temporary", ours(0, "", {M::inMemory(".qm-1-2.tmp", "a member")}),
+         true},
         {"raw fields", ArchiveBuilder(2).rawRecord(OddField, 0, 8).member("A", "TXT", "a").bytes(),
          false},
         {"equal names, the later kept",

@@ -39,13 +39,13 @@ TEST_F(CreateCli, WarnsOfWhatItSkipsInADirectoryAndPacksTheRest) {
     fs::create_directories(tmp / "src" / "sub");
     writeFile(tmp / "src" / ".WAV", "no stem");
     writeFile(tmp / "src" / "A.TXT", "a");
-    writeFile(tmp / "src" / ".qm-77-1.tmp", "a temporary of ours");
+    writeFile(tmp / "src" / ".qm-77-00000000000001.tmp", "a temporary of ours");
     fs::create_symlink("A.TXT", tmp / "src" / "link.txt");
     ASSERT_EQ(::mkfifo((tmp / "src" / "fifo").c_str(), 0600), 0);
     const auto r = runCli({"create", "OUT.VCT", "src"}, dir());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
-              "quillmere-cli: src/.qm-77-1.tmp: skipped, a temporary file of ours\n"
+              "quillmere-cli: src/.qm-77-00000000000001.tmp: skipped, a temporary file of ours\n"
               "quillmere-cli: src/fifo: skipped, not a regular file\n"
               "quillmere-cli: src/link.txt: skipped, a symbolic link\n"
               "quillmere-cli: src/sub: skipped, a directory\n");

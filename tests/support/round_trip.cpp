@@ -35,8 +35,7 @@ std::vector<std::size_t> kept(const Directory& directory) {
     std::map<std::string, std::size_t> lastOf;
     for (std::size_t i = 0; i < directory.entries.size(); ++i) {
         const CheckedName checked = checkName(memberName(directory.entries[i]));
-        if (checked.problem == NameProblem::None && !isTemporaryName(checked.fileName))
-            lastOf[checked.fileName] = i;
+        if (checked.problem == NameProblem::None) lastOf[checked.fileName] = i;
     }
     std::vector<std::size_t> members;
     for (const auto& [name, i] : lastOf) members.push_back(i);

@@ -16,7 +16,7 @@ namespace vct::testing {
 
 // What the repacked archive gets wrong, or nothing. It must have the old header and, in the old
 // order, every member of the old archive that extraction leaves a file of (of equal file names
-// the later; none named like our temporaries), each with its raw name field and its bytes.
+// the later), each with its raw name field and its bytes.
 std::string repackDifference(const std::string& oldArchive, const std::string& repacked);
 
 }  // namespace vct::testing
