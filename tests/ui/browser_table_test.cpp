@@ -236,23 +236,33 @@ TEST_F(BrowserTable, OpensAnotherArchiveFromTheMenu) {
     EXPECT_EQ(browser.windowTitle(), "OTHER.VCT[*] – Quillmere archive browser");
 }
 
-TEST_F(BrowserTable, OpensAnArchiveDroppedOnTheWindow) {
+// Where on the window an archive is dropped; every place opens it, none takes it as text.
+class BrowserDrop : public BrowserTable, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BrowserDrop, OpensAnArchiveDroppedOnTheWindow) {
     open(writeSample());
     const auto other = dir / "DROPPED.VCT";
     ArchiveBuilder().member("ONLY", "TXT", "one").write(other);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
-    // Dropped on the table's empty part, a single archive is opened rather than added.
-    QWidget* target = table()->viewport();
-    const QPoint below(10, target->height() - 5);
-    QDragEnterEvent enter(below, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    mime.setText(mime.urls().front().toString());  // as file managers offer it
+    const QString where = GetParam();
+    // On the table only its empty part: a row would take the file as its new bytes.
+    QWidget* target = where == "MemberTable" ? table()->viewport() : child<QWidget>(GetParam());
+    const QPoint at =
+        where == "MemberTable" ? QPoint(10, target->height() - 5) : target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(below, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     EXPECT_EQ(names(), QStringList{"ONLY.TXT"});
     EXPECT_EQ(browser.session()->path(), QString::fromStdString(other.string()));
+    EXPECT_EQ(child<QLineEdit>("FilterEdit")->text(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, BrowserDrop,
+                         ::testing::Values("MemberTable", "FilterEdit", "Preview"));
 
 }  // namespace
 }  // namespace uitest
