@@ -100,6 +100,11 @@ CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, 
 
 CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan) {
     Planned& p = plan.members[i];
+    // A file that is not there says so, not what its name lacks.
+    if (s.from == MemberSource::From::File)
+        if (CreateResult r = openFile(io, s, i, p, plan.mayKeepOpen());
+            r.problem != CreateProblem::None)
+            return r;
     if (s.field) {
         p.field = *s.field;
         // Any other byte there makes the record the directory's end.
@@ -120,7 +125,7 @@ CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan) {
             p.size = std::max<std::int32_t>(s.size, 0);
             return {};
         case MemberSource::From::File:
-            return openFile(io, s, i, p, plan.mayKeepOpen());
+            return {};
         case MemberSource::From::Bytes:
             p.size = s.bytes ? static_cast<std::int64_t>(s.bytes->size()) : 0;
             return {};
