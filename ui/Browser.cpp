@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QUrl>
 #include <numeric>
@@ -64,6 +65,10 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     setUpTable();
     setUpActions();
     refresh();
+    // The designed size may not fit: a small screen, or one at twice the scale, would show only
+    // the top left of the window, without the preview and the status line.
+    const QSize room = screen()->availableGeometry().size() * 9 / 10;
+    resize(size().boundedTo(room));
 }
 
 TBrowser::~TBrowser() = default;

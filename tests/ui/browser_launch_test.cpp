@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "UnitMain.h"
@@ -109,6 +110,17 @@ TEST_F(BrowserJapanese, BrowserSpeaksTheLocaleAndTheMainWindowDoesNot) {
     EXPECT_EQ(browser::Texts::findingLabel(vct::FindingKind::SameName), "同名");
     EXPECT_EQ(browser.findChild<QLabel*>("StatusText")->text(),
               "ファイル ▸ 開く でアーカイブを開くか、ここにドロップしてください。");
+}
+
+// A screen smaller than the window's designed size (a small one, or one at twice the scale) gets
+// the whole window, status line included, not its top left part.
+TEST(BrowserScreen, OpensNoLargerThanTheScreen) {
+    TBrowser browser;
+    browser.show();
+    const QSize room = browser.screen()->availableGeometry().size();
+    ASSERT_LT(room.width(), 960);  // the offscreen screen is smaller than the designed size
+    EXPECT_LE(browser.frameGeometry().width(), room.width());
+    EXPECT_LE(browser.frameGeometry().height(), room.height());
 }
 
 QProcess* program(const QStringList& args) {
