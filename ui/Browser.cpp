@@ -67,8 +67,11 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     refresh();
     // The designed size may not fit: a small screen, or one at twice the scale, would show only
     // the top left of the window, without the preview and the status line.
-    const QSize room = screen()->availableGeometry().size() * 9 / 10;
-    resize(size().boundedTo(room));
+    const QRect room = screen()->availableGeometry();
+    resize(size().boundedTo(room.size() * 9 / 10));
+    // Placed by us, not left to the window manager: a box about an archive that cannot be opened
+    // comes right after show(), and is centred on where the window is at that moment.
+    if (!parent) move(room.center() - rect().center());
 }
 
 TBrowser::~TBrowser() = default;
