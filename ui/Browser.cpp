@@ -104,6 +104,12 @@ void TBrowser::setUpTable() {
             &TBrowser::previewCurrent);
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TBrowser::refresh);
+    // A click makes its row current before it selects it.
+    connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& on, const QItemSelection& off) {
+                const QModelIndex current = ui_->MemberTable->selectionModel()->currentIndex();
+                if (on.contains(current) || off.contains(current)) previewCurrent();
+            });
     connect(ui_->FilterEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         filter_.setPattern(text);
         showCounts();
@@ -275,7 +281,10 @@ int TBrowser::currentRow() const {
 
 void TBrowser::previewCurrent() {
     const int row = currentRow();
-    if (!session_ || row < 0) {
+    // A row the table made current without selecting it (the focus came in, rows went) is not
+    // one that Rename, Remove or Extract Selected would take; showing it would suggest they do.
+    const QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
+    if (!session_ || row < 0 || !selection->isRowSelected(selection->currentIndex().row())) {
         ui_->Preview->say(tr("Select a member to preview it."));
         return;
     }

@@ -166,6 +166,20 @@ TEST_F(BrowserPreview, OnlyTheLastSelectionIsShown) {
     EXPECT_EQ(page(), "PreviewHex");
 }
 
+// The table makes a row current without selecting it when it gets the focus or loses rows; the
+// pane then shows no member, since Rename, Remove and Extract Selected would not act on it.
+TEST_F(BrowserPreview, ARowThatIsCurrentButNotSelectedIsNotShown) {
+    open(writeSample());
+    table()->selectionModel()->setCurrentIndex(view()->index(1, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(page(), "PreviewMessage");
+    EXPECT_EQ(child<QLabel>("PreviewTitle")->text(), "");
+    EXPECT_FALSE(action("ActionExtractSelected")->isEnabled());
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    select({names()[1]});
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith(names()[1]));
+}
+
 // Qt's players end the process when there is no sound output; Play either plays or says why not.
 TEST_F(BrowserPreview, PlayPlaysOrSaysWhyNot) {
     open(writeSample());
