@@ -304,7 +304,7 @@ void Run::count(WriteStatus status, std::uint64_t bytes) {
         result_.bytes += bytes;
     }
     const std::size_t done = result_.written + result_.skipped;
-    window_.setStatusText(progressText(done, result_.members));
+    if (window_.showsStatusText()) window_.setStatusText(progressText(done, result_.members));
     window_.progressChanged(done, result_.members, result_.bytes);
 }
 

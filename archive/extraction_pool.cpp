@@ -1,6 +1,7 @@
 #include "vct/extraction_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace vct {
@@ -19,6 +20,9 @@ constexpr std::size_t StartedLength = 128;
 // ext4 takes a file's lock for every buffered write, so a third writer of one file only waits:
 // one 1 GiB member took 0.82 x as long with two workers, 0.98 x with four.
 constexpr unsigned WritersPerFile = 2;
+
+// Removals move to other threads once this many more were slow than were not.
+constexpr int SlowRemovals = 8;
 
 std::string pathOf(const PoolMember& m) {
     return std::to_string(m.dirFd) + '/' + m.name;
@@ -43,6 +47,19 @@ unsigned defaultJobs() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
+// Hands a member's old file to the pool's removers.
+class ExtractionPool::Removal : public OldFileRemover {
+public:
+    Removal(ExtractionPool& pool, MemberPtr member) : pool_(pool), member_(std::move(member)) {}
+    bool remove(int dirFd, const std::string& temporary) override {
+        return pool_.removeLater(member_, dirFd, temporary);
+    }
+
+private:
+    ExtractionPool& pool_;
+    MemberPtr member_;
+};
+
 struct ExtractionPool::Member {
     explicit Member(Io& io, PoolMember m) : member(std::move(m)), key(keyOf(member)), file(io) {}
 
@@ -56,6 +73,7 @@ struct ExtractionPool::Member {
     unsigned writers = 0;
     WriteOutcome outcome;
     bool copied = false;
+    bool removing = false;  // its old file is being removed: its result waits
 };
 
 ExtractionPool::ExtractionPool(Io& io, int archiveFd, const PoolOptions& options)
@@ -72,6 +90,12 @@ ExtractionPool::~ExtractionPool() {
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
+    {
+        const std::lock_guard lock(mutex_);
+        removersClosing_ = true;
+    }
+    removal_.notify_all();
+    for (std::thread& t : removers_) t.join();
 }
 
 bool ExtractionPool::submit(PoolMember member) {
@@ -115,7 +139,12 @@ void ExtractionPool::work() {
         ++running_;
         lock.unlock();
         const bool done = joined ? copyChunks(writer, *m) : start(writer, m);
+        // Only this worker holds the member now that its copy is over.
+        const WriteOutcome readied = done && m->outcome.status == WriteStatus::Written
+                                         ? m->file.prepare(m->member.name)
+                                         : WriteOutcome{};
         lock.lock();
+        if (failed(readied)) copyFailed(*m, readied);
         --running_;
         if (done) {
             m->copied = true;
@@ -205,15 +234,60 @@ void ExtractionPool::nameInOrder(Lock& lock) {
         const bool drop = failed_;
         WriteOutcome outcome = m->outcome;
         lock.unlock();
-        if (!drop && outcome.status == WriteStatus::Written)
-            outcome = m->file.publish(m->member.name);
+        Removal later(*this, m);
+        if (!drop && outcome.status == WriteStatus::Written) {
+            const auto begun = std::chrono::steady_clock::now();
+            outcome = m->file.publish(m->member.name, &later);
+            const bool slow = std::chrono::steady_clock::now() - begun > options_.slowRemoval;
+            if (m->file.replaces()) {
+                slowRemovals_ = std::max(0, slowRemovals_ + (slow ? 1 : -1));
+                if (slowRemovals_ >= SlowRemovals) deferRemovals_ = true;
+            }
+        }
         m->file.discard();  // closes what is left unnamed; a named file stays
         lock.lock();
-        finished(*m, outcome, !drop);
+        if (!m->removing) finished(*m, outcome, !drop);
     }
     naming_ = false;
     wakeProducer();
     if (idleWorkers_ > 0) work_.notify_all();  // room in started_
+}
+
+bool ExtractionPool::removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) {
+    if (!deferRemovals_) return false;
+    const std::lock_guard lock(mutex_);
+    m->removing = true;
+    oldFiles_.push_back({m, dirFd, temporary});
+    ++removing_;
+    if (removers_.empty())
+        for (unsigned i = 0; i < workers_; ++i)
+            removers_.emplace_back([this] { removeOldFiles(); });
+    removal_.notify_one();
+    return true;
+}
+
+void ExtractionPool::removeOldFiles() {
+    Lock lock(mutex_);
+    for (;;) {
+        removal_.wait(lock, [&] { return removersClosing_ || !oldFiles_.empty(); });
+        if (oldFiles_.empty()) return;
+        const OldFile old = std::move(oldFiles_.front());
+        oldFiles_.pop_front();
+        lock.unlock();
+        WriteOutcome outcome;
+        const char* temporary = old.temporary.c_str();
+        if (io_.unlinkat(old.dirFd, temporary, 0) != 0) {
+            outcome = {WriteStatus::ReplaceFailed, errno};
+            // The old file goes back; the new one, now under the temporary name, goes.
+            const char* name = old.member->member.name.c_str();
+            if (io_.renameat2(old.dirFd, temporary, old.dirFd, name, RENAME_EXCHANGE) == 0)
+                static_cast<void>(io_.unlinkat(old.dirFd, temporary, 0));
+        }
+        lock.lock();
+        --removing_;
+        finished(*old.member, outcome, true);
+        wakeProducer();
+    }
 }
 
 // Drops the queue once the stop signal is seen.
@@ -236,7 +310,7 @@ ExtractionPool::MemberPtr ExtractionPool::joinable() const {
 }
 
 bool ExtractionPool::idle() const {
-    return queue_.empty() && started_.empty() && running_ == 0 && !naming_;
+    return queue_.empty() && started_.empty() && running_ == 0 && !naming_ && removing_ == 0;
 }
 
 // The started members stay: they are in flight.

@@ -87,11 +87,16 @@ int PendingFile::closeFile() {
 // Swapping the finished file in and then removing the old one, rather than renaming over it,
 // spares ext4's flush of a file renamed over another (auto_da_alloc), which made writing over
 // an existing tree four times slower than tar. The file is closed and named temporary_.
-WriteOutcome PendingFile::replace(const std::string& name) {
+WriteOutcome PendingFile::replace(const std::string& name, OldFileRemover* later) {
     const char* temporary = temporary_.c_str();
     if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), RENAME_EXCHANGE) != 0) {
         if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), 0) != 0)
             return {WriteStatus::ReplaceFailed, errno};
+        temporary_.clear();
+        return {};
+    }
+    // A directory at the name was refused before the exchange.
+    if (later && later->remove(dirFd_, temporary_)) {
         temporary_.clear();
         return {};
     }
@@ -106,7 +111,7 @@ WriteOutcome PendingFile::replace(const std::string& name) {
     return {WriteStatus::ReplaceFailed, e};
 }
 
-WriteOutcome PendingFile::publish(const std::string& name) {
+WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later) {
     if (unnamed()) {
         const int e = linkAs(name);
         if (e == 0) {
@@ -119,8 +124,30 @@ WriteOutcome PendingFile::publish(const std::string& name) {
         }
         if (e != EEXIST) return {WriteStatus::CreateFailed, e};
     }
-    bool existing = false;
-    if (const int e = keepPermissionsOf(name, existing))
+    if (!ready_)
+        if (const WriteOutcome r = readyToReplace(name); r.status != WriteStatus::Written) return r;
+    if (!existing_) {
+        // EEXIST: it appeared meanwhile; EINVAL: a file system without RENAME_NOREPLACE.
+        if (io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            temporary_.clear();
+            return {};
+        }
+        if (errno != EEXIST && errno != EINVAL) return {WriteStatus::CreateFailed, errno};
+    }
+    return replace(name, later);
+}
+
+// Never removes what may be the old entry: a failure must not destroy it. Removing the
+// unfinished file is best effort; the failure that ended the member is what is reported.
+WriteOutcome PendingFile::prepare(const std::string& name) {
+    struct stat st {};
+    if (!unnamed() || io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return readyToReplace(name);
+}
+
+WriteOutcome PendingFile::readyToReplace(const std::string& name) {
+    if (const int e = keepPermissionsOf(name, existing_))
         return {e == EISDIR ? WriteStatus::ReplaceFailed : WriteStatus::WriteFailed, e};
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
         const std::string candidate = temporaryName();
@@ -130,26 +157,17 @@ WriteOutcome PendingFile::publish(const std::string& name) {
     }
     if (temporary_.empty()) return {WriteStatus::CreateFailed, EEXIST};
     if (const int e = closeFile()) return {WriteStatus::WriteFailed, e};
-    if (!existing) {
-        // EEXIST: it appeared meanwhile; EINVAL: a file system without RENAME_NOREPLACE.
-        if (io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) ==
-            0) {
-            temporary_.clear();
-            return {};
-        }
-        if (errno != EEXIST && errno != EINVAL) return {WriteStatus::CreateFailed, errno};
-    }
-    return replace(name);
+    ready_ = true;
+    return {};
 }
 
-// Never removes what may be the old entry: a failure must not destroy it. Removing the
-// unfinished file is best effort; the failure that ended the member is what is reported.
 void PendingFile::discard() {
     if (fd_ >= 0) static_cast<void>(closeFile());
     if (!temporary_.empty() && !oldUnderTemporary_)
         static_cast<void>(io_.unlinkat(dirFd_, temporary_.c_str(), 0));
     temporary_.clear();
     oldUnderTemporary_ = false;
+    ready_ = existing_ = false;
 }
 
 MemberFileWriter::MemberFileWriter(Io& io)

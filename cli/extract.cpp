@@ -41,6 +41,7 @@ public:
     void clearList() override {}
     void appendListLine(std::string_view) override {}
     void setStatusText(std::string_view) override {}
+    bool showsStatusText() const override { return false; }
     void progressChanged(std::size_t done, std::size_t members, std::uint64_t bytes) override {
         progress_.update(done, members, bytes);
     }

@@ -33,6 +33,9 @@ public:
     // handled, `bytes` written so far), for front ends that show progress their own way.
     virtual void progressChanged(std::size_t /*done*/, std::size_t /*members*/,
                                  std::uint64_t /*bytes*/) {}
+    // Not a window operation: false where the status text goes nowhere, so that the run does not
+    // format it for every member.
+    virtual bool showsStatusText() const { return true; }
 };
 
 struct RunOptions {

@@ -25,6 +25,16 @@ struct WriteOutcome {
     int error = 0;  // errno, for the failures that have one
 };
 
+// May take the old file a replacement swapped out, for removing it later: freeing its blocks is
+// the slowest step of writing over an existing tree, and nothing that follows needs it done.
+class OldFileRemover {
+public:
+    virtual ~OldFileRemover() = default;
+    // `temporary`, in the directory open as `dirFd`, is the old file (never a directory). False
+    // when it is to be removed at once after all.
+    virtual bool remove(int dirFd, const std::string& temporary) = 0;
+};
+
 // A member's file while it is written: unnamed (O_TMPFILE), or under a temporary name where the
 // file system cannot make unnamed files, until publish() names it. Destroying it unpublished
 // removes it.
@@ -40,25 +50,34 @@ public:
     [[nodiscard]] int create(int dirFd, bool tryUnnamed = true);
     int fd() const { return fd_; }
     bool unnamed() const { return temporary_.empty(); }
+    bool replaces() const { return existing_; }  // known once prepare() or publish() looked
 
     // Closes the complete file and gives it `name`. A new name is taken exclusively; what stands
     // there is replaced by an exchange, so a failure leaves it as it was, a symbolic link is
     // replaced and not followed, and a regular file's permissions pass to the new one. A
     // directory there is left alone and the member refused.
-    [[nodiscard]] WriteOutcome publish(const std::string& name);
+    // With `later`, the old file may be handed to it instead of being removed here.
+    [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr);
+    // What publish() does before the exchange when something stands at `name` already: taking
+    // over its permissions, a temporary name, closing. Done ahead, by another thread than the one
+    // that names files in order, publish() then only swaps the file in.
+    [[nodiscard]] WriteOutcome prepare(const std::string& name);
     void discard();
 
 private:
+    [[nodiscard]] WriteOutcome readyToReplace(const std::string& name);
     [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing);
     [[nodiscard]] int linkAs(const std::string& name);
     [[nodiscard]] int closeFile();
-    [[nodiscard]] WriteOutcome replace(const std::string& name);
+    [[nodiscard]] WriteOutcome replace(const std::string& name, OldFileRemover* later);
 
     Io& io_;
     int dirFd_ = -1;
     int fd_ = -1;
     std::string temporary_;           // the name it has until published, if any
     bool oldUnderTemporary_ = false;  // an old entry that could not be swapped back lives there
+    bool ready_ = false;              // readyToReplace() is done
+    bool existing_ = false;           // and found something at the name
 };
 
 // Owns one copy buffer; an instance is used by one thread at a time, and any number of

@@ -104,8 +104,11 @@ struct Input {
 
 class Pool : public ::testing::Test {
 protected:
-    // The archive of `inputs`, opened, and the members as the run would hand them over.
+    // The archive of `inputs`, opened, and the members as the run would hand them over, for an
+    // empty out/.
     std::vector<PoolMember> open(const std::vector<Input>& inputs) {
+        fs::remove_all(tmp / "out");
+        archive.close();
         ArchiveBuilder builder;
         for (const Input& in : inputs)
             builder.member(in.name.substr(0, in.name.find('.')),
@@ -149,8 +152,6 @@ protected:
 TEST_F(Pool, EqualNamesEndAsInDirectoryOrder) {
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "keep" : "replace");
-        fs::remove_all(tmp / "out");
-        archive.close();
         std::mt19937 rng(7);
         std::vector<Input> inputs;
         Files expected;
@@ -198,8 +199,6 @@ TEST_F(Pool, AMemberWaitsForAnUnfinishedOneOfTheSameName) {
 TEST_F(Pool, AMemberDoneEarlyWaitsUnnamedForThoseBeforeIt) {
     for (const bool failure : {false, true}) {
         SCOPED_TRACE(failure ? "failure" : "success");
-        fs::remove_all(tmp / "out");
-        archive.close();
         const std::vector<PoolMember> members = open({{"0.TXT", "0 slow"}, {"1.TXT", "1 quick"}});
         ScriptedIo io;
         io.hold({'0'});
@@ -224,8 +223,6 @@ TEST_F(Pool, AMemberDoneEarlyWaitsUnnamedForThoseBeforeIt) {
 TEST_F(Pool, AfterAFailureOrAStopNoQueuedMemberIsStarted) {
     for (const bool failure : {true, false}) {
         SCOPED_TRACE(failure ? "failure" : "stop");
-        fs::remove_all(tmp / "out");
-        archive.close();
         std::vector<Input> inputs;
         for (char c = '0'; c <= '6'; ++c) inputs.push_back({std::string(1, c) + ".TXT", {c, '!'}});
         const std::vector<PoolMember> members = open(inputs);
@@ -265,8 +262,6 @@ TEST_F(Pool, ASplitMemberIsNamedOnlyOnceEveryRangeIsCopied) {
     for (char c = 'a'; c <= 'e'; ++c) data += std::string(1000, c);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        fs::remove_all(tmp / "out");
-        archive.close();
         const std::vector<PoolMember> members = open({{"BIG.BIN", data}});
         if (row.existing) writeFile(tmp / "out" / "BIG.BIN", "old");
         const Files before = filesIn(tmp / "out");
@@ -284,6 +279,61 @@ TEST_F(Pool, ASplitMemberIsNamedOnlyOnceEveryRangeIsCopied) {
         EXPECT_EQ(results.at(0).bytes, row.status == WriteStatus::Written ? data.size() : 0u);
         const bool replaced = row.status == WriteStatus::Written;
         EXPECT_EQ(filesIn(tmp / "out"), (replaced ? Files{{"BIG.BIN", data}} : before));
+    }
+}
+
+// Fails the removal of the old file that holds `failing`, whatever name it has by then.
+class FailingRemovalIo : public Io {
+public:
+    explicit FailingRemovalIo(std::string failing) : failing_(std::move(failing)) {}
+    int unlinkat(int dirFd, const char* name, int flags) override {
+        const int fd = Io::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        char bytes[64] = {};
+        const ssize_t n = fd < 0 ? 0 : ::read(fd, bytes, sizeof bytes);
+        if (fd >= 0) ::close(fd);
+        if (n > 0 && std::string(bytes, static_cast<std::size_t>(n)) == failing_) {
+            errno = EIO;
+            return -1;
+        }
+        return Io::unlinkat(dirFd, name, flags);
+    }
+
+private:
+    std::string failing_;
+};
+
+// Thirty members over thirty old files, every replacement counted as slow, so that from the
+// ninth on the old files are removed by other threads. No temporary is left; when the removal of
+// member 20's old file fails, that file is back under its name, the member fails, and the
+// members before it are written.
+TEST_F(Pool, OldFilesRemovedByOtherThreadsLeaveNoTemporary) {
+    for (const bool failure : {false, true}) {
+        SCOPED_TRACE(failure ? "failure" : "success");
+        std::vector<Input> inputs;
+        for (int i = 0; i < 30; ++i) inputs.push_back({"M" + std::to_string(i) + ".DAT", "new"});
+        const std::vector<PoolMember> members = open(inputs);
+        for (int i = 0; i < 30; ++i)
+            writeFile(tmp / "out" / inputs[i].name, "old " + std::to_string(i));
+        FailingRemovalIo io(failure ? "old 20" : "none");
+        ExtractionPool pool(io, archive.fd(), {.workers = 4, .slowRemoval = {}});
+        for (const PoolMember& m : members) ASSERT_TRUE(pool.submit(m));
+        const auto results = allResults(pool);
+        const Files left = filesIn(tmp / "out");
+        EXPECT_EQ(left.size(), 30u);
+        for (int i = 0; i < 30; ++i) {
+            const std::string& data = left.at(inputs[i].name);
+            if (failure && i == 20) {
+                EXPECT_EQ(data, "old 20");
+            } else if (!failure || i < 20) {
+                EXPECT_EQ(data, "new") << i;
+            }
+        }
+        if (failure) {
+            EXPECT_EQ(results.at(20).outcome.status, WriteStatus::ReplaceFailed);
+            EXPECT_EQ(results.at(20).outcome.error, EIO);
+        } else {
+            EXPECT_EQ(results.size(), 30u);
+        }
     }
 }
 

@@ -58,7 +58,12 @@ TEST_P(IoFault, EndsTheRunAndLeavesOnlyWholeFiles) {
     EXPECT_EQ(window.messages.back().error, f.error);
     EXPECT_EQ(window.messages.back().path,
               reading ? window.input : window.outDir + "/" + three.names[f.output]);
-    EXPECT_EQ(filesIn(tmp / "out"), three.filesBefore(f.output, f.existingB));
+    Files left = filesIn(tmp / "out");
+    // With workers, an old file is removed after later members have their names: those stay.
+    const auto c = left.find("C.TXT");
+    if (jobs > 1 && f.kind == FaultKind::UnlinkOld && c != left.end() && c->second == three.data[2])
+        left.erase(c);
+    EXPECT_EQ(left, three.filesBefore(f.output, f.existingB));
     EXPECT_EQ(openDescriptors(), descriptors);
 }
 
