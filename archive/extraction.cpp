@@ -174,8 +174,11 @@ RunResult Run::operator()(bool& reachedRunning) {
     }
     result_.members = picked.size();
     window_.clearList();
+    // Short of descriptors for the pool, the run goes one member after the other, which takes
+    // what it needs before it creates anything.
+    const bool pooled = options_.jobs > 1 && freeDescriptors() >= descriptorsFor(options_.jobs);
     if (!outputDirectoryReady()) return {RunOutcome::CannotCreateDir, result_.members};
-    if (options_.jobs > 1)
+    if (pooled)
         pool_.emplace(io_, archive_.fd(),
                       PoolOptions{.workers = options_.jobs,
                                   .keepExisting = options_.keepExisting,

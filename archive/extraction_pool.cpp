@@ -1,7 +1,11 @@
 #include "vct/extraction_pool.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace vct {
@@ -45,6 +49,21 @@ bool failed(const WriteOutcome& w) {
 
 unsigned defaultJobs() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+// Each worker's file and each waiting one, a few to spare.
+std::size_t descriptorsFor(unsigned workers) {
+    return workers + StartedLength + 8;
+}
+
+// Without /proc to count them, none: the run then goes on one thread.
+std::size_t freeDescriptors() {
+    struct rlimit limit {};
+    std::error_code e;
+    std::filesystem::directory_iterator fds("/proc/self/fd", e);
+    if (e || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const auto open = static_cast<rlim_t>(std::distance(fds, {}));
+    return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 0;
 }
 
 // Hands a member's old file to the pool's removers.

@@ -50,8 +50,9 @@ public:
         progress_.clear();
         say(describe(message, archive_, outDir_));
     }
-    // Where the window would deliver a click on the action button, a caught signal is one, so
-    // the member being written is finished and the next one still written, as after a click.
+    // Where the window would deliver a click on the action button, a caught signal is one: on one
+    // thread the member being written is finished, and the next one too when the signal came
+    // before it was listed; workers start none after the signal.
     void processEvents() override {
         if (caughtSignal() && !stopClicked_) {
             stopClicked_ = true;

@@ -24,6 +24,10 @@ namespace vct {
 // gained nothing on small members and lost on large ones.
 unsigned defaultJobs();
 
+// The descriptors a pool of `workers` may hold at once, and how many more this process may open.
+std::size_t descriptorsFor(unsigned workers);
+std::size_t freeDescriptors();
+
 // One member to write, as the run hands it over, in directory order.
 struct PoolMember {
     std::size_t index = 0;  // in the directory

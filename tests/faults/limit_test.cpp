@@ -37,8 +37,8 @@ protected:
 };
 
 // The child's calls, with the errno of its last message in front.
-std::vector<std::string> callsAndError(FakeWindow& window) {
-    window.click();
+std::vector<std::string> callsAndError(FakeWindow& window, unsigned jobs = 1) {
+    window.click({.jobs = jobs});
     std::vector<std::string> calls = window.calls;
     const int error = window.messages.empty() ? 0 : window.messages.back().error;
     calls.insert(calls.begin(), "errno:" + std::to_string(error));
@@ -94,27 +94,30 @@ void leaveFreeDescriptors(int free) {
 }
 
 // The run holds the archive, the output directory and a member's file: with fewer descriptors
-// than that it creates nothing, not even the directory, and says why.
+// than that it creates nothing, not even the directory, and says why. Asked for four workers
+// without the descriptors they need, it writes the members one after the other instead.
 TEST_F(Limits, TooFewDescriptorsCreateNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' runtime needs descriptors of its own (a pipe to test memory it checks):
     // without them it reports errors that are not there.
     GTEST_SKIP() << "needs descriptors the sanitizers take";
 #endif
-    for (const int free : {1, 2, 3}) {
-        const auto calls = inChild([&] {
-            leaveFreeDescriptors(free);
-            return callsAndError(window);
-        });
-        if (free < 3) {
-            expectEndedAt(calls, three.names, 0, CannotCreateBox);
-            EXPECT_EQ(calls.front(), "errno:" + std::to_string(EMFILE)) << free;
-            EXPECT_FALSE(fs::exists(out())) << free;
-        } else {
-            EXPECT_EQ(calls.front(), "errno:0");
-            EXPECT_EQ(filesIn(out()), three.filesBefore(3, false));
+    for (const unsigned jobs : {1u, 4u})
+        for (const int free : {1, 2, 3}) {
+            const auto calls = inChild([&] {
+                leaveFreeDescriptors(free);
+                return callsAndError(window, jobs);
+            });
+            if (free < 3) {
+                expectEndedAt(calls, three.names, 0, CannotCreateBox);
+                EXPECT_EQ(calls.front(), "errno:" + std::to_string(EMFILE)) << free;
+                EXPECT_FALSE(fs::exists(out())) << free;
+            } else {
+                EXPECT_EQ(calls.front(), "errno:0");
+                EXPECT_EQ(filesIn(out()), three.filesBefore(3, false));
+                fs::remove_all(out());
+            }
         }
-    }
 }
 
 TEST_F(Limits, OutputDirectoryRemovedDuringTheRun) {
