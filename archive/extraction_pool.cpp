@@ -158,10 +158,10 @@ void ExtractionPool::work() {
         ++running_;
         lock.unlock();
         const bool done = joined ? copyChunks(writer, *m) : start(writer, m);
-        // Only this worker holds the member now that its copy is over.
-        const WriteOutcome readied = done && m->outcome.status == WriteStatus::Written
-                                         ? m->file.prepare(m->member.name)
-                                         : WriteOutcome{};
+        // Only this worker holds the member now that its copy is over. Looking up a name that is
+        // not there waits for the directory's lock: only done while members replace files.
+        const bool ready = done && m->outcome.status == WriteStatus::Written && replacing_;
+        const WriteOutcome readied = ready ? m->file.prepare(m->member.name) : WriteOutcome{};
         lock.lock();
         if (failed(readied)) copyFailed(*m, readied);
         --running_;
@@ -258,6 +258,7 @@ void ExtractionPool::nameInOrder(Lock& lock) {
             const auto begun = std::chrono::steady_clock::now();
             outcome = m->file.publish(m->member.name, &later);
             const bool slow = std::chrono::steady_clock::now() - begun > options_.slowRemoval;
+            replacing_ = m->file.replaces();
             if (m->file.replaces()) {
                 slowRemovals_ = std::max(0, slowRemovals_ + (slow ? 1 : -1));
                 if (slowRemovals_ >= SlowRemovals) deferRemovals_ = true;

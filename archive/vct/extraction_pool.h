@@ -141,6 +141,7 @@ private:
     bool producerWaits_ = false;
     int slowRemovals_ = 0;  // by the thread naming files
     std::atomic<bool> deferRemovals_{false};
+    std::atomic<bool> replacing_{false};  // the member named last replaced a file
     std::vector<std::thread> threads_;
     std::vector<std::thread> removers_;  // started with the first old file
 };
