@@ -10,11 +10,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "extraction_pool.h"
+#include "member_file.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
-#include "vct/extraction_pool.h"
-#include "vct/member_file.h"
 #include "vct/names.h"
 
 namespace vct {

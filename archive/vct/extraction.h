@@ -53,6 +53,10 @@ struct RunOptions {
     const std::atomic<bool>* stopSignal = nullptr;
 };
 
+// How many workers to use when the user does not say: one per processor, up to four. More
+// gained nothing on small members and lost on large ones.
+unsigned defaultJobs();
+
 enum class RunOutcome {
     StopClick,   // the click came during a run and only asked that run to stop
     CannotOpen,  // the archive could not be opened

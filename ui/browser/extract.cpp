@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "member_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
-#include "vct/member_file.h"
 #include "vct/names.h"
 
 namespace browser {
