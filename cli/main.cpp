@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/mount/mount.h"
 #include "cli/output.h"
 #include "vct/extraction_pool.h"
 
@@ -66,6 +67,17 @@ void addCheck(CLI::App& app, cli::CheckOptions& o) {
     addOnly(c, o.only);
 }
 
+void addMount(CLI::App& app, cli::MountOptions& o) {
+    auto* c = app.add_subcommand("mount", "Show an archive's members as files in a directory");
+    c->add_option("ARCHIVE", o.archive, "VCT archive")->required();
+    c->add_option("DIR", o.dir, "Directory to mount it on")->required();
+    c->add_flag("--write", o.writable,
+                "Let files be changed, added, removed and renamed; the archive is rewritten "
+                "when the mount ends");
+    c->add_flag("-f,--foreground", o.foreground,
+                "Stay in the foreground until unmounted or Ctrl-C");
+}
+
 // A usage error is one line, like every other.
 std::string usageLine(const CLI::App*, const CLI::Error& e) {
     return "quillmere-cli: " + cli::printable(e.what()) + "; see quillmere-cli --help\n";
@@ -98,10 +110,12 @@ int run(int argc, char** argv) {
     cli::ListOptions list;
     cli::CreateOptions create;
     cli::CheckOptions check;
+    cli::MountOptions mount;
     addExtract(app, extract);
     addList(app, list);
     addCreate(app, create);
     addCheck(app, check);
+    addMount(app, mount);
     if (!commandKnown(app, argc, argv)) return cli::ExitUsage;
     try {
         app.parse(argc, argv);
@@ -121,6 +135,7 @@ int run(int argc, char** argv) {
         if (app.got_subcommand("extract")) return cli::extract(extract);
         if (app.got_subcommand("list")) return cli::list(list);
         if (app.got_subcommand("create")) return cli::create(create);
+        if (app.got_subcommand("mount")) return cli::mount(mount);
         return cli::check(check);
     } catch (const std::exception& e) {
         cli::say(e.what());
