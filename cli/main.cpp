@@ -86,7 +86,7 @@ std::string usageLine(const CLI::App*, const CLI::Error& e) {
 // CLI11 would only say that a subcommand is required.
 bool commandKnown(CLI::App& app, int argc, char** argv) {
     const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
-    std::string names;  // "extract, list, create or check"
+    std::string names;  // "extract, list, create, check or mount"
     for (std::size_t i = 0; i < commands.size(); ++i)
         names += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i]->get_name();
     if (argc < 2) {

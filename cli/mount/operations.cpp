@@ -39,15 +39,13 @@ NodePtr nodeFor(const char* path, const fuse_file_info* fi) {
 }
 
 // Bytes rewritten in place under a mount no longer match the directory read at its start; an
-// archive replaced by a rename leaves the open one as it was.
+// archive replaced by a rename leaves the open one as it was (only its change time moves).
 bool archiveAsMounted() {
     const MountState& s = state();
     struct stat now {};
     return ::fstat(s.archive->fd(), &now) == 0 && now.st_size == s.archiveStat.st_size &&
            now.st_mtim.tv_sec == s.archiveStat.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == s.archiveStat.st_mtim.tv_nsec &&
-           now.st_ctim.tv_sec == s.archiveStat.st_ctim.tv_sec &&
-           now.st_ctim.tv_nsec == s.archiveStat.st_ctim.tv_nsec;
+           now.st_mtim.tv_nsec == s.archiveStat.st_mtim.tv_nsec;
 }
 
 void commonAttributes(struct stat& st, mode_t type, mode_t mode) {
