@@ -8,7 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "vct/extraction_pool.h"
+#include "vct/extractor.h"
 
 namespace {
 
