@@ -247,7 +247,7 @@ int Extraction::createDirectory(const std::string& dir) {
 void Extraction::removeStaleTemporaries(const std::string& dir) {
     int error = 0;
     const int fd = outDir_.handleFor(dir, error);
-    if (fd >= 0) result_.temporariesRemoved = removeTemporariesOfEndedProcesses(io_, fd);
+    if (fd >= 0) result_.temporariesRemoved = removeAbandonedTemporaries(io_, fd);
 }
 
 bool Extraction::extractMember(const ExtractMember& m) {

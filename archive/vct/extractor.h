@@ -71,7 +71,7 @@ struct RunResult {
     std::size_t skipped = 0;
     std::size_t leftOut = 0;
     std::uint64_t bytes = 0;
-    // Temporary files that ended processes had left in the output directory, now removed.
+    // Temporary files no live writer held in the output directory, now removed.
     std::size_t temporariesRemoved = 0;
 };
 
@@ -122,7 +122,7 @@ struct OpenResult {
                                            const std::function<void()>& recognised = {});
 
 // Makes sure the output directory exists (one level is created, after the notice), sweeps the
-// temporaries that ended processes left there, and writes `members` of `archive` into it.
+// temporaries no live writer holds there, and writes `members` of `archive` into it.
 // `archivePath` is what messages call the archive. The outcome is CannotCreateDir,
 // MemberFailed, Completed or Interrupted.
 RunResult extractMembers(const ArchiveFile& archive, const std::string& archivePath,
