@@ -3,10 +3,12 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/selection.h"
 #include "cli/signals.h"
+#include "cli/stdin_archive.h"
+#include "cli/to_stdout.h"
 #include "vct/extractor.h"
 #include "vct/io.h"
-#include "vct/name_pattern.h"
 #include "vct/output_dir.h"
 
 namespace cli {
@@ -20,18 +22,22 @@ bool ownDirectory(const std::string& proposed) {
     return !last.empty() && last != "." && last != "..";
 }
 
-// Messages become lines on stderr, the window's progress text a bar.
-vct::RunCallbacks terminalCallbacks(const std::string& archive, const std::string& outDir,
+// Messages become lines on stderr, the window's progress text a bar, listed names lines with -v.
+vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::string& outDir,
                                     const ExtractOptions& options, Progress& progress) {
-    const auto say = [&, archive, outDir](const vct::Message& m) {
+    const auto say = [&progress, path = archive.path(), shown = archive.shown(),
+                      outDir](vct::Message m) {
         progress.clear();
-        cli::say(describe(m, archive, outDir));
+        if (m.path == path) m.path = shown;  // not the spool of standard input
+        cli::say(describe(m, shown, outDir));
     };
     vct::RunCallbacks callbacks{
         .directory = [outDir] { return outDir; },
         .done = [&](const vct::MemberDone& d) { progress.update(d.done, d.members, d.bytes); },
         .failed = say,
     };
+    if (options.verbose)
+        callbacks.listed = [](const vct::ListedMember& m) { print(printable(m.shown) + "\n"); };
     if (!options.quiet) callbacks.notice = say;
     return callbacks;
 }
@@ -49,31 +55,40 @@ bool report(const vct::RunResult& r, const std::string& archive, const std::stri
 }
 
 // False when the archive failed.
-bool extractOne(const std::string& archive, const ExtractOptions& options, Progress& progress) {
-    const std::string outDir = options.outDir.value_or(vct::proposedOutputDir(archive));
+bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress) {
+    ArchiveArgument argument(typed);
+    if (!argument.ready()) return false;
+    const std::string archive = argument.shown();
+    const std::string outDir = options.outDir.value_or(vct::proposedOutputDir(typed));
     vct::ArchiveFile file(vct::Io::system());
     vct::Directory directory;
-    if (const vct::OpenResult opened = vct::openForExtraction(file, archive, directory); !opened) {
+    if (vct::OpenResult opened = vct::openForExtraction(file, argument.path(), directory);
+        !opened) {
+        opened.message.path = archive;
         say(describe(opened.message, archive, outDir));
         return false;
     }
-    vct::NameFilter filter(options.only);
-    vct::RunOptions runOptions{
-        .keepExisting = options.keep, .jobs = options.jobs, .stopSignal = &stopSignalled()};
-    if (!filter.empty())
-        runOptions.picks = [&](std::size_t, std::string_view name) { return filter.picks(name); };
+    Selection selection(options.only, options.exclude);
+    vct::RunOptions runOptions{.keepExisting = options.keep,
+                               .jobs = static_cast<unsigned>(options.jobs),
+                               .stopSignal = &stopSignalled()};
+    if (!selection.everything())
+        runOptions.picks = [&](std::size_t, std::string_view name) {
+            return selection.takes(name);
+        };
     const vct::RunResult r =
-        vct::extractMembers(file, archive, vct::membersOf(directory), runOptions,
-                            terminalCallbacks(archive, outDir, options, progress));
+        vct::extractMembers(file, argument.path(), vct::membersOf(directory), runOptions,
+                            terminalCallbacks(argument, outDir, options, progress));
     progress.clear();
     // The patterns were tried on the whole directory.
-    const bool matched = allMatched(filter, archive);
+    const bool matched = allMatched(selection.only(), archive);
     return report(r, archive, outDir) && matched;
 }
 
 }  // namespace
 
 int extract(const ExtractOptions& options) {
+    if (options.toStdout) return extractToStdout(options);
     if (!options.outDir) {
         for (const std::string& archive : options.archives) {
             if (ownDirectory(vct::proposedOutputDir(archive))) continue;
