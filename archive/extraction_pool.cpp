@@ -10,8 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include "vct/extraction.h"
-
 namespace vct {
 
 namespace {
@@ -54,10 +52,6 @@ std::string folded(std::string path) {
 }
 
 }  // namespace
-
-unsigned defaultJobs() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-}
 
 // Each worker's file and each waiting one, a few to spare.
 std::size_t descriptorsFor(unsigned workers) {
