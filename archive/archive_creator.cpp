@@ -176,12 +176,15 @@ public:
     ~Output() {
         if (fd_ >= 0) static_cast<void>(io_.close(fd_));
         if (!temporary_.empty()) static_cast<void>(io_.unlink(temporary_.c_str()));
+        if (lock_ >= 0) static_cast<void>(io_.close(lock_));
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     [[nodiscard]] int create() {
-        const int e = createTemporaryBeside(io_, target_, temporary_, fd_);
+        // What a killed create or Save left here goes first.
+        static_cast<void>(removeAbandonedTemporariesBeside(io_, target_));
+        const int e = createTemporaryBeside(io_, target_, temporary_, fd_, &lock_);
         if (e) temporary_.clear();
         return e;
     }
@@ -226,6 +229,7 @@ private:
     std::size_t used_ = 0;
     std::string temporary_;
     int fd_ = -1;
+    int lock_ = -1;  // keeps the temporary from sweeps until it has its name
 };
 
 class Copier {
