@@ -152,11 +152,14 @@ void TBrowser::setUpActions() {
 }
 
 bool TBrowser::openArchive(const QString& path) {
-    if (job_ || !mayLeave()) return false;
+    return !job_ && mayLeave() && load(path);
+}
+
+bool TBrowser::load(const QString& path) {
     browser::OpenFailure failure;
     std::unique_ptr<browser::Session> opened = browser::Session::open(path, failure, io_);
     if (!opened) {
-        refuse(tr("%1 cannot be opened.").arg(path),
+        refuse(tr("%1 cannot be opened.").arg(browser::visibleName(path)),
                failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
         return false;
     }
@@ -228,28 +231,32 @@ bool TBrowser::saveAs() {
 
 bool TBrowser::saveTo(const QString& target) {
     if (!session_ || job_) return false;
-    const std::size_t count = session_->members().size();
+    if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
+    std::vector<std::size_t> leftOut;
+    if (!mayLeaveOut(leftOut)) return false;
+    const std::size_t count = session_->members().size() - leftOut.size();
     vct::CreateResult result;
-    const bool stay = runJob(tr("Saving %1").arg(target), static_cast<int>(count),
-                             [&, session = session_.get(), to = target.toStdString()](
-                                 const auto& stop, const auto& progress) {
-                                 result = browser::saveArchive(
-                                     *session, to, stop, [&](std::size_t n) { progress(int(n)); });
-                             });
+    const bool stay =
+        runJob(tr("Saving %1").arg(target), static_cast<int>(count),
+               [&, session = session_.get(), to = target.toStdString()](const auto& stop,
+                                                                        const auto& progress) {
+                   result = browser::saveArchive(
+                       *session, to, stop, [&](std::size_t n) { progress(int(n)); }, leftOut);
+               });
     if (result.problem == vct::CreateProblem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
     } else if (result.problem != vct::CreateProblem::None) {
-        const std::size_t m = result.member;
-        refuse(m < count ? tr("%1 is not saved: member %2 %3 cannot go into it.")
-                               .arg(target)
-                               .arg(m + 1)
-                               .arg(session_->members()[m].name)
-                         : tr("%1 is not saved.").arg(target),
+        const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
+        refuse(row && *row < session_->members().size()
+                   ? tr("%1 is not saved: member %2 %3 cannot go into it.")
+                         .arg(target)
+                         .arg(*row + 1)
+                         .arg(browser::visibleName(session_->members()[*row].name))
+                   : tr("%1 is not saved.").arg(target),
                Texts::createResult(result));
     } else {
         // The saved archive is what the window shows from now on, with nothing left to undo.
-        session_->forgetChanges();
-        if (openArchive(target))
+        if (load(target))
             ui_->StatusBar->showMessage(count == 1
                                             ? tr("Saved 1 member to %1.").arg(target)
                                             : tr("Saved %1 members to %2.").arg(count).arg(target),
@@ -257,6 +264,61 @@ bool TBrowser::saveTo(const QString& target) {
     }
     if (!stay) close();
     return result.problem == vct::CreateProblem::None;
+}
+
+std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {
+    const browser::DiskState state = session_->onDisk();
+    const bool own = QFileInfo(target).absoluteFilePath() == session_->path();
+    if (state == browser::DiskState::AsOpened || (state == browser::DiskState::Replaced && !own))
+        return std::nullopt;
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                    tr("%1 was changed by another program after it was opened.")
+                        .arg(browser::visibleName(QFileInfo(session_->path()).fileName())),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("ChangedOnDiskBox"));
+    QPushButton* saveAsButton = nullptr;
+    if (state == browser::DiskState::Replaced) {
+        box.setInformativeText(
+            tr("Saving would overwrite what that program wrote. Save your "
+               "changes under another name, or reload the archive as it is "
+               "now and lose them."));
+        saveAsButton = box.addButton(tr("Save As…"), QMessageBox::AcceptRole);
+    } else {
+        // The opened file's own bytes changed: the kept members would be read from the new ones.
+        box.setInformativeText(
+            tr("Its members' bytes are no longer the ones shown, so the "
+               "changes cannot be saved. Reload the archive as it is now; "
+               "the changes are lost."));
+    }
+    QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    if (saveAsButton && box.clickedButton() == saveAsButton) return saveAs();
+    if (box.clickedButton() == reload) load(session_->path());
+    return false;
+}
+
+bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
+    leftOut = browser::unsavableRows(*session_);
+    if (leftOut.empty()) return true;
+    QStringList names;
+    for (const std::size_t row : leftOut)
+        names << browser::visibleName(session_->members()[row].name);
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                    leftOut.size() == 1
+                        ? tr("1 member cannot go into the archive: its bytes lie outside the "
+                             "archive it comes from.")
+                        : tr("%1 members cannot go into the archive: their bytes lie outside the "
+                             "archive they come from.")
+                              .arg(QLocale().toString(qulonglong(leftOut.size()))),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("UnsavableMembersBox"));
+    box.setInformativeText(tr("Save without them?"));
+    box.setDetailedText(names.join(QLatin1Char('\n')));
+    QPushButton* leave = box.addButton(tr("Leave Them Out"), QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    return box.clickedButton() == leave;
 }
 
 void TBrowser::refuse(const QString& what, const QString& why) {
@@ -290,7 +352,8 @@ void TBrowser::previewCurrent() {
     }
     const browser::Member& m = session_->members().at(static_cast<std::size_t>(row));
     if (!m.readable) {
-        ui_->Preview->say(tr("%1 cannot be read: its bytes lie outside the archive.").arg(m.name));
+        ui_->Preview->say(tr("%1 cannot be read: its bytes lie outside the archive.")
+                              .arg(browser::visibleName(m.name)));
         return;
     }
     ui_->Preview->preview(session_->archive(), m, session_->type(m));
@@ -299,9 +362,11 @@ void TBrowser::previewCurrent() {
 void TBrowser::replaceSelected() {
     const std::vector<std::size_t> rows = selectedRows();
     if (rows.size() != 1) return;
-    const QString file = chooseFile(
-        QStringLiteral("ReplaceDialog"),
-        tr("Replace the bytes of %1").arg(session_->members()[rows.front()].name), false);
+    const QString file =
+        chooseFile(QStringLiteral("ReplaceDialog"),
+                   tr("Replace the bytes of %1")
+                       .arg(browser::visibleName(session_->members()[rows.front()].name)),
+                   false);
     if (file.isEmpty()) return;
     if (const browser::Refusal r = model_.replace(static_cast<int>(rows.front()), file))
         refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
@@ -322,7 +387,8 @@ void TBrowser::renameSelected() {
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("RenameDialog"));
     dialog.setWindowTitle(tr("Rename"));
-    dialog.setLabelText(tr("New name for %1:").arg(session_->members()[rows.front()].name));
+    dialog.setLabelText(
+        tr("New name for %1:").arg(browser::visibleName(session_->members()[rows.front()].name)));
     dialog.setTextValue(session_->members()[rows.front()].name);
     if (dialog.exec() != QDialog::Accepted) return;
     if (const browser::Refusal r = model_.rename(row, dialog.textValue()))
@@ -363,6 +429,15 @@ bool TBrowser::runJob(const QString& label, int steps, browser::Job::Work work) 
 
 void TBrowser::extract(std::vector<browser::Member> members) {
     if (!session_ || members.empty() || job_) return;
+    // A directory made for nothing would be left empty.
+    if (std::none_of(members.begin(), members.end(),
+                     [](const browser::Member& m) { return m.readable && m.nameAccepted; })) {
+        QStringList names;
+        for (const browser::Member& m : members) names << browser::visibleName(m.name);
+        refuse(tr("Nothing is extracted: no chosen member can be read and written as a file."),
+               names.join(QLatin1Char('\n')));
+        return;
+    }
     const std::optional<QString> dir = browser::ExtractDialog::ask(
         QString::fromStdString(vct::proposedOutputDir(session_->path().toStdString())),
         members.size(), this);
@@ -490,8 +565,8 @@ void TBrowser::refresh() {
         statusText_->setText(tr("Open an archive with File ▸ Open, or drop one here."));
         return;
     }
-    setWindowTitle(
-        tr("%1[*] – Quillmere archive browser").arg(QFileInfo(session_->path()).fileName()));
+    setWindowTitle(tr("%1[*] – Quillmere archive browser")
+                       .arg(browser::visibleName(QFileInfo(session_->path()).fileName())));
     setWindowModified(session_->modified());
 }
 

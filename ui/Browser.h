@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "browser/extract.h"
@@ -50,6 +51,13 @@ private:
     bool save();
     bool saveAs();
     bool saveTo(const QString& target);
+    // Opens `path` without asking about the archive shown.
+    bool load(const QString& path);
+    // Nothing when the archive on disk is still the one opened, or `target` is another file;
+    // else what the user chose instead of overwriting it: the outcome of Save As, or false.
+    std::optional<bool> answerChangeOnDisk(const QString& target);
+    // The rows that cannot be saved, and whether the user agreed to save without them.
+    bool mayLeaveOut(std::vector<std::size_t>& leftOut);
     // True when the archive shown may be left: nothing unsaved, saved, or discarded.
     bool mayLeave();
     void replaceSelected();
