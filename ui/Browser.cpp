@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -20,8 +23,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <mutex>
 #include <numeric>
 
+#include "browser/drag_directory.h"
 #include "browser/extract.h"
 #include "browser/extract_dialog.h"
 #include "browser/member_table.h"
@@ -65,6 +71,9 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     setUpTable();
     setUpActions();
     refresh();
+    // What browsers that ended without removing their drag directories (a crash, a kill) left.
+    static std::once_flag swept;
+    std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
     // The designed size may not fit: a small screen, or one at twice the scale, would show only
     // the top left of the window, without the preview and the status line.
     const QRect room = screen()->availableGeometry();
@@ -115,6 +124,7 @@ void TBrowser::setUpTable() {
         showCounts();
     });
     connect(&model_, &MemberModel::edited, this, [this] {
+        ++revision_;
         previewCurrent();
         refresh();
         showCounts();
@@ -152,7 +162,7 @@ void TBrowser::setUpActions() {
 }
 
 bool TBrowser::openArchive(const QString& path) {
-    return !job_ && mayLeave() && load(path);
+    return !busy() && mayLeave() && load(path);
 }
 
 bool TBrowser::load(const QString& path) {
@@ -165,6 +175,7 @@ bool TBrowser::load(const QString& path) {
     }
     ui_->Preview->say(tr("Select a member to preview it."));
     model_.setSession(opened.get());
+    ++revision_;
     session_ = std::move(opened);
     ui_->MemberTable->scrollToTop();
     refresh();
@@ -230,19 +241,20 @@ bool TBrowser::saveAs() {
 }
 
 bool TBrowser::saveTo(const QString& target) {
-    if (!session_ || job_) return false;
+    if (!session_ || busy()) return false;
     if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
     std::vector<std::size_t> leftOut;
     if (!mayLeaveOut(leftOut)) return false;
     const std::size_t count = session_->members().size() - leftOut.size();
-    vct::CreateResult result;
-    const bool stay =
-        runJob(tr("Saving %1").arg(target), static_cast<int>(count),
-               [&, session = session_.get(), to = target.toStdString()](const auto& stop,
-                                                                        const auto& progress) {
-                   result = browser::saveArchive(
-                       *session, to, stop, [&](std::size_t n) { progress(int(n)); }, leftOut);
-               });
+    const std::optional<vct::CreateResult> saved = runJob<vct::CreateResult>(
+        tr("Saving %1").arg(target), static_cast<int>(count),
+        [session = session_.get(), to = target.toStdString(), leftOut](auto& promise,
+                                                                       const auto& stop) {
+            promise.addResult(browser::saveArchive(
+                *session, to, stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
+                leftOut));
+        });
+    const vct::CreateResult result = saved.value_or(vct::CreateResult{});
     if (result.problem == vct::CreateProblem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
     } else if (result.problem != vct::CreateProblem::None) {
@@ -262,7 +274,7 @@ bool TBrowser::saveTo(const QString& target) {
                                             : tr("Saved %1 members to %2.").arg(count).arg(target),
                                         10000);
     }
-    if (!stay) close();
+    closeIfAsked();
     return result.problem == vct::CreateProblem::None;
 }
 
@@ -404,31 +416,42 @@ void TBrowser::undo() {
     model_.undo();
 }
 
-bool TBrowser::runJob(const QString& label, int steps, browser::Job::Work work) {
-    browser::Job job(std::move(work));
+template <typename T>
+std::optional<T> TBrowser::runJob(const QString& label, int steps, browser::JobWork<T> work) {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    QFutureWatcher<T> watcher;
     QProgressDialog progress(label, tr("Stop"), 0, steps, this);
     progress.setObjectName(QStringLiteral("JobProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    connect(&job, &browser::Job::progressed, &progress, &QProgressDialog::setValue);
-    connect(&progress, &QProgressDialog::canceled, &job, &browser::Job::stop);
+    connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress,
+            &QProgressDialog::setValue);
+    connect(&progress, &QProgressDialog::canceled, this, [stop] { *stop = true; });
     // The window goes on painting and answering while the work runs; the progress dialog keeps
     // its input from changing what the work reads.
     QEventLoop loop;
-    connect(&job, &browser::Job::finished, &loop, &QEventLoop::quit);
-    job_ = &job;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    stopJob_ = [stop] { *stop = true; };
     refresh();
-    job.start();
+    watcher.setFuture(QtConcurrent::run(
+        [work = std::move(work), stop](QPromise<T>& promise) { work(promise, *stop); }));
     loop.exec();
-    job_ = nullptr;
+    stopJob_ = nullptr;
     refresh();
-    return !std::exchange(closeWhenDone_, false);
+    if (watcher.future().resultCount() == 0) return std::nullopt;
+    return watcher.result();
+}
+
+bool TBrowser::closeIfAsked() {
+    if (!std::exchange(closeWhenDone_, false)) return false;
+    close();
+    return true;
 }
 
 void TBrowser::extract(std::vector<browser::Member> members) {
-    if (!session_ || members.empty() || job_) return;
+    if (!session_ || members.empty() || busy()) return;
     // A directory made for nothing would be left empty.
     if (std::none_of(members.begin(), members.end(),
                      [](const browser::Member& m) { return m.readable && m.nameAccepted; })) {
@@ -449,15 +472,16 @@ void TBrowser::extract(std::vector<browser::Member> members) {
         return;
     }
     const std::size_t total = members.size();
-    browser::ExtractOutcome outcome;
-    const bool stay =
-        runJob(tr("Extracting into %1").arg(*dir), static_cast<int>(total),
-               [&, archive = session_->archive()](const auto& stop, const auto& progress) {
-                   outcome = browser::extractMembers(*archive, members, directory, stop,
-                                                     [&](std::size_t n) { progress(int(n)); });
-               });
-    reportExtraction(outcome, total);
-    if (!stay) close();
+    const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
+        tr("Extracting into %1").arg(*dir), static_cast<int>(total),
+        [archive = session_->archive(), members = std::move(members), directory](auto& promise,
+                                                                                 const auto& stop) {
+            promise.addResult(
+                browser::extractMembers(*archive, members, directory, stop,
+                                        [&](std::size_t n) { promise.setProgressValue(int(n)); }));
+        });
+    if (outcome) reportExtraction(*outcome, total);
+    closeIfAsked();
 }
 
 void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total) {
@@ -480,26 +504,56 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
 }
 
 QMimeData* TBrowser::dragData() {
-    if (!session_) return nullptr;
-    if (!dragRoot_) dragRoot_ = std::make_unique<QTemporaryDir>();
-    // A directory per drag: a file manager may still be copying the last one's files.
-    const QString dir = dragRoot_->filePath(QString::number(++drags_));
-    if (!dragRoot_->isValid() || !QDir().mkdir(dir)) return nullptr;
-    std::vector<browser::Member> members;
-    for (const std::size_t row : selectedRows()) members.push_back(session_->members()[row]);
-    const std::atomic<bool> never{false};
-    const browser::ExtractOutcome outcome =
-        browser::extractMembers(*session_->archive(), members, dir.toStdString(), never);
-    if (outcome.files.isEmpty()) return nullptr;
-    QList<QUrl> urls;
-    for (const QString& file : outcome.files) urls << QUrl::fromLocalFile(file);
+    if (!session_ || busy()) return nullptr;
+    const std::vector<std::size_t> rows = selectedRows();
+    if (dragged_.revision != revision_ || dragged_.rows != rows) {
+        const std::optional<QList<QUrl>> urls = writeDragFiles(rows);
+        if (!urls) return nullptr;
+        dragged_.revision = revision_;
+        dragged_.rows = rows;
+        dragged_.urls = *urls;
+    }
+    // The button let go while the files were written: the drag would drop wherever the next
+    // click is. The files stay ready for the next drag of these rows.
+    if (std::exchange(dragged_.waited, false) &&
+        !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        ui_->StatusBar->showMessage(tr("The files are ready: drag the rows again to drop them."),
+                                    10000);
+        return nullptr;
+    }
     auto* mime = new QMimeData;
-    mime->setUrls(urls);
+    mime->setUrls(dragged_.urls);
     return mime;
 }
 
+std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
+    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath());
+    if (!dragRoot_) return std::nullopt;
+    // A directory per drag: a file manager may still be copying the last one's files.
+    const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
+    if (!QDir().mkdir(dir)) return std::nullopt;
+    std::vector<browser::Member> members;
+    for (const std::size_t row : rows) members.push_back(session_->members()[row]);
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
+        tr("Preparing the dragged files"), static_cast<int>(members.size()),
+        [archive = session_->archive(), members, to = dir.toStdString()](auto& promise,
+                                                                         const auto& stop) {
+            promise.addResult(
+                browser::extractMembers(*archive, members, to, stop,
+                                        [&](std::size_t n) { promise.setProgressValue(int(n)); }));
+        });
+    if (closeIfAsked() || !outcome || outcome->stopped || outcome->files.isEmpty())
+        return std::nullopt;
+    dragged_.waited = timer.elapsed() > 100;
+    QList<QUrl> urls;
+    for (const QString& file : outcome->files) urls << QUrl::fromLocalFile(file);
+    return urls;
+}
+
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
-    if (job_) return;  // the work under way reads the members as they stand
+    if (busy()) return;  // the work under way reads the members as they stand
     if (!session_) {
         if (files.size() == 1) openArchive(files.front());
         return;
@@ -532,10 +586,10 @@ void TBrowser::dropEvent(QDropEvent* event) {
 }
 
 void TBrowser::closeEvent(QCloseEvent* event) {
-    if (job_) {
+    if (busy()) {
         // The step under way is finished first; the window closes after it.
         closeWhenDone_ = true;
-        job_->stop();
+        stopJob_();
         event->ignore();
         return;
     }
@@ -549,7 +603,7 @@ void TBrowser::closeEvent(QCloseEvent* event) {
 
 void TBrowser::refresh() {
     const bool open = session_ != nullptr;
-    const bool idle = !job_;
+    const bool idle = !busy();
     const std::size_t selected = open ? selectedRows().size() : 0;
     ui_->ActionSave->setEnabled(open && idle && session_->modified());
     ui_->ActionSaveAs->setEnabled(open && idle);

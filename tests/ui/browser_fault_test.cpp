@@ -1,13 +1,18 @@
 // Faults the browser once had: saving over an archive another program changed, names with
 // control characters, an empty directory left by an extraction of nothing, a relative path, and
 // a damaged archive that could not be saved at all.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <functional>
 
+#include "browser/drag_directory.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 #include "support/files.h"
@@ -188,6 +193,64 @@ TEST_F(BrowserFault, SaveOfADamagedArchiveNamesEveryMemberThatCannotGoInAndMayLe
     EXPECT_FALSE(browser.isWindowModified());
     EXPECT_TRUE(child<QStatusBar>("StatusBar")->currentMessage().startsWith("Saved 1 member"));
 }
+
+struct SweepCase {
+    const char* name;
+    std::function<void(const fs::path& dir, std::vector<int>& held)> make;
+    bool removed;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DragSweep : public ::testing::TestWithParam<SweepCase> {};
+
+// A drag directory of a process that ended is one whose lock file nobody holds.
+TEST_P(DragSweep, RemovesOnlyDirectoriesWhoseOwnerEnded) {
+    vct::testing::TempDir tmp;
+    const fs::path dir = tmp / "Quillmere-abc123";
+    std::vector<int> held;
+    GetParam().make(dir, held);
+    const auto own = browser::DragDirectory::create(QString::fromStdString(tmp.path().string()));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(browser::DragDirectory::sweep(QString::fromStdString(tmp.path().string())),
+              GetParam().removed ? 1 : 0);
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir)), !GetParam().removed);
+    EXPECT_TRUE(fs::exists(own->path().toStdString() + "/.lock"));
+    for (const int fd : held) ::close(fd);
+}
+
+void withLock(const fs::path& dir, std::vector<int>& held, bool hold) {
+    fs::create_directories(dir / "1");
+    vct::testing::writeFile(dir / "1" / "BIG.DAT", "left by a crash");
+    const int fd = ::open((dir / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    if (!hold) {
+        ::close(fd);
+        return;
+    }
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    held.push_back(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, DragSweep,
+    ::testing::Values(SweepCase{"Ended", [](auto& d, auto& h) { withLock(d, h, false); }, true},
+                      SweepCase{"Running", [](auto& d, auto& h) { withLock(d, h, true); }, false},
+                      SweepCase{"NoLock",
+                                [](auto& d, auto&) {
+                                    fs::create_directories(d / "1");
+                                    vct::testing::writeFile(d / "1" / "X.DAT", "x");
+                                },
+                                false},
+                      SweepCase{"Link",
+                                [](auto& d, auto& h) {
+                                    withLock(d.parent_path() / "elsewhere", h, false);
+                                    fs::create_directory_symlink(d.parent_path() / "elsewhere", d);
+                                },
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace uitest
