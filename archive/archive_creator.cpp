@@ -176,12 +176,15 @@ public:
     ~Output() {
         if (fd_ >= 0) static_cast<void>(io_.close(fd_));
         if (!temporary_.empty()) static_cast<void>(io_.unlink(temporary_.c_str()));
+        if (lock_ >= 0) static_cast<void>(io_.close(lock_));
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     [[nodiscard]] int create() {
-        const int e = createTemporaryBeside(io_, target_, temporary_, fd_);
+        // What a killed create or Save left here goes first.
+        static_cast<void>(removeAbandonedTemporariesBeside(io_, target_));
+        const int e = createTemporaryBeside(io_, target_, temporary_, fd_, &lock_);
         if (e) temporary_.clear();
         return e;
     }
@@ -226,6 +229,7 @@ private:
     std::size_t used_ = 0;
     std::string temporary_;
     int fd_ = -1;
+    int lock_ = -1;  // keeps the temporary from sweeps until it has its name
 };
 
 class Copier {
@@ -471,6 +475,29 @@ std::vector<MemberSource> fileSources(const std::vector<std::string>& files) {
     return sources;
 }
 
+namespace {
+
+// The file name each member leaves, or nothing for a refused one.
+std::vector<std::optional<std::string>> fileNamesOf(const std::vector<DirEntry>& entries) {
+    std::vector<std::optional<std::string>> names(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CheckedName checked = checkName(memberName(entries[i]));
+        if (checked.problem == NameProblem::None) names[i] = std::move(checked.fileName);
+    }
+    return names;
+}
+
+// Extraction writes a later member of a name over the earlier one: the later one is on disk.
+std::map<std::string, std::size_t> memberOfEachFile(
+    const std::vector<std::optional<std::string>>& names) {
+    std::map<std::string, std::size_t> memberOf;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i]) memberOf[*names[i]] = i;
+    return memberOf;
+}
+
+}  // namespace
+
 CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                          std::vector<MemberSource>& sources, Io& io) {
     if (CreateResult r = headerLike(old, header, io); r.problem != CreateProblem::None) return r;
@@ -478,12 +505,7 @@ CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
     if (read.error) return {CreateProblem::ReadFailed, read.error, old};
     if (!read.recognised) return {CreateProblem::LikeNotVct, 0, old};
     const std::vector<DirEntry>& entries = read.directory.entries;
-    // Extraction writes a later member of a name over the earlier one: the later one is on disk.
-    std::map<std::string, std::size_t> memberOf;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        CheckedName checked = checkName(memberName(entries[i]));
-        if (checked.problem == NameProblem::None) memberOf[std::move(checked.fileName)] = i;
-    }
+    const std::map<std::string, std::size_t> memberOf = memberOfEachFile(fileNamesOf(entries));
     std::vector<std::size_t> place(sources.size(), NoSource);
     for (std::size_t k = 0; k < sources.size(); ++k) {
         MemberSource& s = sources[k];
@@ -504,6 +526,38 @@ CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
     for (const std::size_t k : order) arranged.push_back(std::move(sources[k]));
     sources = std::move(arranged);
     return {};
+}
+
+std::vector<MemberSource> arrangeEdited(const ArchiveFile& old, const Directory& directory,
+                                        std::vector<MemberSource> files,
+                                        std::vector<std::string>& leftOut) {
+    const std::vector<std::optional<std::string>> names = fileNamesOf(directory.entries);
+    const std::map<std::string, std::size_t> memberOf = memberOfEachFile(names);
+    std::map<std::string, MemberSource> byName;
+    for (MemberSource& f : files) byName.emplace(f.name, std::move(f));
+    std::vector<MemberSource> arranged;
+    const auto add = [&](MemberSource s) {
+        if (s.from == MemberSource::From::Archive && !fits(s.archiveSize, s.offset, s.size))
+            leftOut.push_back(s.label);
+        else
+            arranged.push_back(std::move(s));
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto edited = names[i] ? byName.find(*names[i]) : byName.end();
+        if (!names[i]) {
+            add(MemberSource::member(old, directory, i));
+        } else if (edited == byName.end()) {
+            continue;  // removed, or renamed: its bytes go with the new name
+        } else if (memberOf.at(*names[i]) != i) {
+            add(MemberSource::member(old, directory, i));  // hidden by the later one, as before
+        } else {
+            edited->second.field = directory.entries[i].name;
+            add(std::move(edited->second));
+            byName.erase(edited);
+        }
+    }
+    for (auto& [name, source] : byName) add(std::move(source));  // new names, sorted
+    return arranged;
 }
 
 std::string describe(const SkippedEntry& skipped) {

@@ -242,7 +242,7 @@ int Run::createDirectory(const std::string& dir) {
 void Run::removeStaleTemporaries(const std::string& dir) {
     int error = 0;
     const int fd = outDir_.handleFor(dir, error);
-    if (fd >= 0) result_.temporariesRemoved = removeTemporariesOfEndedProcesses(io_, fd);
+    if (fd >= 0) result_.temporariesRemoved = removeAbandonedTemporaries(io_, fd);
 }
 
 bool Run::extractMember(std::size_t index, const DirEntry& entry) {

@@ -3,7 +3,10 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/selection.h"
 #include "cli/signals.h"
+#include "cli/stdin_archive.h"
+#include "cli/to_stdout.h"
 #include "vct/extraction.h"
 #include "vct/io.h"
 #include "vct/output_dir.h"
@@ -15,23 +18,24 @@ namespace {
 // The window, as the command line shows it: messages become lines, the status a progress bar.
 class TerminalWindow : public vct::RunWindow {
 public:
-    TerminalWindow(std::string archive, std::string outDir, const ExtractOptions& options,
-                   Progress& progress)
-        : archive_(std::move(archive)),
+    TerminalWindow(const ArchiveArgument& archive, std::string outDir,
+                   const ExtractOptions& options, Progress& progress)
+        : archive_(archive.path()),
+          shown_(archive.shown()),
           outDir_(std::move(outDir)),
           options_(options),
           progress_(progress),
-          filter_(options.only) {
+          selection_(options.only, options.exclude) {
         runOptions_.keepExisting = options.keep;
-        runOptions_.jobs = options.jobs;
+        runOptions_.jobs = static_cast<unsigned>(options.jobs);
         runOptions_.stopSignal = &stopSignalled();
-        if (!filter_.empty())
+        if (!selection_.everything())
             runOptions_.picks = [this](std::size_t, std::string_view name) {
-                return filter_.picks(name);
+                return selection_.takes(name);
             };
     }
 
-    const vct::NameFilter& filter() const { return filter_; }
+    const vct::NameFilter& filter() const { return selection_.only(); }
 
     vct::RunResult click() { return vct::actClick(*this, busy_, stopRequested_, runOptions_); }
 
@@ -39,7 +43,9 @@ public:
     std::string outDirText() override { return outDir_; }
     void setActCaption(std::string_view) override {}
     void clearList() override {}
-    void appendListLine(std::string_view) override {}
+    void appendListLine(std::string_view line) override {
+        if (options_.verbose) print(printable(line) + "\n");
+    }
     void setStatusText(std::string_view) override {}
     bool showsStatusText() const override { return false; }
     void progressChanged(std::size_t done, std::size_t members, std::uint64_t bytes) override {
@@ -48,7 +54,9 @@ public:
     void showMessage(const vct::Message& message) override {
         if (message.id == vct::MessageId::WillCreateDir && options_.quiet) return;
         progress_.clear();
-        say(describe(message, archive_, outDir_));
+        vct::Message m = message;
+        if (m.path == archive_) m.path = shown_;  // not the spool of standard input
+        say(describe(m, shown_, outDir_));
     }
     // Where the window would deliver a click on the action button, a caught signal is one: on one
     // thread the member being written is finished, and the next one too when the signal came
@@ -61,10 +69,10 @@ public:
     }
 
 private:
-    std::string archive_, outDir_;
+    std::string archive_, shown_, outDir_;
     const ExtractOptions& options_;
     Progress& progress_;
-    vct::NameFilter filter_;
+    Selection selection_;
     vct::RunOptions runOptions_;
     bool busy_ = false, stopRequested_ = false, stopClicked_ = false;
 };
@@ -77,9 +85,12 @@ bool ownDirectory(const std::string& proposed) {
 }
 
 // False when the archive failed.
-bool extractOne(const std::string& archive, const ExtractOptions& options, Progress& progress) {
-    const std::string outDir = options.outDir.value_or(vct::proposedOutputDir(archive));
-    TerminalWindow window(archive, outDir, options, progress);
+bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress) {
+    ArchiveArgument argument(typed);
+    if (!argument.ready()) return false;
+    const std::string archive = argument.shown();
+    const std::string outDir = options.outDir.value_or(vct::proposedOutputDir(typed));
+    TerminalWindow window(argument, outDir, options, progress);
     const vct::RunResult r = window.click();
     progress.clear();
     if (r.temporariesRemoved > 0)
@@ -101,6 +112,7 @@ bool extractOne(const std::string& archive, const ExtractOptions& options, Progr
 }  // namespace
 
 int extract(const ExtractOptions& options) {
+    if (options.toStdout) return extractToStdout(options);
     if (!options.outDir) {
         for (const std::string& archive : options.archives) {
             if (ownDirectory(vct::proposedOutputDir(archive))) continue;

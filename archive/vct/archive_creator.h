@@ -126,6 +126,18 @@ std::vector<MemberSource> fileSources(const std::vector<std::string>& files);
 [[nodiscard]] CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                                        std::vector<MemberSource>& sources, Io& io = Io::system());
 
+// Arranges an edited extraction of the open archive `old` (whose directory is `directory`) as
+// arrangeLike arranges files: each of `files` is named (`name`) like a file of the tree; one named
+// like the file a member left takes that member's raw name field and place, the rest follow,
+// sorted by name. A name missing from `files` drops its members. Members that left no file keep
+// their place as they stand: those whose name extraction refuses, and the earlier members of a
+// name still present. A source of `old`'s bytes lying outside it cannot be copied and is left
+// out, its label added to `leftOut`.
+[[nodiscard]] std::vector<MemberSource> arrangeEdited(const ArchiveFile& old,
+                                                      const Directory& directory,
+                                                      std::vector<MemberSource> files,
+                                                      std::vector<std::string>& leftOut);
+
 // One English line, starting with the path concerned.
 std::string describe(const CreateResult& result);
 

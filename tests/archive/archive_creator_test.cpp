@@ -636,6 +636,53 @@ TEST(ArrangeLike, KeepsTheOldNameFieldsAndOrderThenSortsTheNewNames) {
                         }));
 }
 
+// A mount's edits: replaced, kept, renamed, removed and new files, and the members that left no
+// file of their own, which stay where they were unless their name went.
+TEST(ArrangeEdited, PutsEachFileWhereItsNameWasAndKeepsWhatLeftNoFile) {
+    TempDir tmp;
+    ArchiveBuilder(2)
+        .member("A", "TXT", "a")
+        .member("..\\UP", "TXT", "refused")
+        .member("SAME", "BIN", "hidden")
+        .member("B", "TXT", "old b")
+        .member("SAME", "BIN", "shown")
+        .member("DROP", "TXT", "hidden too")
+        .member("DROP", "TXT", "removed")
+        .member("GONE", "TXT", "moved")
+        .member("OUT", "DAT", "", 9000, 4)
+        .member("..\\OUT", "DAT", "", -1, 4)
+        .write(tmp / "OLD.VCT");
+    ArchiveFile old(Io::system());
+    const Directory directory = opened(old, tmp / "OLD.VCT");
+    const auto kept = [&](std::size_t index, std::string name) {
+        MemberSource s = MemberSource::member(old, directory, index);
+        s.field.reset();
+        s.name = std::move(name);
+        return s;
+    };
+    std::vector<MemberSource> files = {
+        MemberSource::inMemory("C.TXT", "new"),   kept(7, "MOVED.TXT"), kept(0, "A.TXT"),
+        MemberSource::inMemory("B.TXT", "new b"), kept(4, "SAME.BIN"),  kept(8, "OUT.DAT")};
+    std::vector<std::string> leftOut;
+    const std::vector<MemberSource> arranged =
+        arrangeEdited(old, directory, std::move(files), leftOut);
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"OUT.DAT", "..\\OUT.DAT"}));
+    ASSERT_EQ(writeArchive(tmp / "NEW.VCT", {2, ""}, arranged).problem, CreateProblem::None);
+    const std::string bytes = readFile(tmp / "NEW.VCT");
+    const Directory d = directoryOf(bytes);
+    const std::vector<std::pair<NameField, std::string>> expected = {
+        {plainField("A", "TXT"), "a"},         {plainField("..\\UP", "TXT"), "refused"},
+        {plainField("SAME", "BIN"), "hidden"}, {plainField("B", "TXT"), "new b"},
+        {plainField("SAME", "BIN"), "shown"},  {plainField("C", "TXT"), "new"},
+        {plainField("MOVED", "TXT"), "moved"},
+    };
+    ASSERT_EQ(d.entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(d.entries[i].name, expected[i].first) << i;
+        EXPECT_EQ(bytes.substr(d.entries[i].offset, d.entries[i].size), expected[i].second) << i;
+    }
+}
+
 // Extracting an archive and repacking the files like it gives it back: byte for byte when our
 // writer made it; otherwise its header and, in order, the name field and bytes of every member
 // that left a file.

@@ -1,9 +1,10 @@
 #include "vct/extraction.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -473,37 +474,34 @@ TEST_P(ExtractionEitherWay, AnOutputDirectoryNearThePathLimitTakesReplacementsTo
 INSTANTIATE_TEST_SUITE_P(Files, ExtractionEitherWay, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "TemporaryName"; });
 
-// A process that has ended: its number is not in use until the system wraps around.
-pid_t endedProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 // What a run of process `pid` names its N-th temporary.
 std::string temporaryOf(const std::string& pid, const std::string& n) {
     const std::string head = ".qm-" + pid + "-";
     return head + std::string(TemporaryNameLength - head.size() - n.size() - 4, '0') + n + ".tmp";
 }
 
-TEST_F(Extraction, RemovesOnlyTheTemporariesOfEndedProcesses) {
-    const std::string ended = std::to_string(endedProcess());
-    const std::string running = std::to_string(::getpid());
+// A temporary is live while someone holds its lock, whatever the process id in its name says: a
+// run of another PID namespace may have any number, and a killed run's number may be reused.
+TEST_F(Extraction, RemovesOnlyTheTemporariesNoOneHolds) {
+    const std::string ours = std::to_string(::getpid());
     // A member may have a temporary's short name: its file stays when the next archive comes.
-    use(ArchiveBuilder().member(".qm-" + ended + "-0", "tmp", "a member"));
+    use(ArchiveBuilder().member(".qm-" + ours + "-0", "tmp", "a member"));
     window.click();
     use(ArchiveBuilder().member("A", "TXT", "a"));
-    const Files left = {{temporaryOf(running, "7"), "still being written"},
+    const Files left = {{temporaryOf(ours, "7"), "still being written"},
                         {".qm-1x-2.tmp", "not one of ours"},
-                        {".qm-" + ended + ".tmp", "not one of ours either"},
-                        {".quillmere-" + ended + "-12.tmp", "short enough to be a member's"},
-                        {".qm-" + ended + "-0.tmp", "a member"},
+                        {".qm-" + ours + ".tmp", "not one of ours either"},
+                        {".quillmere-" + ours + "-12.tmp", "short enough to be a member's"},
+                        {".qm-" + ours + "-0.tmp", "a member"},
                         {"A.TXT", "old"}};
     for (const auto& [name, data] : left) writeFile(fs::path(window.outDir) / name, data);
-    for (const std::string& name : {temporaryOf(ended, "0"), temporaryOf(ended, "123")})
+    const fs::path live = fs::path(window.outDir) / temporaryOf(ours, "7");
+    const int writer = ::open(live.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    for (const std::string& name : {temporaryOf(ours, "0"), temporaryOf("1", "123")})
         writeFile(fs::path(window.outDir) / name, "left by a kill");
     const RunResult r = window.click();
+    ::close(writer);
     EXPECT_EQ(r.temporariesRemoved, 2u);
     Files expected = left;
     expected["A.TXT"] = "a";
