@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/i18n.h"
 #include "cli/output.h"
-#include "vct/extraction_pool.h"
+#include "vct/extractor.h"
 
 namespace {
 

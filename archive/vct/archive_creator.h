@@ -46,8 +46,6 @@ struct CreateResult {
     std::string other;                                  // SameName: the first file of that name
 };
 
-using NameField = std::array<std::uint8_t, NameFieldLength>;
-
 struct ArchiveHeader {
     std::size_t kind = 0;  // row of the kind table
     std::string rest;      // bytes 4 and on; zeros when short
