@@ -685,7 +685,11 @@ TEST_F(Cli, CreateRefusesBeforeWritingAndKeepsTheOldArchive) {
 
 TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     threeMembers().write(tmp / "CLEAN.VCT");
-    ArchiveBuilder().member("A", "TXT", "x").member("A", "TXT", "y").write(tmp / "WARN.VCT");
+    ArchiveBuilder()
+        .member("A", "TXT", "x")
+        .member("A", "TXT", "y")
+        .member("NEG", "DAT", "", 0, -7)
+        .write(tmp / "WARN.VCT");
     ArchiveBuilder().member("A", "TXT", "", 500, 4).write(tmp / "FAIL.VCT");
     const auto clean = runCli({"check", "CLEAN.VCT"}, dir());
     EXPECT_EQ(clean.status, 0);
@@ -693,8 +697,9 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     const auto warn = runCli({"check", "WARN.VCT"}, dir());
     EXPECT_EQ(warn.status, 0);
     EXPECT_EQ(warn.out,
-              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, replaces its "
-              "file\nWARN.VCT: 2 members, 0 failing, 1 warning\n");
+              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, replaces its file\n"
+              "WARN.VCT: warning: member 3 NEG.DAT: size -7: extraction writes an empty file\n"
+              "WARN.VCT: 3 members, 0 failing, 2 warnings\n");
     const auto all = runCli({"check", "CLEAN.VCT", "FAIL.VCT", "NONE.VCT"}, dir());
     EXPECT_EQ(all.status, 1);
     EXPECT_EQ(all.out,
@@ -706,16 +711,20 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
 }
 
 TEST_F(Cli, CheckJson) {
-    ArchiveBuilder().member("A", "TXT", "", 500, 4).member("A", "TXT", "x").write(tmp / "F.VCT");
+    ArchiveBuilder()
+        .member("A", "TXT", "", 500, 4)
+        .member("A", "TXT", "x")
+        .member("NEG", "DAT", "", 0, -7)
+        .write(tmp / "F.VCT");
     const auto r = runCli({"check", "--json", "F.VCT", "NONE.VCT"}, dir());
     EXPECT_EQ(r.status, 1);
     const auto json = nlohmann::json::parse(r.out);
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["archive"], "F.VCT");
-    EXPECT_EQ(json[0]["members"], 2);
+    EXPECT_EQ(json[0]["members"], 3);
     EXPECT_EQ(json[0]["ok"], false);
     const auto& findings = json[0]["findings"];
-    ASSERT_EQ(findings.size(), 2u);
+    ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(findings[0]["kind"], "outside-archive");
     EXPECT_EQ(findings[0]["severity"], "failure");
     EXPECT_EQ(findings[0]["member"], 1);
@@ -723,6 +732,10 @@ TEST_F(Cli, CheckJson) {
     EXPECT_EQ(findings[1]["severity"], "warning");
     EXPECT_EQ(findings[1]["member"], 2);
     EXPECT_EQ(findings[1]["other"], 1);
+    EXPECT_EQ(findings[2]["kind"], "negative-size");
+    EXPECT_EQ(findings[2]["severity"], "warning");
+    EXPECT_EQ(findings[2]["member"], 3);
+    EXPECT_EQ(findings[2]["message"], "member 3 NEG.DAT: size -7: extraction writes an empty file");
     EXPECT_EQ(json[1]["findings"][0]["kind"], "unreadable");
 }
 

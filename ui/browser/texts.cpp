@@ -23,6 +23,8 @@ QString Texts::findingLabel(vct::FindingKind kind) {
         case K::Overlap:
         case K::OverlapsDirectory:
             return tr("overlap");
+        case K::NegativeSize:
+            return tr("negative size");
         case K::Unreadable:
         case K::NotAnArchive:
         case K::DirectoryAtEnd:
@@ -69,6 +71,9 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
                 .arg(f.to - f.from)
                 .arg(f.from)
                 .arg(f.to - 1);
+        case K::NegativeSize:
+            return tr("Its size is %1: extraction writes an empty file.")
+                .arg(entries.at(session.members().at(f.member).original).size);
     }
     return {};
 }
