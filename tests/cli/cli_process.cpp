@@ -30,6 +30,11 @@ namespace {
     if (o > 2) ::close(o);
     if (e > 2) ::close(e);
     if (limits.closedStdout) ::close(1);
+    if (limits.openFiles) {
+        ::close_range(3, ~0U, 0);
+        const rlimit limit{*limits.openFiles, *limits.openFiles};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (limits.fileSize) {
         const rlimit limit{static_cast<rlim_t>(*limits.fileSize),
                            static_cast<rlim_t>(*limits.fileSize)};

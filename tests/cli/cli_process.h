@@ -1,6 +1,7 @@
 // Runs quillmere-cli as a child process, its output caught in files.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -25,6 +26,7 @@ struct CliLimits {
     std::string stdoutPath;                // stdout written there (/dev/full) instead of caught
     bool closedStdout = false;             // the child starts without a descriptor 1
     std::optional<std::string> stdinPipe;  // fed to the child's stdin through a pipe
+    std::optional<rlim_t> openFiles;       // RLIMIT_NOFILE in the child, which inherits only 0 to 2
 };
 
 class CliProcess {
