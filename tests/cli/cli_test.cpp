@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -414,6 +416,61 @@ TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
         for (std::size_t i = 0; i < written; ++i)
             EXPECT_TRUE(readFile(out / ("M" + std::to_string(i) + ".DAT")) == bigContent(i)) << i;
     }
+}
+
+// A FIFO for the child's stderr, already full: its first line waits until the test reads.
+class FullStderr {
+public:
+    explicit FullStderr(fs::path path) : path_(std::move(path)) {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("cannot mkfifo");
+        read_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        const int write = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        for (std::size_t chunk : {std::size_t{4096}, std::size_t{1}})
+            while (::write(write, std::string(chunk, '.').data(), chunk) > 0) filled_ += chunk;
+        ::close(write);
+        ::fcntl(read_, F_SETFL, 0);
+    }
+    ~FullStderr() { ::close(read_); }
+    const fs::path& path() const { return path_; }
+
+    // Whether `pid` waits in a write to its stderr.
+    static bool waitsOnIt(pid_t pid) {
+        const std::string syscall = readFile("/proc/" + std::to_string(pid) + "/syscall");
+        return syscall.starts_with(std::to_string(SYS_write) + " 0x2 ");
+    }
+    // What the child wrote, once it has ended.
+    std::string drained() {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        return text.substr(std::min(filled_, text.size()));
+    }
+
+private:
+    fs::path path_;
+    int read_ = -1;
+    std::size_t filled_ = 0;
+};
+
+// A signal that comes once every member is written still ends the command, and the words say so.
+TEST_F(Cli, AStopSignalAfterTheLastMemberIsSaid) {
+    threeMembers().write(tmp / "BG.VCT");
+    ASSERT_EQ(runCli({"extract", "-q", "BG.VCT"}, dir()).status, 0);
+    FullStderr err(tmp / "err");
+    // Keeping every file, the run's first line comes after its last member.
+    CliProcess child({"extract", "-q", "--keep", "BG.VCT"}, dir(), {.stderrPath = err.path()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!FullStderr::waitsOnIt(child.pid()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(child.pid(), SIGTERM);
+    std::string said;
+    std::thread reader([&] { said = err.drained(); });
+    const auto r = child.wait();
+    reader.join();
+    EXPECT_EQ(r.status, 143);
+    EXPECT_EQ(said,
+              "quillmere-cli: BG.VCT: kept 3 existing files\n"
+              "quillmere-cli: BG.VCT: stopped after 3 of 3 members\n");
 }
 
 TEST_F(Cli, AStopSignalDuringCreateLeavesTheOldArchiveAndNoTemporary) {
