@@ -678,7 +678,7 @@ std::string describe(const CreateResult& r) {
     if (r.problem == CreateProblem::SameName)
         text += r.other + ", whose file extracting would replace";
     if (r.problem == CreateProblem::ReadFailed || r.problem == CreateProblem::WriteFailed)
-        text += std::system_category().message(r.error);
+        text += errorText(r.error);
     return text;
 }
 

@@ -2,7 +2,8 @@
 
 #include <QLocale>
 #include <QTranslator>
-#include <system_error>
+
+#include "vct/archive_file.h"
 
 // Outside any namespace, as Qt asks: the translations are linked in from a static library.
 static void loadTranslationResources() {
@@ -194,7 +195,7 @@ QString Texts::nameProblem(vct::NameProblem problem) {
 }
 
 QString Texts::systemError(int error) {
-    return QString::fromStdString(std::system_category().message(error));
+    return QString::fromStdString(vct::errorText(error));
 }
 
 void loadTranslation() {
