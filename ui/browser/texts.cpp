@@ -38,7 +38,7 @@ QString Texts::findingLabel(vct::FindingKind kind) {
 
 QString Texts::finding(const vct::Finding& f, const Session& session) {
     using K = vct::FindingKind;
-    const auto name = [&](std::size_t row) { return session.members().at(row).name; };
+    const auto name = [&](std::size_t row) { return visibleName(session.members().at(row).name); };
     const auto& entries = session.archive()->report.directory.entries;
     switch (f.kind) {
         case K::Unreadable:
