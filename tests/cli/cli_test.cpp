@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vct/check.h"
 #include "vct/io.h"
 
 namespace vct {
@@ -724,6 +726,27 @@ TEST_F(Cli, CheckJson) {
     EXPECT_EQ(findings[1]["member"], 2);
     EXPECT_EQ(findings[1]["other"], 1);
     EXPECT_EQ(json[1]["findings"][0]["kind"], "unreadable");
+}
+
+// The kinds the man page explains, as the tags under FINDING KINDS.
+std::set<std::string> documentedKinds() {
+    const std::string page = readFile(QUILLMERE_MANPAGE);
+    const std::size_t from = page.find("\n.SH FINDING KINDS\n");
+    const std::size_t to = page.find("\n.SH ", from + 1);
+    std::set<std::string> kinds;
+    for (std::size_t at = page.find("\n.TP\n.B ", from); at < to;
+         at = page.find("\n.TP\n.B ", at + 1)) {
+        const std::size_t start = at + 8;
+        std::string tag = page.substr(start, page.find('\n', start) - start);
+        for (std::size_t dash; (dash = tag.find("\\-")) != std::string::npos;) tag.erase(dash, 1);
+        kinds.insert(tag);
+    }
+    return kinds;
+}
+
+TEST(ManPage, ExplainsEveryKindCheckJsonCanPrint) {
+    const std::vector<std::string_view> printable = findingIdentifiers();
+    EXPECT_EQ(documentedKinds(), std::set<std::string>(printable.begin(), printable.end()));
 }
 
 }  // namespace
