@@ -174,8 +174,7 @@ std::string optionLeft(const Option& o) {
 }
 
 void commandHelp(const Command& c) {
-    std::string usage =
-        std::string(Program) + " " + std::string(c.name) + " [" + tr("OPTION") + "]...";
+    std::string usage = std::string(Program) + " " + std::string(c.name) + " [OPTION]...";
     for (const Argument& a : c.arguments)
         usage += " " + std::string(a.name) + (a.many ? "..." : "");
     std::vector<std::pair<std::string, std::string>> rows;
@@ -188,8 +187,7 @@ void commandHelp(const Command& c) {
 void programHelp(const std::vector<Command>& commands) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const Command& c : commands) rows.emplace_back(std::string(c.name), tr(c.summary));
-    const std::string usage = std::string(Program) + " " + tr("COMMAND") + " [" + tr("OPTION") +
-                              "]... " + tr("ARCHIVE") + "...";
+    const std::string usage = std::string(Program) + " COMMAND [OPTION]... ARCHIVE...";
     print(format(tr("usage: %1"), {usage}) + "\n" +
           tr("unpacks, lists, creates and checks VCT game data archives") + "\n\n" +
           tr("commands:") + "\n" + table(rows) + "\n" + tr("options:") + "\n" +

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/selection.h"
@@ -84,6 +85,22 @@ bool ownDirectory(const std::string& proposed) {
     return !last.empty() && last != "." && last != "..";
 }
 
+// The lines after a run: what it cleaned up, kept, or where it stopped.
+void sayOutcome(const vct::RunResult& r, const std::string& archive, const std::string& outDir) {
+    if (r.temporariesRemoved > 0)
+        say(format(trCount("%1: removed %2 temporary file that an ended run had left",
+                           "%1: removed %2 temporary files that an ended run had left",
+                           r.temporariesRemoved),
+                   {outDir, std::to_string(r.temporariesRemoved)}));
+    if (r.skipped > 0)
+        say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.skipped),
+                   {archive, std::to_string(r.skipped)}));
+    if (r.outcome == vct::RunOutcome::Interrupted)
+        say(format(trCount("%1: stopped after %2 of %3 member",
+                           "%1: stopped after %2 of %3 members", r.members),
+                   {archive, std::to_string(r.written + r.skipped), std::to_string(r.members)}));
+}
+
 // False when the archive failed.
 bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress) {
     ArchiveArgument argument(typed);
@@ -93,13 +110,7 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     TerminalWindow window(argument, outDir, options, progress);
     const vct::RunResult r = window.click();
     progress.clear();
-    if (r.temporariesRemoved > 0)
-        say(outDir + ": removed " + counted(r.temporariesRemoved, "temporary file") +
-            " that an ended run had left");
-    if (r.skipped > 0) say(archive + ": kept " + counted(r.skipped, "existing file"));
-    if (r.outcome == vct::RunOutcome::Interrupted)
-        say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
-            counted(r.members, "member"));
+    sayOutcome(r, archive, outDir);
     // The patterns were tried on the whole directory, if it was read.
     const bool read = r.outcome != vct::RunOutcome::CannotOpen &&
                       r.outcome != vct::RunOutcome::CannotRead &&
@@ -116,7 +127,7 @@ int extract(const ExtractOptions& options) {
     if (!options.outDir) {
         for (const std::string& archive : options.archives) {
             if (ownDirectory(vct::proposedOutputDir(archive))) continue;
-            say(archive + ": no directory of its own beside it; name one with -o");
+            say(format(tr("%1: no directory of its own beside it; name one with -o"), {archive}));
             return ExitUsage;
         }
     }

@@ -30,6 +30,9 @@ namespace {
     if (o > 2) ::close(o);
     if (e > 2) ::close(e);
     if (limits.closedStdout) ::close(1);
+    ::unsetenv("LANGUAGE");
+    ::setenv("LC_ALL", "C", 1);
+    for (const auto& [name, value] : limits.env) ::setenv(name.c_str(), value.c_str(), 1);
     if (limits.fileSize) {
         const rlimit limit{static_cast<rlim_t>(*limits.fileSize),
                            static_cast<rlim_t>(*limits.fileSize)};

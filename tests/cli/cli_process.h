@@ -25,6 +25,8 @@ struct CliLimits {
     std::string stdoutPath;                // stdout written there (/dev/full) instead of caught
     bool closedStdout = false;             // the child starts without a descriptor 1
     std::optional<std::string> stdinPipe;  // fed to the child's stdin through a pipe
+    // Set in the child's environment, after LC_ALL=C, which keeps its texts English otherwise.
+    std::vector<std::pair<std::string, std::string>> env;
 };
 
 class CliProcess {

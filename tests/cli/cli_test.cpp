@@ -1,5 +1,7 @@
 // The real binary: exit statuses, the lines on stderr and stdout, the files it writes.
+#include <locale.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -747,6 +749,61 @@ std::set<std::string> documentedKinds() {
 TEST(ManPage, ExplainsEveryKindCheckJsonCanPrint) {
     const std::vector<std::string_view> printable = findingIdentifiers();
     EXPECT_EQ(documentedKinds(), std::set<std::string>(printable.begin(), printable.end()));
+}
+
+// The environment that gives a child the ja_JP.UTF-8 locale: the system's, or one localedef builds
+// into `dir`; nothing when neither is there.
+std::optional<std::vector<std::pair<std::string, std::string>>> japanese(const fs::path& dir) {
+    std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", "ja_JP.UTF-8"}};
+    if (locale_t l = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr)) {
+        ::freelocale(l);
+        return env;
+    }
+    fs::create_directories(dir);
+    const std::string build =
+        "localedef -i ja_JP -f UTF-8 '" + (dir / "ja_JP.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) return std::nullopt;
+    env.emplace_back("LOCPATH", dir);
+    return env;
+}
+
+// The system's own reason in that locale, as the child should give it.
+std::string japaneseReason(const std::vector<std::pair<std::string, std::string>>& env, int e) {
+    for (const auto& [name, value] : env)
+        if (name == "LOCPATH") ::setenv("LOCPATH", value.c_str(), 1);
+    locale_t l = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+    ::unsetenv("LOCPATH");
+    if (!l) return {};
+    std::string text = ::strerror_l(e, l);
+    ::freelocale(l);
+    return text;
+}
+
+// Under a Japanese locale the command line's own lines, its help and the system's reasons are
+// Japanese; elsewhere English.
+TEST_F(Cli, MessagesFollowTheLocale) {
+    const auto env = japanese(tmp / "locales");
+    if (!env) GTEST_SKIP() << "no ja_JP.UTF-8 locale, and localedef cannot build one";
+    const std::string noEntry = japaneseReason(*env, ENOENT);
+    ASSERT_NE(noEntry, "No such file or directory");  // the C library's Japanese texts are there
+    ArchiveBuilder().member("..\\EVIL", "TXT", "x").write(tmp / "SEP.VCT");
+    const std::vector<std::pair<Args, std::string>> rows = {
+        {{"list", "NONE.VCT"}, "NONE.VCT: 読めません: " + noEntry},
+        {{"extract", "--bogus", "SEP.VCT"},
+         "不明なオプション --bogus (quillmere-cli extract --help を参照)"},
+        {{"extract", "-q", "SEP.VCT"},
+         "SEP.VCT: ..\\EVIL.TXT: 名前に \\、/ または : が含まれています。拒否しました"},
+    };
+    for (const auto& [args, line] : rows) {
+        EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
+    }
+    EXPECT_TRUE(runCli({"--help"}, dir(), {.env = *env}).out.starts_with("使い方: quillmere-cli"));
+    // English where the locale is not Japanese, also when one asks for Japanese in vain.
+    for (const auto& english : {std::pair<std::string, std::string>{"LC_ALL", "C.UTF-8"},
+                                std::pair<std::string, std::string>{"LANGUAGE", "ja"}}) {
+        EXPECT_EQ(runCli({"list", "NONE.VCT"}, dir(), {.env = {english}}).err,
+                  "quillmere-cli: NONE.VCT: cannot read: No such file or directory\n");
+    }
 }
 
 }  // namespace
