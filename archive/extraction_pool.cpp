@@ -47,10 +47,6 @@ bool failed(const WriteOutcome& w) {
 
 }  // namespace
 
-unsigned defaultJobs() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-}
-
 // Each worker's file and each waiting one, a few to spare.
 std::size_t descriptorsFor(unsigned workers) {
     return workers + StartedLength + 8;

@@ -56,6 +56,9 @@ int Io::fstatat(int dirFd, const char* name, struct stat* st, int flags) {
 int Io::fchmod(int fd, mode_t mode) {
     return ::fchmod(fd, mode);
 }
+int Io::fchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
 int Io::mkdirat(int dirFd, const char* name, mode_t mode) {
     return ::mkdirat(dirFd, name, mode);
 }

@@ -8,75 +8,13 @@
 #include "cli/signals.h"
 #include "cli/stdin_archive.h"
 #include "cli/to_stdout.h"
-#include "vct/extraction.h"
+#include "vct/extractor.h"
 #include "vct/io.h"
 #include "vct/output_dir.h"
 
 namespace cli {
 
 namespace {
-
-// The window, as the command line shows it: messages become lines, the status a progress bar.
-class TerminalWindow : public vct::RunWindow {
-public:
-    TerminalWindow(const ArchiveArgument& archive, std::string outDir,
-                   const ExtractOptions& options, Progress& progress)
-        : archive_(archive.path()),
-          shown_(archive.shown()),
-          outDir_(std::move(outDir)),
-          options_(options),
-          progress_(progress),
-          selection_(options.only, options.exclude) {
-        runOptions_.keepExisting = options.keep;
-        runOptions_.jobs = static_cast<unsigned>(options.jobs);
-        runOptions_.stopSignal = &stopSignalled();
-        if (!selection_.everything())
-            runOptions_.picks = [this](std::size_t, std::string_view name) {
-                return selection_.takes(name);
-            };
-    }
-
-    const vct::NameFilter& filter() const { return selection_.only(); }
-
-    vct::RunResult click() { return vct::actClick(*this, busy_, stopRequested_, runOptions_); }
-
-    std::string inputText() override { return archive_; }
-    std::string outDirText() override { return outDir_; }
-    void setActCaption(std::string_view) override {}
-    void clearList() override {}
-    void appendListLine(std::string_view line) override {
-        if (options_.verbose) print(printable(line) + "\n");
-    }
-    void setStatusText(std::string_view) override {}
-    bool showsStatusText() const override { return false; }
-    void progressChanged(std::size_t done, std::size_t members, std::uint64_t bytes) override {
-        progress_.update(done, members, bytes);
-    }
-    void showMessage(const vct::Message& message) override {
-        if (message.id == vct::MessageId::WillCreateDir && options_.quiet) return;
-        progress_.clear();
-        vct::Message m = message;
-        if (m.path == archive_) m.path = shown_;  // not the spool of standard input
-        say(describe(m, shown_, outDir_));
-    }
-    // Where the window would deliver a click on the action button, a caught signal is one: on one
-    // thread the member being written is finished, and the next one too when the signal came
-    // before it was listed; workers start none after the signal.
-    void processEvents() override {
-        if (caughtSignal() && !stopClicked_) {
-            stopClicked_ = true;
-            click();
-        }
-    }
-
-private:
-    std::string archive_, shown_, outDir_;
-    const ExtractOptions& options_;
-    Progress& progress_;
-    Selection selection_;
-    vct::RunOptions runOptions_;
-    bool busy_ = false, stopRequested_ = false, stopClicked_ = false;
-};
 
 // The proposed directory is a new one beside the archive only when its last component is a name:
 // "sub/.VCT" would give "sub/" itself, "sub/..VCT" "sub/." and "sub/...VCT" the parent.
@@ -85,8 +23,28 @@ bool ownDirectory(const std::string& proposed) {
     return !last.empty() && last != "." && last != "..";
 }
 
-// The lines after a run: what it cleaned up, kept, or where it stopped.
-void sayOutcome(const vct::RunResult& r, const std::string& archive, const std::string& outDir) {
+// Messages become lines on stderr, the window's progress text a bar, listed names lines with -v.
+vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::string& outDir,
+                                    const ExtractOptions& options, Progress& progress) {
+    const auto say = [&progress, path = archive.path(), shown = archive.shown(),
+                      outDir](vct::Message m) {
+        progress.clear();
+        if (m.path == path) m.path = shown;  // not the spool of standard input
+        cli::say(describe(m, shown, outDir));
+    };
+    vct::RunCallbacks callbacks{
+        .directory = [outDir] { return outDir; },
+        .done = [&](const vct::MemberDone& d) { progress.update(d.done, d.members, d.bytes); },
+        .failed = say,
+    };
+    if (options.verbose)
+        callbacks.listed = [](const vct::ListedMember& m) { print(printable(m.shown) + "\n"); };
+    if (!options.quiet) callbacks.notice = say;
+    return callbacks;
+}
+
+// What the run did beyond writing files. False when it failed.
+bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir) {
     if (r.temporariesRemoved > 0)
         say(format(trCount("%1: removed %2 temporary file that an ended run had left",
                            "%1: removed %2 temporary files that an ended run had left",
@@ -99,6 +57,7 @@ void sayOutcome(const vct::RunResult& r, const std::string& archive, const std::
         say(format(trCount("%1: stopped after %2 of %3 member",
                            "%1: stopped after %2 of %3 members", r.members),
                    {archive, std::to_string(r.written + r.skipped), std::to_string(r.members)}));
+    return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
 }
 
 // False when the archive failed.
@@ -107,17 +66,29 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     if (!argument.ready()) return false;
     const std::string archive = argument.shown();
     const std::string outDir = options.outDir.value_or(vct::proposedOutputDir(typed));
-    TerminalWindow window(argument, outDir, options, progress);
-    const vct::RunResult r = window.click();
+    vct::ArchiveFile file(vct::Io::system());
+    vct::Directory directory;
+    if (vct::OpenResult opened = vct::openForExtraction(file, argument.path(), directory);
+        !opened) {
+        opened.message.path = archive;
+        say(describe(opened.message, archive, outDir));
+        return false;
+    }
+    Selection selection(options.only, options.exclude);
+    vct::RunOptions runOptions{.keepExisting = options.keep,
+                               .jobs = static_cast<unsigned>(options.jobs),
+                               .stopSignal = &stopSignalled()};
+    if (!selection.everything())
+        runOptions.picks = [&](std::size_t, std::string_view name) {
+            return selection.takes(name);
+        };
+    const vct::RunResult r =
+        vct::extractMembers(file, argument.path(), vct::membersOf(directory), runOptions,
+                            terminalCallbacks(argument, outDir, options, progress));
     progress.clear();
-    sayOutcome(r, archive, outDir);
-    // The patterns were tried on the whole directory, if it was read.
-    const bool read = r.outcome != vct::RunOutcome::CannotOpen &&
-                      r.outcome != vct::RunOutcome::CannotRead &&
-                      r.outcome != vct::RunOutcome::NotVct;
-    const bool matched = !read || allMatched(window.filter(), archive);
-    return matched &&
-           (r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted);
+    // The patterns were tried on the whole directory.
+    const bool matched = allMatched(selection.only(), archive);
+    return report(r, archive, outDir) && matched;
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/i18n.h"
+#include "cli/mount/mount.h"
 #include "cli/output.h"
-#include "vct/extraction_pool.h"
+#include "vct/extractor.h"
 
 namespace {
 
@@ -103,14 +104,32 @@ Command checkCommand(cli::CheckOptions& o) {
     return c;
 }
 
+Command mountCommand(cli::MountOptions& o) {
+    Command c{"mount", trNoop("show an archive's members as files in a directory")};
+    c.options = {
+        cli::flag("", "write",
+                  trNoop("let files be changed, added, removed and renamed; the archive is "
+                         "rewritten when the mount ends"),
+                  o.writable),
+        cli::flag("f", "foreground", trNoop("stay in the foreground until unmounted or Ctrl-C"),
+                  o.foreground),
+    };
+    c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }},
+                   {"DIR", false, [&o](const std::string& d) { o.dir = d; }}};
+    c.run = [&o] { return cli::mount(o); };
+    return c;
+}
+
 int run(int argc, char** argv) {
     cli::ExtractOptions extract;
     extract.jobs = static_cast<int>(vct::defaultJobs());
     cli::ListOptions list;
     cli::CreateOptions create;
     cli::CheckOptions check;
+    cli::MountOptions mount;
     const std::vector<Command> commands = {extractCommand(extract), listCommand(list),
-                                           createCommand(create), checkCommand(check)};
+                                           createCommand(create), checkCommand(check),
+                                           mountCommand(mount)};
     // What escapes a command (memory, a code page the C library lacks) is one line, as any other
     // failure.
     try {

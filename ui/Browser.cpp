@@ -368,11 +368,6 @@ void TBrowser::extract(std::vector<browser::Member> members) {
         members.size(), this);
     if (!dir) return;
     const std::string directory = dir->toStdString();
-    if (const int e = browser::makeDirectory(directory, io_)) {
-        refuse(tr("Nothing is extracted."), Texts::message({vct::MessageId::CannotCreateDir,
-                                                            vct::Problem::System, e, directory}));
-        return;
-    }
     const std::size_t total = members.size();
     browser::ExtractOutcome outcome;
     const bool stay =
@@ -391,7 +386,9 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
         outcome.stopped ? tr("Stopped after %1 of %2 members.").arg(n).arg(total)
                         : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(n)),
         10000);
-    if (outcome.failure)
+    if (outcome.failure && outcome.failure->id == vct::MessageId::CannotCreateDir)
+        refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
+    else if (outcome.failure)
         refuse(n == 1 ? tr("Extraction ended after 1 member.")
                       : tr("Extraction ended after %1 members.").arg(n),
                Texts::message(*outcome.failure));

@@ -38,6 +38,7 @@ public:
                                          off_t offset);
     [[nodiscard]] virtual int fstatat(int dirFd, const char* name, struct stat* st, int flags);
     [[nodiscard]] virtual int fchmod(int fd, mode_t mode);
+    [[nodiscard]] virtual int fchown(int fd, uid_t owner, gid_t group);
     [[nodiscard]] virtual int mkdirat(int dirFd, const char* name, mode_t mode);
     [[nodiscard]] virtual int linkat(int fromDir, const char* from, int toDir, const char* to,
                                      int flags);

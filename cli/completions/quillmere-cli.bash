@@ -8,6 +8,7 @@ _quillmere_cli_options() {
         list) echo "-l --long --json --only --exclude -h --help" ;;
         create) echo "--kind --like -h --help" ;;
         check) echo "--json --only --exclude -h --help" ;;
+        mount) echo "--write -f --foreground -h --help" ;;
     esac
 }
 
@@ -50,7 +51,7 @@ _quillmere_cli() {
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version" -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W "extract list create check" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount" -- "$cur")
         fi
         return
     fi
@@ -70,12 +71,15 @@ _quillmere_cli() {
         mapfile -t COMPREPLY < <(compgen -W "$(_quillmere_cli_options "$command")" -- "$cur")
     elif [[ $command == create && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    elif [[ $command == mount && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
     else
         _quillmere_cli_archives "$cur"
     fi
 }
 
-# Whether create's archive is already on the line, so that files to pack come next.
+# Whether the archive is already on the line, so that create's files to pack or mount's
+# directory come next.
 _quillmere_cli_after_archive() {
     local i
     for ((i = 2; i < COMP_CWORD; i++)); do

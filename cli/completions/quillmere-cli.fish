@@ -1,6 +1,6 @@
 # fish completion for quillmere-cli: commands, options, archives (.vct in any letter case).
 
-set -l commands extract list create check
+set -l commands extract list create check mount
 
 # Directories, and files whose name ends in .vct in any letter case.
 function __quillmere_cli_archives
@@ -21,8 +21,10 @@ complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a extr
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a list -d 'print the member names of an archive'
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a create -d 'pack files into an archive'
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a check -d 'report what extracting each archive would refuse'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a mount -d "show an archive's members as files in a directory"
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -a '(__quillmere_cli_archives)'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'show this help'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l only -x -d 'take only members whose name matches PATTERN'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l exclude -x -d 'leave out members whose name matches PATTERN'
@@ -41,3 +43,6 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from list check" -l json -d
 complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -l kind -x -a '0 1 2 3 4' -d 'archive kind'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -l like -x -a '(__quillmere_cli_archives)' -d 'take the kind and header bytes from OLD.VCT'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -F
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l write -d 'let files be changed; the archive is rewritten when the mount ends'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'stay in the foreground'

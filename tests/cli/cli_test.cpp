@@ -79,8 +79,15 @@ TEST_F(Cli, VersionAndHelp) {
     const auto extractHelp = runCli({"extract", "--help"}, dir());
     EXPECT_EQ(extractHelp.status, 0);
     EXPECT_NE(extractHelp.out.find("--keep"), std::string::npos);
-    // Every help fits a terminal of 80 columns.
-    for (const char* command : {"extract", "list", "create", "check"}) {
+    // Every help fits a terminal of 80 columns, each command's that the program's help lists.
+    std::vector<std::string> commands;
+    const std::size_t listed = help.out.find("commands:\n");
+    ASSERT_NE(listed, std::string::npos) << help.out;
+    for (std::size_t at = listed + 10; help.out.compare(at, 2, "  ") == 0;
+         at = help.out.find('\n', at) + 1)
+        commands.push_back(help.out.substr(at + 2, help.out.find(' ', at + 2) - at - 2));
+    EXPECT_GE(commands.size(), 4u);
+    for (const std::string& command : commands) {
         const std::string text = runCli({command, "--help"}, dir()).out + help.out;
         for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
              at = end + 1)
@@ -524,7 +531,7 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     std::string stale = ".qm-" + std::to_string(ended) + "-";
     stale += std::string(vct::TemporaryNameLength - stale.size() - 5, '0') + "0.tmp";
     writeFile(tmp / "stale" / stale, "left by a kill");
-    const std::string commands = "extract, list, create or check";
+    const std::string commands = "extract, list, create, check or mount";
     const std::string ownDirectory = ": no directory of its own beside it; name one with -o";
     struct Row {
         Args args;

@@ -21,6 +21,10 @@ printf 'c' > BG01.BMP
 cp BG.VCT lower.vct
 cp BG.VCT Mixed.VcT
 
+# The commands the program's help lists.
+mapfile -t commands < <("$cli" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p')
+[[ ${#commands[@]} -ge 4 ]] || { echo "FAIL: no commands in --help"; exit 1; }
+
 expect() {  # expect WHAT EXPECTED ACTUAL
     if [[ $2 != "$3" ]]; then
         printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
@@ -44,7 +48,8 @@ bashComplete() {  # the words of the line, the last one being completed
     printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
 }
 
-expect "bash: commands" "check create extract list " "$(bashComplete quillmere-cli '')"
+expect "bash: commands" "$(printf '%s\n' "${commands[@]}" | sort | tr '\n' ' ')" \
+    "$(bashComplete quillmere-cli '')"
 expect "bash: program options" "--help --version -V -h " "$(bashComplete quillmere-cli -)"
 expect "bash: archives in any case and directories" "BG.VCT Mixed.VcT lower.vct sub " \
     "$(bashComplete quillmere-cli list '')"
@@ -57,7 +62,8 @@ expect "bash: member names" "SE1.WAV SE2.WAV " "$(bashComplete quillmere-cli lis
 expect "bash: member names after =" "SE1.WAV SE2.WAV " \
     "$(bashComplete quillmere-cli extract BG.VCT --exclude = S)"
 expect "bash: after --" "BG.VCT " "$(bashComplete quillmere-cli list -- B)"
-for command in extract list create check; do
+expect "bash: mount's directory" "sub " "$(bashComplete quillmere-cli mount BG.VCT '')"
+for command in "${commands[@]}"; do
     expect "bash: $command offers every option of its help" \
         "$(helpOptions "$command" | tr '\n' ' ')" \
         "$(bashComplete quillmere-cli "$command" - | tr ' ' '\n' | sort -u | tr '\n' ' ' | sed 's/^ //')"
@@ -68,10 +74,11 @@ fishComplete() {  # the line as typed
         tr '\n' ' '
 }
 if command -v fish >/dev/null; then
-    expect "fish: commands" "check create extract list " "$(fishComplete 'quillmere-cli ')"
+    expect "fish: commands" "$(printf '%s\n' "${commands[@]}" | sort | tr '\n' ' ')" \
+        "$(fishComplete 'quillmere-cli ')"
     expect "fish: archives" "BG.VCT Mixed.VcT lower.vct sub/ " "$(fishComplete 'quillmere-cli check ')"
     expect "fish: --kind" "0 1 2 3 4 " "$(fishComplete 'quillmere-cli create --kind ')"
-    for command in extract list create check; do
+    for command in "${commands[@]}"; do
         want=$(helpOptions "$command" | grep -- '^--' | tr '\n' ' ')
         expect "fish: $command offers every long option of its help" "$want" \
             "$(fishComplete "quillmere-cli $command --")"
@@ -95,7 +102,7 @@ if command -v zsh >/dev/null; then
     for i in "${!lines[@]}"; do
         expect "zsh: ${lines[i]}" "${wanted[i]}" "${got[i]:-}"
     done
-    for command in extract list create check; do
+    for command in "${commands[@]}"; do
         for option in $(helpOptions "$command"); do
             grep -q -- "$option" "$completions/_quillmere-cli" ||
                 { echo "FAIL zsh: $command lacks $option"; failures=$((failures + 1)); }

@@ -15,6 +15,7 @@
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 #include "support/files.h"
+#include "vct/io.h"
 
 namespace uitest {
 namespace {
@@ -83,6 +84,30 @@ TEST_F(BrowserExtract, MembersThatCannotBeWrittenAreLeftOutAndNamed) {
               "2 members were left out.\n"
               "A/B.TXT is refused: The name holds a \\, / or :.\n"
               "LOST.DAT cannot be read: its bytes lie outside the archive.");
+}
+
+// The browser extracts through the same service as the command line: the session's edits as
+// they stand, a link at a member's name replaced rather than written through, the temporaries
+// of ended runs swept.
+TEST_F(BrowserExtract, ExtractsTheEditsWithTheRunsRules) {
+    open(writeSample());
+    vct::testing::writeFile(dir / "new.txt", "replaced bytes\n");
+    select({"README.TXT"});
+    ASSERT_TRUE(act("ActionReplace", {.files = {dir / "new.txt"}}).isEmpty());
+    select({"BG01.BMP"});
+    ASSERT_TRUE(act("ActionRename", {.text = "BG99.BMP"}).isEmpty());
+    std::filesystem::create_directories(dir / "out");
+    vct::testing::writeFile(dir / "target", "not to be written through");
+    std::filesystem::create_symlink(dir / "target", dir / "out" / "TITLE.PNG");
+    const std::string stale = ".qm-1-" + std::string(vct::TemporaryNameLength - 10, '0') + ".tmp";
+    vct::testing::writeFile(dir / "out" / stale, "left by a killed run");
+    EXPECT_TRUE(act("ActionExtractAll", {.out = dir / "out"}).isEmpty());
+    Files expected = sampleFiles();
+    expected["README.TXT"] = "replaced bytes\n";
+    expected["BG99.BMP"] = expected.at("BG01.BMP");
+    expected.erase("BG01.BMP");
+    EXPECT_EQ(filesIn(dir / "out"), expected);
+    EXPECT_EQ(vct::testing::readFile(dir / "target"), "not to be written through");
 }
 
 TEST_F(BrowserExtract, AFailedWriteEndsTheExtractionAndSaysWhere) {
