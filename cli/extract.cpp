@@ -43,8 +43,10 @@ vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::s
     return callbacks;
 }
 
-// What the run did beyond writing files. False when it failed.
-bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir) {
+// What the run did beyond writing files. False when it failed. `signal` gets the stop signal
+// caught by the time the end was said: the exit status follows it, so that it matches the words.
+bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir,
+            int& signal) {
     if (r.temporariesRemoved > 0)
         say(format(trCount("%1: removed %2 temporary file that an ended run had left",
                            "%1: removed %2 temporary files that an ended run had left",
@@ -53,15 +55,19 @@ bool report(const vct::RunResult& r, const std::string& archive, const std::stri
     if (r.skipped > 0)
         say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.skipped),
                    {archive, std::to_string(r.skipped)}));
-    if (r.outcome == vct::RunOutcome::Interrupted)
+    signal = caughtSignal();
+    // Also when it came after the last member: it still ends the command.
+    if (r.outcome == vct::RunOutcome::Interrupted ||
+        (signal && r.outcome == vct::RunOutcome::Completed))
         say(format(trCount("%1: stopped after %2 of %3 member",
                            "%1: stopped after %2 of %3 members", r.members),
                    {archive, std::to_string(r.written + r.skipped), std::to_string(r.members)}));
     return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
 }
 
-// False when the archive failed.
-bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress) {
+// False when the archive failed; `signal` as report() gives it.
+bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress,
+                int& signal) {
     ArchiveArgument argument(typed);
     if (!argument.ready()) return false;
     const std::string archive = argument.shown();
@@ -88,7 +94,7 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     progress.clear();
     // The patterns were tried on the whole directory.
     const bool matched = allMatched(selection.only(), archive);
-    return report(r, archive, outDir) && matched;
+    return report(r, archive, outDir, signal) && matched;
 }
 
 }  // namespace
@@ -107,8 +113,9 @@ int extract(const ExtractOptions& options) {
     Progress progress(!options.quiet && ::isatty(STDERR_FILENO));
     bool failed = false;
     for (const std::string& archive : options.archives) {
-        if (!extractOne(archive, options, progress)) failed = true;
-        if (caughtSignal()) return 128 + caughtSignal();
+        int signal = 0;
+        if (!extractOne(archive, options, progress, signal)) failed = true;
+        if (signal) return 128 + signal;
     }
     return failed ? ExitFailed : ExitOk;
 }
