@@ -13,10 +13,10 @@
 #include <system_error>
 #include <utility>
 
+#include "enum_table.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
-#include "vct/enum_table.h"
 
 namespace vct {
 
