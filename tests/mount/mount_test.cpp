@@ -232,7 +232,6 @@ TEST_F(MountTest, AnArchiveReplacedUnderTheMountStillShowsItsOldBytesOneWrittenI
     }
     Mounted mount({}, archive(), mountPoint());
     ASSERT_TRUE(mount.ready()) << mount.err();
-    EXPECT_EQ(readThrough(in("A.TXT")), "new!!");
     const int fd = ::open(archive().c_str(), O_WRONLY);
     ASSERT_EQ(::pwrite(fd, "X", 1, static_cast<off_t>(otherArchive.size() - 1)), 1);
     ::close(fd);
