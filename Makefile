@@ -12,6 +12,8 @@ test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) fuzz FUZZ_SECONDS=20
 	$(MAKE) sanitize
+	$(MAKE) thread-safety
+	$(MAKE) tsan
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,10 +39,13 @@ clean:
 package: deps-test build
 	cd $(BUILD) && cpack -G DEB
 
-# Extraction timed against GNU tar and the byte-by-byte copy; the table lands in $(BUILD).
+# Extraction timed against GNU tar and the byte-by-byte copy, then the window and the browser
+# against the command line, one after the other; the tables land in $(BUILD).
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD) --target bench
+	cmake --build $(BUILD) --target bench-window
+	cmake --build $(BUILD) --target bench-browser
 
 # Every fuzz target on its corpus for FUZZ_SECONDS each, at once (clang, in FUZZ_BUILD).
 FUZZ_SECONDS ?= 60
@@ -53,3 +58,13 @@ fuzz: deps-test
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (in ASAN_BUILD).
 sanitize: deps-test
 	JOBS=$(JOBS) scripts/sanitize.sh $(ASAN_BUILD)
+
+# The core's locking checked by clang (-Wthread-safety, a compile only, in TSA_BUILD), and the
+# core, fault and command-line tests under ThreadSanitizer (in TSAN_BUILD).
+TSA_BUILD ?= build-tsa
+TSAN_BUILD ?= build-tsan
+.PHONY: thread-safety tsan
+thread-safety: deps-test
+	JOBS=$(JOBS) scripts/thread_safety.sh $(TSA_BUILD)
+tsan: deps-test
+	JOBS=$(JOBS) scripts/tsan.sh $(TSAN_BUILD)

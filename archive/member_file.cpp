@@ -1,4 +1,4 @@
-#include "vct/member_file.h"
+#include "member_file.h"
 
 #include <errno.h>
 #include <fcntl.h>

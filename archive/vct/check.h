@@ -27,6 +27,7 @@ enum class FindingKind {
     DirectoryAtEnd,     // warning: the file ended before a terminating record
     NoTerminator,       // warning: no record of the whole table ends it, so there are no members
     Uncovered,          // warning: bytes [from, to) belong to no member
+    NegativeSize,       // warning: a size below 0, which extraction takes for an empty file
 };
 
 constexpr std::size_t NoMember = static_cast<std::size_t>(-1);
@@ -57,5 +58,9 @@ std::string_view identifierOf(const Finding& finding);
 std::string describe(const Finding& finding, const CheckReport& report);
 
 [[nodiscard]] CheckReport checkArchive(const std::string& path, Io& io = Io::system());
+// The same findings for a directory already read from an archive of `fileSize` bytes, for a reader
+// that keeps the archive open and reads everything through that one descriptor.
+[[nodiscard]] CheckReport checkDirectory(std::string path, std::uint64_t fileSize,
+                                         Directory directory);
 
 }  // namespace vct

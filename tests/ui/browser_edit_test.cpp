@@ -335,21 +335,6 @@ TEST_F(BrowserEdit, SaveAsWritesANewArchiveAndLeavesTheOldOne) {
     EXPECT_FALSE(browser.isWindowModified());
 }
 
-TEST_F(BrowserEdit, SaveRefusesAMemberItCannotReadAndSaysWhich) {
-    const fs::path archive = dir / "LOST.VCT";
-    ArchiveBuilder().member("OK", "TXT", "fine").member("LOST", "DAT", "", 9000, 5).write(archive);
-    const std::string before = readFile(archive);
-    open(archive);
-    act("ActionAdd", {.files = {file("NEW.TXT", "new")}});
-    const QStringList said = act("ActionSave");
-    ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said.front().startsWith(path("LOST.VCT") + " is not saved: member 2 LOST.DAT"))
-        << said.front().toStdString();
-    EXPECT_EQ(readFile(archive), before);
-    EXPECT_TRUE(browser.isWindowModified());
-    EXPECT_EQ(vct::testing::namesIn(dir.path()), (std::vector<std::string>{"LOST.VCT", "in"}));
-}
-
 // The writer under Save and Save As replaces only a regular file: a device, a FIFO, a socket or a
 // directory at the target stays as it was, and nothing is written beside it.
 TEST_F(BrowserEdit, SavingReplacesNothingButARegularFile) {

@@ -180,6 +180,35 @@ TEST(BrowserStop, StopEndsTheExtractionBetweenMembersAndTheWindowAnswersMeanwhil
     EXPECT_EQ(said, QString("Stopped after %1 of 60 members.").arg(written.size()));
 }
 
+TEST(BrowserDrag, DraggedFilesAreWrittenOffTheWindowThreadWithProgress) {
+    vct::testing::TempDir dir;
+    ArchiveBuilder builder;
+    for (int i = 0; i < 60; ++i) builder.member("M" + std::to_string(100 + i), "DAT", "bytes");
+    builder.write(dir / "SLOW.VCT");
+    SlowIo io;
+    TBrowser browser(nullptr, io);
+    browser.show();
+    ASSERT_TRUE(browser.openArchive(QString::fromStdString((dir / "SLOW.VCT").string())));
+    auto* table = browser.findChild<browser::MemberTable*>("MemberTable");
+    table->selectAll();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QString progress;
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(w)) progress = dialog->labelText();
+    });
+    std::unique_ptr<QMimeData> mime(table->dragMimeData());
+    EXPECT_GT(ticks, 2);  // the window went on handling events while the files were written
+    EXPECT_EQ(progress, "Preparing the dragged files");
+    // The button is not held in a test: the files wait for the next drag, which takes them.
+    EXPECT_FALSE(mime);
+    mime.reset(table->dragMimeData());
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->urls().size(), 60);
+}
+
 TEST_F(BrowserExtract, DraggedRowsAreFilesInAPrivateDirectoryRemovedOnClose) {
     open(writeSample());
     select({"README.TXT", "BG01.BMP"});
