@@ -8,7 +8,7 @@ build=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev qt
 run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang-format
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
-      qt6-translations-l10n libarchive-tools)
+      qt6-translations-l10n libarchive-tools debhelper devscripts librsvg2-bin)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
