@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -80,9 +81,43 @@ CreateResult failure(CreateProblem problem, int error, const MemberSource& s, st
     return r;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where the archive goes: `target`, or the file a symbolic link there names; and the regular file
+// it replaces, if there is one.
+struct Destination {
+    std::string path;
+    std::optional<struct stat> old;
+};
+
+// Only a regular file is ever replaced: renaming over a device, a FIFO or a socket would put an
+// archive where the system expects the node, and over a link would cut the link.
+CreateResult findDestination(Io& io, const std::string& target, Destination& d) {
+    d.path = target;
+    struct stat st {};
+    // Nothing there, or nothing that can be looked at: creating the temporary says why.
+    if (io.fstatat(AT_FDCWD, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (S_ISLNK(st.st_mode)) {
+        // Resolved once: the temporary goes beside the file named, and is renamed over it.
+        char* resolved = ::realpath(target.c_str(), nullptr);
+        if (!resolved)
+            return errno == ENOENT ? CreateResult{CreateProblem::DanglingLink, 0, target}
+                                   : CreateResult{CreateProblem::WriteFailed, errno, target};
+        d.path = resolved;
+        ::free(resolved);
+        if (io.stat(d.path.c_str(), &st) != 0) return {CreateProblem::WriteFailed, errno, target};
+    }
+    if (!S_ISREG(st.st_mode)) return {CreateProblem::NotRegularArchive, 0, target};
+    d.old = st;
+    return {};
+}
+
 // Opening the file now, not only looking at it, means one that cannot be read is refused before
 // anything is written. O_NONBLOCK keeps a FIFO from hanging the open.
-CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, bool keep) {
+CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, bool keep,
+                      const Destination& d) {
     const int fd = io.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
     struct stat st {};
@@ -94,15 +129,19 @@ CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, 
         static_cast<void>(io.close(fd));  // only read from: its close has nothing to report
     if (e) return failure(CreateProblem::ReadFailed, e, s, i);
     if (!regular) return failure(CreateProblem::NotRegularFile, 0, s, i);
+    // Under another name (a hard link, another spelling of the path), it would be packed into
+    // itself: the old archive's bytes into the new one.
+    if (d.old && sameFile(st, *d.old)) return failure(CreateProblem::IsTheArchive, 0, s, i);
     p.size = st.st_size;
     return {};
 }
 
-CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan) {
+CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan,
+                     const Destination& d) {
     Planned& p = plan.members[i];
     // A file that is not there says so, not what its name lacks.
     if (s.from == MemberSource::From::File)
-        if (CreateResult r = openFile(io, s, i, p, plan.mayKeepOpen());
+        if (CreateResult r = openFile(io, s, i, p, plan.mayKeepOpen(), d);
             r.problem != CreateProblem::None)
             return r;
     if (s.field) {
@@ -135,11 +174,12 @@ CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan) {
 
 // Names and sizes of every member, so that nothing is written when one of them cannot be packed.
 CreateResult plan(Io& io, const std::vector<MemberSource>& members, std::size_t headerLength,
-                  Plan& planned) {
+                  const Destination& d, Plan& planned) {
     auto end = static_cast<std::int64_t>(headerLength + (members.size() + 1) * DirEntrySize);
     planned.members.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (CreateResult r = planOne(io, members[i], i, planned); r.problem != CreateProblem::None)
+        if (CreateResult r = planOne(io, members[i], i, planned, d);
+            r.problem != CreateProblem::None)
             return r;
         end += planned.members[i].size;
         // Every byte must lie below the largest offset a record can hold.
@@ -176,16 +216,29 @@ public:
     ~Output() {
         if (fd_ >= 0) static_cast<void>(io_.close(fd_));
         if (!temporary_.empty()) static_cast<void>(io_.unlink(temporary_.c_str()));
+        if (lock_ >= 0) static_cast<void>(io_.close(lock_));
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
     [[nodiscard]] int create() {
-        const int e = createTemporaryBeside(io_, target_, temporary_, fd_);
+        // What a killed create or Save left here goes first.
+        static_cast<void>(removeAbandonedTemporariesBeside(io_, target_));
+        const int e = createTemporaryBeside(io_, target_, temporary_, fd_, &lock_);
         if (e) temporary_.clear();
         return e;
     }
-    [[nodiscard]] int setMode(mode_t mode) { return io_.fchmod(fd_, mode) == 0 ? 0 : errno; }
+    // A replaced archive keeps its owner, group and permissions, but no set-id bit. Only root may
+    // give a file away, and a group only to one its owner is in: what else cannot be kept becomes
+    // the writer's, as in a copy.
+    [[nodiscard]] int keep(const struct stat& old) {
+        if (io_.fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            if (errno != EPERM) return errno;
+            if (io_.fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+                return errno;
+        }
+        return io_.fchmod(fd_, old.st_mode & 0777) == 0 ? 0 : errno;
+    }
     // Where the next bytes go, and how many fit before the buffer must be written.
     std::uint8_t* tail() { return buffer_.get() + used_; }
     std::size_t room() const { return BufferSize - used_; }
@@ -226,6 +279,7 @@ private:
     std::size_t used_ = 0;
     std::string temporary_;
     int fd_ = -1;
+    int lock_ = -1;  // keeps the temporary from sweeps until it has its name
 };
 
 class Copier {
@@ -336,19 +390,18 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
                           const std::vector<MemberSource>& members, Io& io,
                           const WriteCallbacks& callbacks) {
     if (members.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
-    struct stat old {};
-    const bool replaces = io.stat(target.c_str(), &old) == 0;
-    // Found only at the final rename otherwise, after every byte was written.
-    if (replaces && S_ISDIR(old.st_mode)) return {CreateProblem::TargetIsDirectory, 0, target};
+    Destination destination;
+    if (CreateResult r = findDestination(io, target, destination); r.problem != CreateProblem::None)
+        return r;
     Plan planned(io);
-    if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), planned);
+    if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), destination, planned);
         r.problem != CreateProblem::None)
         return r;
-    Output out(io, target);
+    Output out(io, destination.path);
     if (const int e = out.create()) return {CreateProblem::WriteFailed, e, target};
-    // A replaced archive keeps its permissions, but no set-id bit; a new one gets 0666 and umask.
-    if (replaces && S_ISREG(old.st_mode))
-        if (const int e = out.setMode(old.st_mode & 0777))
+    // A new archive gets 0666 under the umask.
+    if (destination.old)
+        if (const int e = out.keep(*destination.old))
             return {CreateProblem::WriteFailed, e, target};
     const std::string directory = directoryBytes(header, planned.members);
     if (const int e = out.append(directory.data(), directory.size()))
@@ -388,6 +441,8 @@ CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& i
     bool recognised = false;
     int e = file.open(archive);
     if (!e) e = file.recognise(recognised);
+    // Opening never waits on a FIFO; a directory fails at its first read.
+    if (e == NotRegularFile || e == EISDIR) return {CreateProblem::NotRegularArchive, 0, archive};
     if (e) return {CreateProblem::ReadFailed, e, archive};
     if (!recognised) return {CreateProblem::LikeNotVct, 0, archive};
     header.kind = file.kind();
@@ -401,9 +456,32 @@ CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& i
 
 namespace {
 
+// The archive being written, when it replaces a file that an input directory may hold.
+struct Written {
+    struct stat st;
+    std::string name;  // of the file replaced, a symbolic link at the target resolved
+};
+
+std::optional<Written> archiveWritten(const std::string& target) {
+    struct stat st {};
+    if (target.empty() || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    char* resolved = ::realpath(target.c_str(), nullptr);
+    if (!resolved) return {};
+    Written w{st, std::string(baseName(resolved))};
+    ::free(resolved);
+    return w;
+}
+
+// By name first: one more call per file only when the archive has more names than one.
+bool isTheArchive(const std::string& path, std::string_view name, const Written& w) {
+    if (name != w.name && w.st.st_nlink < 2) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && sameFile(st, w.st);
+}
+
 // The regular files of one input directory, sorted by name; the rest is reported, also sorted.
 CreateResult filesOf(const std::string& directory, std::vector<std::string>& files,
-                     std::vector<SkippedEntry>& skipped) {
+                     std::vector<SkippedEntry>& skipped, const std::optional<Written>& written) {
     using Why = SkippedEntry::Why;
     const std::string dir = directory.ends_with('/') ? directory : directory + "/";
     std::vector<std::string> names;
@@ -417,13 +495,17 @@ CreateResult filesOf(const std::string& directory, std::vector<std::string>& fil
         const bool regular = !link && !ec && it->is_regular_file(ec);
         const bool subdirectory = !link && !regular && !ec && it->is_directory(ec);
         if (ec) break;
-        if (regular && !isTemporaryName(name)) {
+        const bool temporary = regular && isTemporaryName(name);
+        const bool archive =
+            regular && !temporary && written && isTheArchive(dir + name, name, *written);
+        if (regular && !temporary && !archive) {
             names.push_back(name);
             continue;
         }
         const Why why = link           ? Why::Link
                         : subdirectory ? Why::Directory
-                        : regular      ? Why::Temporary
+                        : temporary    ? Why::Temporary
+                        : archive      ? Why::TheArchive
                                        : Why::NotRegularFile;
         skipped.push_back({dir + name, why});
     }
@@ -438,11 +520,12 @@ CreateResult filesOf(const std::string& directory, std::vector<std::string>& fil
 }  // namespace
 
 CreateResult gatherFiles(const std::vector<std::string>& arguments, std::vector<std::string>& files,
-                         std::vector<SkippedEntry>& skipped) {
+                         std::vector<SkippedEntry>& skipped, const std::string& target) {
+    const std::optional<Written> written = archiveWritten(target);
     for (const std::string& argument : arguments) {
         std::error_code ec;
         if (fs::is_directory(argument, ec)) {
-            if (CreateResult r = filesOf(argument, files, skipped);
+            if (CreateResult r = filesOf(argument, files, skipped, written);
                 r.problem != CreateProblem::None)
                 return r;
         } else if (ec && ec != std::errc::no_such_file_or_directory) {
@@ -471,6 +554,29 @@ std::vector<MemberSource> fileSources(const std::vector<std::string>& files) {
     return sources;
 }
 
+namespace {
+
+// The file name each member leaves, or nothing for a refused one.
+std::vector<std::optional<std::string>> fileNamesOf(const std::vector<DirEntry>& entries) {
+    std::vector<std::optional<std::string>> names(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CheckedName checked = checkName(memberName(entries[i]));
+        if (checked.problem == NameProblem::None) names[i] = std::move(checked.fileName);
+    }
+    return names;
+}
+
+// Extraction writes a later member of a name over the earlier one: the later one is on disk.
+std::map<std::string, std::size_t> memberOfEachFile(
+    const std::vector<std::optional<std::string>>& names) {
+    std::map<std::string, std::size_t> memberOf;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i]) memberOf[*names[i]] = i;
+    return memberOf;
+}
+
+}  // namespace
+
 CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                          std::vector<MemberSource>& sources, Io& io) {
     if (CreateResult r = headerLike(old, header, io); r.problem != CreateProblem::None) return r;
@@ -478,12 +584,7 @@ CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
     if (read.error) return {CreateProblem::ReadFailed, read.error, old};
     if (!read.recognised) return {CreateProblem::LikeNotVct, 0, old};
     const std::vector<DirEntry>& entries = read.directory.entries;
-    // Extraction writes a later member of a name over the earlier one: the later one is on disk.
-    std::map<std::string, std::size_t> memberOf;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        CheckedName checked = checkName(memberName(entries[i]));
-        if (checked.problem == NameProblem::None) memberOf[std::move(checked.fileName)] = i;
-    }
+    const std::map<std::string, std::size_t> memberOf = memberOfEachFile(fileNamesOf(entries));
     std::vector<std::size_t> place(sources.size(), NoSource);
     for (std::size_t k = 0; k < sources.size(); ++k) {
         MemberSource& s = sources[k];
@@ -506,12 +607,45 @@ CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
     return {};
 }
 
+std::vector<MemberSource> arrangeEdited(const ArchiveFile& old, const Directory& directory,
+                                        std::vector<MemberSource> files,
+                                        std::vector<std::string>& leftOut) {
+    const std::vector<std::optional<std::string>> names = fileNamesOf(directory.entries);
+    const std::map<std::string, std::size_t> memberOf = memberOfEachFile(names);
+    std::map<std::string, MemberSource> byName;
+    for (MemberSource& f : files) byName.emplace(f.name, std::move(f));
+    std::vector<MemberSource> arranged;
+    const auto add = [&](MemberSource s) {
+        if (s.from == MemberSource::From::Archive && !fits(s.archiveSize, s.offset, s.size))
+            leftOut.push_back(s.label);
+        else
+            arranged.push_back(std::move(s));
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto edited = names[i] ? byName.find(*names[i]) : byName.end();
+        if (!names[i]) {
+            add(MemberSource::member(old, directory, i));
+        } else if (edited == byName.end()) {
+            continue;  // removed, or renamed: its bytes go with the new name
+        } else if (memberOf.at(*names[i]) != i) {
+            add(MemberSource::member(old, directory, i));  // hidden by the later one, as before
+        } else {
+            edited->second.field = directory.entries[i].name;
+            add(std::move(edited->second));
+            byName.erase(edited);
+        }
+    }
+    for (auto& [name, source] : byName) add(std::move(source));  // new names, sorted
+    return arranged;
+}
+
 std::string describe(const SkippedEntry& skipped) {
     using enum SkippedEntry::Why;
-    const std::string_view why = skipped.why == Link        ? "a symbolic link"
-                                 : skipped.why == Directory ? "a directory"
-                                 : skipped.why == Temporary ? "a temporary file of ours"
-                                                            : "not a regular file";
+    const std::string_view why = skipped.why == Link         ? "a symbolic link"
+                                 : skipped.why == Directory  ? "a directory"
+                                 : skipped.why == Temporary  ? "a temporary file of ours"
+                                 : skipped.why == TheArchive ? "the archive being written"
+                                                             : "not a regular file";
     return skipped.path + ": skipped, " + std::string(why);
 }
 
@@ -520,7 +654,7 @@ std::string describe(const CreateResult& r) {
         CreateProblem key;
         std::string_view reason;
     };
-    static constexpr std::array<Row, 13> reasons{{
+    static constexpr std::array<Row, 15> reasons{{
         {CreateProblem::None, "done"},
         {CreateProblem::ReadFailed, "cannot read: "},
         {CreateProblem::WriteFailed, "cannot write: "},
@@ -531,11 +665,13 @@ std::string describe(const CreateResult& r) {
         {CreateProblem::LikeNotVct, "not a VCT archive"},
         {CreateProblem::FileChanged, "file changed size while it was read"},
         {CreateProblem::Stopped, "stopped, nothing written"},
-        {CreateProblem::TargetIsDirectory, "is a directory, not written"},
+        {CreateProblem::NotRegularArchive, "not a regular file"},
         {CreateProblem::SameName, "same name as "},
         {CreateProblem::OutsideArchive, "its bytes lie outside the archive"},
+        {CreateProblem::DanglingLink, "a symbolic link to nothing, not written"},
+        {CreateProblem::IsTheArchive, "the archive being written, not packed into itself"},
     }};
-    static_assert(coversInOrder<CreateProblem::OutsideArchive>(reasons));
+    static_assert(coversInOrder<CreateProblem::IsTheArchive>(reasons));
     std::string text = r.path + ": " + std::string(rowOf(reasons, r.problem).reason);
     if (r.problem == CreateProblem::RefusedName) text += describe(r.name);
     if (r.problem == CreateProblem::SameName)

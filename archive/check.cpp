@@ -138,8 +138,14 @@ CheckReport checkArchive(const std::string& path, Io& io) {
         report.findings.push_back({FindingKind::NotAnArchive});
         return report;
     }
-    report.directory = std::move(read.directory);
-    report.fileSize = read.fileSize;
+    return checkDirectory(path, read.fileSize, std::move(read.directory));
+}
+
+CheckReport checkDirectory(std::string path, std::uint64_t fileSize, Directory directory) {
+    CheckReport report;
+    report.path = std::move(path);
+    report.directory = std::move(directory);
+    report.fileSize = fileSize;
     checkNames(report);
     checkCoverage(report, spansInside(report));
     return report;

@@ -47,10 +47,6 @@ bool failed(const WriteOutcome& w) {
 
 }  // namespace
 
-unsigned defaultJobs() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-}
-
 // Each worker's file and each waiting one, a few to spare.
 std::size_t descriptorsFor(unsigned workers) {
     return workers + StartedLength + 8;
@@ -296,7 +292,8 @@ void ExtractionPool::removeOldFiles() {
         lock.unlock();
         WriteOutcome outcome;
         const char* temporary = old.temporary.c_str();
-        if (io_.unlinkat(old.dirFd, temporary, 0) != 0) {
+        // A sweep may have removed it first: it is no one's once swapped out.
+        if (io_.unlinkat(old.dirFd, temporary, 0) != 0 && errno != ENOENT) {
             outcome = {WriteStatus::ReplaceFailed, errno};
             // The old file goes back; the new one, now under the temporary name, goes.
             const char* name = old.member->member.name.c_str();

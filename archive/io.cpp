@@ -1,12 +1,16 @@
 #include "vct/io.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "vct/names.h"
 
 namespace vct {
 
@@ -52,6 +56,9 @@ int Io::fstatat(int dirFd, const char* name, struct stat* st, int flags) {
 int Io::fchmod(int fd, mode_t mode) {
     return ::fchmod(fd, mode);
 }
+int Io::fchown(int fd, uid_t owner, gid_t group) {
+    return ::fchown(fd, owner, group);
+}
 int Io::mkdirat(int dirFd, const char* name, mode_t mode) {
     return ::mkdirat(dirFd, name, mode);
 }
@@ -63,6 +70,10 @@ int Io::renameat2(int fromDir, const char* from, int toDir, const char* to, unsi
 }
 int Io::unlinkat(int dirFd, const char* name, int flags) {
     return ::unlinkat(dirFd, name, flags);
+}
+
+int Io::flock(int fd, int operation) {
+    return ::flock(fd, operation);
 }
 
 Io& Io::system() {
@@ -120,16 +131,82 @@ std::string temporaryName() {
     return pid + n + ".tmp";
 }
 
-int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary, int& fd) {
+int lockTemporary(Io& io, int fd, bool named) {
+    if (io.flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+    // The sweep that opened it before the lock was taken removed it meanwhile.
+    struct stat st {};
+    if (named && io.fstat(fd, &st) == 0 && st.st_nlink == 0) return EWOULDBLOCK;
+    return 0;
+}
+
+int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary, int& fd,
+                          int* lock) {
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = dir + temporaryName();
         fd = io.open(temporary.c_str(), CreateNewFlags, 0666);
-        if (fd >= 0) return 0;
-        if (errno != EEXIST) return errno;
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return errno;
+        int e = lockTemporary(io, fd, true);
+        if (e == 0 && lock && (*lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0) e = errno;
+        if (e == 0) return 0;
+        static_cast<void>(io.close(fd));
+        fd = -1;
+        // What the sweep removes is not ours to remove.
+        if (e != EWOULDBLOCK) {
+            static_cast<void>(io.unlink(temporary.c_str()));
+            return e;
+        }
     }
     return EEXIST;
+}
+
+namespace {
+
+// Removes `name` when no one holds its lock. The lock is taken before the name is looked at
+// again: a writer that swapped its file away meanwhile has left another one there.
+bool removeIfAbandoned(Io& io, int dirFd, const char* name) {
+    const int fd =
+        io.openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {
+    }, named{};
+    const bool removed =
+        io.fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && io.flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        io.fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino && io.unlinkat(dirFd, name, 0) == 0;
+    static_cast<void>(io.close(fd));
+    return removed;
+}
+
+}  // namespace
+
+std::size_t removeAbandonedTemporaries(Io& io, int dirFd) {
+    const int listing = io.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) static_cast<void>(io.close(listing));
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const bool file = entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN;
+        if (file && isTemporaryName(entry->d_name) && removeIfAbandoned(io, dirFd, entry->d_name))
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = io.openat(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const std::size_t removed = removeAbandonedTemporaries(io, fd);
+    static_cast<void>(io.close(fd));
+    return removed;
 }
 
 void ignoreFileSizeSignal() {

@@ -1,9 +1,7 @@
 #include "vct/member_file.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -44,12 +42,15 @@ int PendingFile::create(int dirFd, bool tryUnnamed) {
         // possible, with the error an ordinary create meets.
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = temporaryName();
-        fd_ = io_.openat(dirFd, temporary_.c_str(), CreateNewFlags, 0666);
-        if (fd_ >= 0) return 0;
-        const int e = errno;
-        temporary_.clear();
-        if (e != EEXIST) return e;
+        const std::string candidate = temporaryName();
+        fd_ = io_.openat(dirFd, candidate.c_str(), CreateNewFlags, 0666);
+        if (fd_ < 0 && errno == EEXIST) continue;
+        if (fd_ < 0) return errno;
+        if (lockTemporary(io_, fd_, true) == 0) {
+            temporary_ = candidate;
+            return 0;
+        }
+        static_cast<void>(closeFile());  // a sweep got to it first and removes it
     }
     return EEXIST;
 }
@@ -84,44 +85,55 @@ int PendingFile::closeFile() {
     return io_.close(fd) == 0 ? 0 : errno;
 }
 
+// The file was open until it had its name, so that its lock kept it from sweeps while it was a
+// temporary. Named, but its last bytes may be lost, it must not stand as the member.
+WriteOutcome PendingFile::closeNamed(const std::string& name) {
+    if (const int e = closeFile()) {
+        static_cast<void>(io_.unlinkat(dirFd_, name.c_str(), 0));
+        return {WriteStatus::WriteFailed, e};
+    }
+    return {};
+}
+
 // Swapping the finished file in and then removing the old one, rather than renaming over it,
 // spares ext4's flush of a file renamed over another (auto_da_alloc), which made writing over
-// an existing tree four times slower than tar. The file is closed and named temporary_.
+// an existing tree four times slower than tar.
 WriteOutcome PendingFile::replace(const std::string& name, OldFileRemover* later) {
     const char* temporary = temporary_.c_str();
     if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), RENAME_EXCHANGE) != 0) {
         if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), 0) != 0)
             return {WriteStatus::ReplaceFailed, errno};
         temporary_.clear();
-        return {};
+        return closeNamed(name);
+    }
+    // The old file is under the temporary name now, unlocked: a sweep may remove it first.
+    if (const int e = closeFile()) {
+        oldUnderTemporary_ = !swapBack(name);
+        return {WriteStatus::WriteFailed, e};
     }
     // A directory at the name was refused before the exchange.
     if (later && later->remove(dirFd_, temporary_)) {
         temporary_.clear();
         return {};
     }
-    if (io_.unlinkat(dirFd_, temporary, 0) == 0) {
+    if (io_.unlinkat(dirFd_, temporary, 0) == 0 || errno == ENOENT) {
         temporary_.clear();
         return {};
     }
     // What was swapped out is a directory after all: put it back, as a rename would refuse.
     const int e = errno;
-    oldUnderTemporary_ =
-        io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), RENAME_EXCHANGE) != 0;
+    oldUnderTemporary_ = !swapBack(name);
     return {WriteStatus::ReplaceFailed, e};
+}
+
+bool PendingFile::swapBack(const std::string& name) {
+    return io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later) {
     if (unnamed()) {
         const int e = linkAs(name);
-        if (e == 0) {
-            if (const int c = closeFile()) {
-                // Named, but its last bytes may be lost: it must not stand as the member.
-                static_cast<void>(io_.unlinkat(dirFd_, name.c_str(), 0));
-                return {WriteStatus::WriteFailed, c};
-            }
-            return {};
-        }
+        if (e == 0) return closeNamed(name);
         if (e != EEXIST) return {WriteStatus::CreateFailed, e};
     }
     if (!ready_)
@@ -131,7 +143,7 @@ WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later
         if (io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) ==
             0) {
             temporary_.clear();
-            return {};
+            return closeNamed(name);
         }
         if (errno != EEXIST && errno != EINVAL) return {WriteStatus::CreateFailed, errno};
     }
@@ -149,6 +161,8 @@ WriteOutcome PendingFile::prepare(const std::string& name) {
 WriteOutcome PendingFile::readyToReplace(const std::string& name) {
     if (const int e = keepPermissionsOf(name, existing_))
         return {e == EISDIR ? WriteStatus::ReplaceFailed : WriteStatus::WriteFailed, e};
+    // Locked before it has a name, an unnamed file cannot have been opened by a sweep.
+    if (temporary_.empty()) static_cast<void>(lockTemporary(io_, fd_, false));
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
         const std::string candidate = temporaryName();
         const int e = linkAs(candidate);
@@ -156,7 +170,6 @@ WriteOutcome PendingFile::readyToReplace(const std::string& name) {
         if (e != 0 && e != EEXIST) return {WriteStatus::CreateFailed, e};
     }
     if (temporary_.empty()) return {WriteStatus::CreateFailed, EEXIST};
-    if (const int e = closeFile()) return {WriteStatus::WriteFailed, e};
     ready_ = true;
     return {};
 }
@@ -233,25 +246,6 @@ const std::uint8_t* MemberFileWriter::readAhead(int archiveFd, std::int64_t offs
         ahead_ = {archiveFd, offset, got};
     }
     return buffer_.get() + (offset - ahead_.offset);
-}
-
-std::size_t removeTemporariesOfEndedProcesses(Io& io, int dirFd) {
-    const int listing = io.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (!dir) {
-        if (listing >= 0) static_cast<void>(io.close(listing));
-        return 0;
-    }
-    std::size_t removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        pid_t pid = 0;
-        if (!isTemporaryName(entry->d_name, &pid)) continue;
-        // A process that runs (or that we may not signal) may still be writing it.
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        if (io.unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
-    }
-    ::closedir(dir);
-    return removed;
 }
 
 }  // namespace vct

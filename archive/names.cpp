@@ -79,21 +79,18 @@ bool skipNumber(std::string_view& s, unsigned long& value) {
 
 static_assert(TemporaryNameLength > BaseNameLength + 1 + ExtensionLength);
 
-bool isTemporaryName(std::string_view name, pid_t* pid) {
+bool isTemporaryName(std::string_view name) {
     // A shorter name may be a member's file.
     if (name.size() < TemporaryNameLength) return false;
     for (const std::string_view prefix : {".qm-", ".quillmere-"}) {
         if (!name.starts_with(prefix)) continue;
         std::string_view rest = name.substr(prefix.size());
         unsigned long process = 0, counter = 0;
-        // A pid out of range would make kill() address a process group.
         if (!skipNumber(rest, process) || process == 0 || process > INT32_MAX ||
             !rest.starts_with('-'))
             return false;
         rest.remove_prefix(1);
-        if (!skipNumber(rest, counter) || rest != ".tmp") return false;
-        if (pid) *pid = static_cast<pid_t>(process);
-        return true;
+        return skipNumber(rest, counter) && rest == ".tmp";
     }
     return false;
 }

@@ -16,8 +16,11 @@ struct ExtractOptions {
     std::optional<std::string> outDir;
     bool quiet = false;
     bool keep = false;
-    std::vector<std::string> only;  // wildcard patterns; members none matches are left out
-    unsigned jobs = 1;              // members written at once
+    std::vector<std::string> only;     // wildcard patterns; members none matches are left out
+    std::vector<std::string> exclude;  // wildcard patterns; members one matches are left out
+    int jobs = 1;                      // members written at once
+    bool toStdout = false;             // the members' bytes to stdout instead of files
+    bool verbose = false;              // each member's name as it is written
 };
 int extract(const ExtractOptions& options);
 
@@ -25,7 +28,7 @@ struct ListOptions {
     std::string archive;
     bool longFormat = false;
     bool json = false;
-    std::vector<std::string> only;
+    std::vector<std::string> only, exclude;
 };
 int list(const ListOptions& options);
 
@@ -40,7 +43,7 @@ int create(const CreateOptions& options);
 struct CheckOptions {
     std::vector<std::string> archives;
     bool json = false;
-    std::vector<std::string> only;
+    std::vector<std::string> only, exclude;
 };
 int check(const CheckOptions& options);
 

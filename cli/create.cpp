@@ -11,7 +11,7 @@ vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader
                                 std::vector<vct::MemberSource>& sources) {
     std::vector<std::string> files;
     std::vector<vct::SkippedEntry> skipped;
-    vct::CreateResult r = vct::gatherFiles(options.files, files, skipped);
+    vct::CreateResult r = vct::gatherFiles(options.files, files, skipped, options.archive);
     for (const vct::SkippedEntry& s : skipped) say(vct::describe(s));
     if (r.problem != vct::CreateProblem::None) return r;
     sources = vct::fileSources(files);

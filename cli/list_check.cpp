@@ -5,6 +5,8 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/selection.h"
+#include "cli/stdin_archive.h"
 #include "vct/archive_file.h"
 #include "vct/check.h"
 #include "vct/cp932.h"
@@ -17,8 +19,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The directory as extraction reads it; false after the failure has been said.
-bool readDirectory(const std::string& path, vct::Directory& directory) {
-    vct::DirectoryReadResult read = vct::readArchiveDirectory(path, vct::Io::system());
+bool readDirectory(const ArchiveArgument& archive, vct::Directory& directory) {
+    vct::DirectoryReadResult read = vct::readArchiveDirectory(archive.path(), vct::Io::system());
+    const std::string path = archive.shown();
     if (read.error) {
         say(describe({vct::MessageId::CannotRead, vct::Problem::System, read.error, path}, path,
                      ""));
@@ -70,14 +73,14 @@ bool readable(const vct::CheckReport& report) {
 
 // Leaves out what concerns only members none of the patterns picks; false when a pattern
 // picked none (said on stderr).
-bool pickFindings(vct::CheckReport& report, vct::NameFilter& filter, std::size_t& members) {
-    if (filter.empty()) return true;
+bool pickFindings(vct::CheckReport& report, Selection& selection, std::size_t& members) {
+    if (selection.everything()) return true;
     std::vector<bool> picked;
-    for (const std::string& name : report.names) picked.push_back(filter.picks(name));
+    for (const std::string& name : report.names) picked.push_back(selection.takes(name));
     members = static_cast<std::size_t>(std::count(picked.begin(), picked.end(), true));
     std::erase_if(report.findings,
                   [&](const vct::Finding& f) { return !concernsPicked(f, picked); });
-    return allMatched(filter, report.path);
+    return allMatched(selection.only(), report.path);
 }
 
 // Findings on stdout; an archive that cannot be read at all is an error line like extract's.
@@ -110,14 +113,15 @@ std::string column(std::int32_t value) {
 }  // namespace
 
 int list(const ListOptions& options) {
+    ArchiveArgument archive(options.archive);
     vct::Directory directory;
-    if (!readDirectory(options.archive, directory)) return ExitFailed;
-    vct::NameFilter filter(options.only);
+    if (!archive.ready() || !readDirectory(archive, directory)) return ExitFailed;
+    Selection selection(options.only, options.exclude);
     json members = json::array();
     for (const vct::DirEntry& e : directory.entries) {
         const std::string raw = vct::memberName(e);
         const std::string name = vct::cp932::toUtf8Lossy(raw);
-        if (!filter.empty() && !filter.picks(name)) continue;
+        if (!selection.takes(name)) continue;
         if (options.json)
             members.push_back(
                 {{"name", name}, {"offset", e.offset}, {"size", e.size}, {"raw", hex(raw)}});
@@ -127,23 +131,32 @@ int list(const ListOptions& options) {
             print(printable(name) + "\n");
     }
     if (options.json) print(toJsonText(members) + "\n");
-    return allMatched(filter, options.archive) ? ExitOk : ExitFailed;
+    return allMatched(selection.only(), archive.shown()) ? ExitOk : ExitFailed;
 }
 
 int check(const CheckOptions& options) {
     bool failed = false;
     json reports = json::array();
-    for (const std::string& archive : options.archives) {
-        vct::CheckReport report = vct::checkArchive(archive);
-        vct::NameFilter filter(options.only);
+    for (const std::string& typed : options.archives) {
+        ArchiveArgument archive(typed);
+        if (!archive.ready()) {
+            failed = true;
+            continue;
+        }
+        vct::CheckReport report = vct::checkArchive(archive.path());
+        report.path = archive.shown();
+        Selection selection(options.only, options.exclude);
         std::size_t members = report.names.size();
         // An archive that cannot be read has said so; its patterns are not blamed as well.
-        if (readable(report) && !pickFindings(report, filter, members)) failed = true;
+        if (readable(report) && !pickFindings(report, selection, members)) failed = true;
         failed = failed || report.fails();
-        if (options.json)
+        report.path = archive.typed();
+        if (options.json) {
             reports.push_back(reportJson(report, members));
-        else
-            printReport(report, members);
+            continue;
+        }
+        report.path = archive.shown();
+        printReport(report, members);
     }
     if (options.json) print(toJsonText(reports) + "\n");
     return failed ? ExitFailed : ExitOk;

@@ -1,127 +1,139 @@
 // quillmere-cli: the command-line twin of the window, over the same extraction.
-#include <CLI/CLI.hpp>
-
-#include <cstdio>
+//
+// Each command is one function that returns its grammar; a new command is one more such
+// function and one more line in run().
+#include <algorithm>
 #include <exception>
-#include <sstream>
 #include <string>
 
+#include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/i18n.h"
+#include "cli/mount/mount.h"
 #include "cli/output.h"
-#include "vct/extraction_pool.h"
+#include "vct/extractor.h"
 
 namespace {
 
-constexpr const char* OnlyHelp =
-    "Only the members whose name matches PATTERN: shell wildcards, any letter case; repeatable";
+using cli::Command;
+using cli::Option;
+using cli::trNoop;
 
-// One value per --only, so that `--only '*.BMP' BG.VCT` leaves the archive alone.
-void addOnly(CLI::App* command, std::vector<std::string>& patterns) {
-    command->add_option("--only", patterns, OnlyHelp)
-        ->type_name("PATTERN")
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+constexpr const char* OnlyHelp = trNoop("take only members whose name matches PATTERN");
+constexpr const char* ExcludeHelp = trNoop("leave out members whose name matches PATTERN");
+
+// Both repeatable, one value each, so that `--only '*.BMP' BG.VCT` leaves the archive alone.
+void addSelection(Command& c, std::vector<std::string>& only, std::vector<std::string>& exclude) {
+    c.options.push_back(cli::texts("", "only", "PATTERN", OnlyHelp, only));
+    c.options.push_back(cli::texts("", "exclude", "PATTERN", ExcludeHelp, exclude));
 }
 
-void addExtract(CLI::App& app, cli::ExtractOptions& o) {
-    auto* c = app.add_subcommand("extract", "Write every member of each archive as a file");
-    c->add_option("ARCHIVE", o.archives, "VCT archive(s) to unpack")->required();
-    c->add_option("-o,--output", o.outDir,
-                  "Output directory (one archive only; default: beside the archive, named "
-                  "after it)");
-    c->add_flag("-q,--quiet", o.quiet, "No progress bar, no notice of a created directory");
-    c->add_flag("-k,--keep", o.keep, "Leave existing files untouched and skip their members");
-    o.jobs = vct::defaultJobs();
-    c->add_option("-j,--jobs", o.jobs,
-                  "Members written at once (default " + std::to_string(o.jobs) +
-                      ", the processors up to 4; 1 writes one after the other)")
-        ->check(CLI::Range(1, 256));
-    addOnly(c, o.only);
+// Standard input can be read only once.
+std::string onceFromStdin(const std::vector<std::string>& archives) {
+    if (std::count(archives.begin(), archives.end(), "-") < 2) return {};
+    return cli::tr("standard input can be read only once");
 }
 
-void addList(CLI::App& app, cli::ListOptions& o) {
-    auto* c = app.add_subcommand("list", "Print the member names of an archive");
-    c->add_option("ARCHIVE", o.archive, "VCT archive")->required();
-    auto* longFormat = c->add_flag("-l,--long", o.longFormat, "Also print offset and size");
-    c->add_flag("--json", o.json, "Print a JSON array of name, offset, size, raw name bytes")
-        ->excludes(longFormat);
-    addOnly(c, o.only);
+std::string validateExtract(const cli::ExtractOptions& o) {
+    if (std::string e = onceFromStdin(o.archives); !e.empty()) return e;
+    const auto fromStdin = std::count(o.archives.begin(), o.archives.end(), "-");
+    if (o.outDir && o.archives.size() > 1) return cli::tr("--output takes a single archive");
+    if (fromStdin > 0 && !o.outDir && !o.toStdout)
+        return cli::tr("an archive from standard input needs --output or --to-stdout");
+    return {};
 }
 
-void addCreate(CLI::App& app, cli::CreateOptions& o) {
-    auto* c = app.add_subcommand("create", "Pack files (or a directory's files) into an archive");
-    c->add_option("ARCHIVE", o.archive, "Archive to write")->required();
-    c->add_option("FILE", o.files, "Files, or directories whose regular files are packed")
-        ->required();
-    auto* kind = c->add_option("--kind", o.kind, "Archive kind, 0 to 4 (default 0)")
-                     ->check(CLI::Range(0, 4));
-    c->add_option("--like", o.like, "Take the kind and header bytes from this archive")
-        ->excludes(kind);
+Command extractCommand(cli::ExtractOptions& o) {
+    Command c{"extract", trNoop("write every member of each archive as a file")};
+    c.options = {
+        cli::text("oC", "output", "DIR",
+                  trNoop("output directory (default: named after the archive)"), o.outDir),
+        cli::flag("O", "to-stdout", trNoop("write the members' bytes to stdout, no files"),
+                  o.toStdout),
+        cli::flag("v", "verbose", trNoop("print each member's name as it is written"), o.verbose),
+        cli::flag("q", "quiet", trNoop("no progress bar, no notice of a created directory"),
+                  o.quiet),
+        cli::flag("k", "keep", trNoop("leave existing files untouched and skip their members"),
+                  o.keep),
+        cli::number("j", "jobs", "N", trNoop("members written at once (default: CPUs, at most 4)"),
+                    o.jobs, 1, 256),
+    };
+    c.options[1].excludes = "output";
+    addSelection(c, o.only, o.exclude);
+    c.arguments = {{"ARCHIVE", true, [&o](const std::string& a) { o.archives.push_back(a); }}};
+    c.validate = [&o] { return validateExtract(o); };
+    c.run = [&o] { return cli::extract(o); };
+    return c;
 }
 
-void addCheck(CLI::App& app, cli::CheckOptions& o) {
-    auto* c = app.add_subcommand("check", "Report what extracting each archive would refuse");
-    c->add_option("ARCHIVE", o.archives, "VCT archive(s) to check")->required();
-    c->add_flag("--json", o.json, "Print the findings as JSON");
-    addOnly(c, o.only);
+Command listCommand(cli::ListOptions& o) {
+    Command c{"list", trNoop("print the member names of an archive")};
+    c.options = {
+        cli::flag("l", "long", trNoop("also print offset and size"), o.longFormat),
+        cli::flag("", "json", trNoop("print a JSON array of name, offset, size, raw name bytes"),
+                  o.json),
+    };
+    c.options[1].excludes = "long";
+    addSelection(c, o.only, o.exclude);
+    c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }}};
+    c.run = [&o] { return cli::list(o); };
+    return c;
 }
 
-// A usage error is one line, like every other.
-std::string usageLine(const CLI::App*, const CLI::Error& e) {
-    return "quillmere-cli: " + cli::printable(e.what()) + "; see quillmere-cli --help\n";
+Command createCommand(cli::CreateOptions& o) {
+    Command c{"create", trNoop("pack files (or a directory's files) into an archive")};
+    c.options = {
+        cli::number("", "kind", "K", trNoop("archive kind, 0 to 4 (default 0)"), o.kind, 0, 4),
+        cli::text("", "like", "OLD.VCT", trNoop("take the kind and header bytes from OLD.VCT"),
+                  o.like),
+    };
+    c.options[1].excludes = "kind";
+    c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }},
+                   {"FILE", true, [&o](const std::string& f) { o.files.push_back(f); }}};
+    c.run = [&o] { return cli::create(o); };
+    return c;
 }
 
-// CLI11 would only say that a subcommand is required.
-bool commandKnown(CLI::App& app, int argc, char** argv) {
-    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
-    std::string names;  // "extract, list, create or check"
-    for (std::size_t i = 0; i < commands.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i]->get_name();
-    if (argc < 2) {
-        cli::say("a command is needed: " + names + "; see quillmere-cli --help");
-        return false;
-    }
-    const std::string_view first = argv[1];
-    if (first.starts_with("-")) return true;
-    for (const CLI::App* command : commands)
-        if (command->get_name() == first) return true;
-    cli::say("\"" + std::string(first) + "\" is not a command; the commands are " + names);
-    return false;
+Command checkCommand(cli::CheckOptions& o) {
+    Command c{"check", trNoop("report what extracting each archive would refuse")};
+    c.options = {cli::flag("", "json", trNoop("print the findings as JSON"), o.json)};
+    addSelection(c, o.only, o.exclude);
+    c.arguments = {{"ARCHIVE", true, [&o](const std::string& a) { o.archives.push_back(a); }}};
+    c.validate = [&o] { return onceFromStdin(o.archives); };
+    c.run = [&o] { return cli::check(o); };
+    return c;
+}
+
+Command mountCommand(cli::MountOptions& o) {
+    Command c{"mount", trNoop("show an archive's members as files in a directory")};
+    c.options = {
+        cli::flag("", "write",
+                  trNoop("let files be changed, added, removed and renamed; the archive is "
+                         "rewritten when the mount ends"),
+                  o.writable),
+        cli::flag("f", "foreground", trNoop("stay in the foreground until unmounted or Ctrl-C"),
+                  o.foreground),
+    };
+    c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }},
+                   {"DIR", false, [&o](const std::string& d) { o.dir = d; }}};
+    c.run = [&o] { return cli::mount(o); };
+    return c;
 }
 
 int run(int argc, char** argv) {
-    CLI::App app{"Unpacks, lists, creates and checks VCT game data archives.", "quillmere-cli"};
-    app.failure_message(usageLine);
-    app.set_version_flag("--version", "quillmere-cli " QUILLMERE_VERSION);
-    app.require_subcommand(1);
     cli::ExtractOptions extract;
+    extract.jobs = static_cast<int>(vct::defaultJobs());
     cli::ListOptions list;
     cli::CreateOptions create;
     cli::CheckOptions check;
-    addExtract(app, extract);
-    addList(app, list);
-    addCreate(app, create);
-    addCheck(app, check);
-    if (!commandKnown(app, argc, argv)) return cli::ExitUsage;
+    cli::MountOptions mount;
+    const std::vector<Command> commands = {extractCommand(extract), listCommand(list),
+                                           createCommand(create), checkCommand(check),
+                                           mountCommand(mount)};
+    // What escapes a command (memory, a code page the C library lacks) is one line, as any other
+    // failure.
     try {
-        app.parse(argc, argv);
-        if (extract.outDir && extract.archives.size() > 1)
-            throw CLI::ValidationError("--output", "takes a single archive");
-    } catch (const CLI::ParseError& e) {
-        // Help and version go through print(), so that a failed stdout is seen.
-        std::ostringstream out, err;
-        const int status = app.exit(e, out, err);
-        cli::print(out.str());
-        std::fputs(err.str().c_str(), stderr);
-        return status == 0 ? cli::ExitOk : cli::ExitUsage;
-    }
-    // What escapes a command (memory, a code page the C library lacks) is one line, as any
-    // other failure.
-    try {
-        if (app.got_subcommand("extract")) return cli::extract(extract);
-        if (app.got_subcommand("list")) return cli::list(list);
-        if (app.got_subcommand("create")) return cli::create(create);
-        return cli::check(check);
+        return cli::dispatch(commands, argc, argv);
     } catch (const std::exception& e) {
         cli::say(e.what());
         return cli::ExitFailed;
@@ -131,5 +143,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::startLocale(argv[0]);
     return cli::finishStdout(run(argc, argv));
 }

@@ -86,6 +86,10 @@ void print(std::string_view text) {
         stdoutError = errno ? errno : EIO;
 }
 
+bool stdoutFailed() {
+    return stdoutError != 0;
+}
+
 int finishStdout(int status) {
     if (std::fflush(stdout) != 0 && stdoutError == 0) stdoutError = errno ? errno : EIO;
     if (std::ferror(stdout) && stdoutError == 0) stdoutError = EIO;

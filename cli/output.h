@@ -17,6 +17,8 @@ std::string printable(std::string_view text);
 
 // Text on stdout. A failed write is remembered, so that it is said once, at the end.
 void print(std::string_view text);
+// Whether a write to stdout has failed, so that a long output can stop early.
+bool stdoutFailed();
 // Flushes stdout: `status` when everything reached it, otherwise ExitFailed after one line on
 // stderr saying why.
 [[nodiscard]] int finishStdout(int status);

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/media_bytes.h"
+#include "vct/cp932.h"
 #include "vct/vct_format.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using vct::testing::ArchiveBuilder;
 
 namespace {
@@ -133,6 +136,60 @@ std::vector<Seed> roundTrips() {
     return s;
 }
 
+// The first bytes of each picture kind: all that telling the type reads.
+std::vector<Seed> pictureStarts() {
+    std::string bmp = "BM";
+    bmp.append(12, '\0');
+    vct::testing::putLe32(bmp, 40);  // the size of the info header that follows
+    bmp.append(36, '\0');
+    std::string png = "\x89PNG\r\n\x1A\n";
+    vct::testing::putLe32(png, 0x0D000000);  // 13, big-endian
+    png += "IHDR";
+    png.append(13, '\0');
+    return {{"bmp", bmp}, {"png", png}, {"jpeg", "\xFF\xD8\xFF\xE0\0\x10JFIF"s}};
+}
+
+std::vector<Seed> sounds() {
+    using namespace vct::testing;
+    return {{"wav", wavBytes(22050, 2, 16, 100)},
+            {"wav-list", wavBytes(8000, 1, 8, 33, "INFOISFT\4\0\0\0ours"s)},
+            {"vorbis", oggVorbisBytes(44100, 2, 441000)},
+            {"opus", oggOpusBytes(48000, 2, 312, 96312)}};
+}
+
+// Texts of either encoding, one of them longer than what telling the type reads, its cut in a
+// character; bytes of no text.
+std::vector<Seed> memberStarts() {
+    std::vector<Seed> s = pictureStarts();
+    for (Seed& sound : sounds()) s.push_back(std::move(sound));
+    const std::string sjis = *vct::cp932::fromUtf8("表示テスト～①\r\n");
+    std::string longSjis = "xyz";  // puts a lead byte last of what is read
+    while (longSjis.size() < 600) longSjis += sjis;
+    std::string binary(64, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 37);
+    for (Seed seed : std::vector<Seed>{{"utf8", "Hello, 世界\n"},
+                                       {"utf8-bom",
+                                        "\xEF\xBB\xBF"
+                                        "BOM\n"},
+                                       {"utf8-long", "x" + std::string(510, ' ') + "世界世界"},
+                                       {"cp932", sjis},
+                                       {"cp932-long", longSjis},
+                                       {"binary", binary}})
+        s.push_back(std::move(seed));
+    return s;
+}
+
+// The media target's own sounds after a byte of 0x80 or more: the builder's parameters.
+std::vector<Seed> mediaInputs() {
+    std::vector<Seed> s = sounds();
+    for (const char* built : {"\x80"
+                              "wav\x10\x20\x30\x40",
+                              "\x80\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "\x81vorbis\x01\x02\x03\x04",
+                              "\x82opus\x05\x06\x07\x08"})
+        s.push_back({"built-" + std::to_string(s.size()), built});
+    return s;
+}
+
 void write(const fs::path& dir, const std::vector<Seed>& seeds) {
     fs::create_directories(dir);
     for (const Seed& seed : seeds)
@@ -152,5 +209,7 @@ int main(int argc, char** argv) {
     write(root / "output_dir", paths());
     write(root / "cp932", texts());
     write(root / "roundtrip", roundTrips());
+    write(root / "member_type", memberStarts());
+    write(root / "media_info", mediaInputs());
     return 0;
 }

@@ -4,11 +4,13 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev
-       qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev)
-run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+       qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev
+       libfuse3-dev)
+run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+     fuse3)
 test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang-format
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
-      qt6-translations-l10n libarchive-tools debhelper devscripts librsvg2-bin)
+      qt6-translations-l10n libarchive-tools fuse3 debhelper devscripts librsvg2-bin)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -20,8 +23,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <mutex>
 #include <numeric>
 
+#include "browser/drag_directory.h"
 #include "browser/extract.h"
 #include "browser/extract_dialog.h"
 #include "browser/member_table.h"
@@ -65,6 +71,9 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     setUpTable();
     setUpActions();
     refresh();
+    // What browsers that ended without removing their drag directories (a crash, a kill) left.
+    static std::once_flag swept;
+    std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
     // The designed size may not fit: a small screen, or one at twice the scale, would show only
     // the top left of the window, without the preview and the status line.
     const QRect room = screen()->availableGeometry();
@@ -115,6 +124,7 @@ void TBrowser::setUpTable() {
         showCounts();
     });
     connect(&model_, &MemberModel::edited, this, [this] {
+        ++revision_;
         previewCurrent();
         refresh();
         showCounts();
@@ -152,16 +162,20 @@ void TBrowser::setUpActions() {
 }
 
 bool TBrowser::openArchive(const QString& path) {
-    if (job_ || !mayLeave()) return false;
+    return !busy() && mayLeave() && load(path);
+}
+
+bool TBrowser::load(const QString& path) {
     browser::OpenFailure failure;
     std::unique_ptr<browser::Session> opened = browser::Session::open(path, failure, io_);
     if (!opened) {
-        refuse(tr("%1 cannot be opened.").arg(path),
+        refuse(tr("%1 cannot be opened.").arg(browser::visibleName(path)),
                failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
         return false;
     }
     ui_->Preview->say(tr("Select a member to preview it."));
     model_.setSession(opened.get());
+    ++revision_;
     session_ = std::move(opened);
     ui_->MemberTable->scrollToTop();
     refresh();
@@ -227,36 +241,96 @@ bool TBrowser::saveAs() {
 }
 
 bool TBrowser::saveTo(const QString& target) {
-    if (!session_ || job_) return false;
-    const std::size_t count = session_->members().size();
-    vct::CreateResult result;
-    const bool stay = runJob(tr("Saving %1").arg(target), static_cast<int>(count),
-                             [&, session = session_.get(), to = target.toStdString()](
-                                 const auto& stop, const auto& progress) {
-                                 result = browser::saveArchive(
-                                     *session, to, stop, [&](std::size_t n) { progress(int(n)); });
-                             });
+    if (!session_ || busy()) return false;
+    if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
+    std::vector<std::size_t> leftOut;
+    if (!mayLeaveOut(leftOut)) return false;
+    const std::size_t count = session_->members().size() - leftOut.size();
+    const std::optional<vct::CreateResult> saved = runJob<vct::CreateResult>(
+        tr("Saving %1").arg(target), static_cast<int>(count),
+        [session = session_.get(), to = target.toStdString(), leftOut](auto& promise,
+                                                                       const auto& stop) {
+            promise.addResult(browser::saveArchive(
+                *session, to, stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
+                leftOut));
+        });
+    const vct::CreateResult result = saved.value_or(vct::CreateResult{});
     if (result.problem == vct::CreateProblem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
     } else if (result.problem != vct::CreateProblem::None) {
-        const std::size_t m = result.member;
-        refuse(m < count ? tr("%1 is not saved: member %2 %3 cannot go into it.")
-                               .arg(target)
-                               .arg(m + 1)
-                               .arg(session_->members()[m].name)
-                         : tr("%1 is not saved.").arg(target),
+        const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
+        refuse(row && *row < session_->members().size()
+                   ? tr("%1 is not saved: member %2 %3 cannot go into it.")
+                         .arg(target)
+                         .arg(*row + 1)
+                         .arg(browser::visibleName(session_->members()[*row].name))
+                   : tr("%1 is not saved.").arg(target),
                Texts::createResult(result));
     } else {
         // The saved archive is what the window shows from now on, with nothing left to undo.
-        session_->forgetChanges();
-        if (openArchive(target))
+        if (load(target))
             ui_->StatusBar->showMessage(count == 1
                                             ? tr("Saved 1 member to %1.").arg(target)
                                             : tr("Saved %1 members to %2.").arg(count).arg(target),
                                         10000);
     }
-    if (!stay) close();
+    closeIfAsked();
     return result.problem == vct::CreateProblem::None;
+}
+
+std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {
+    const browser::DiskState state = session_->onDisk();
+    const bool own = QFileInfo(target).absoluteFilePath() == session_->path();
+    if (state == browser::DiskState::AsOpened || (state == browser::DiskState::Replaced && !own))
+        return std::nullopt;
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                    tr("%1 was changed by another program after it was opened.")
+                        .arg(browser::visibleName(QFileInfo(session_->path()).fileName())),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("ChangedOnDiskBox"));
+    QPushButton* saveAsButton = nullptr;
+    if (state == browser::DiskState::Replaced) {
+        box.setInformativeText(
+            tr("Saving would overwrite what that program wrote. Save your "
+               "changes under another name, or reload the archive as it is "
+               "now and lose them."));
+        saveAsButton = box.addButton(tr("Save As…"), QMessageBox::AcceptRole);
+    } else {
+        // The opened file's own bytes changed: the kept members would be read from the new ones.
+        box.setInformativeText(
+            tr("Its members' bytes are no longer the ones shown, so the "
+               "changes cannot be saved. Reload the archive as it is now; "
+               "the changes are lost."));
+    }
+    QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    if (saveAsButton && box.clickedButton() == saveAsButton) return saveAs();
+    if (box.clickedButton() == reload) load(session_->path());
+    return false;
+}
+
+bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
+    leftOut = browser::unsavableRows(*session_);
+    if (leftOut.empty()) return true;
+    QStringList names;
+    for (const std::size_t row : leftOut)
+        names << browser::visibleName(session_->members()[row].name);
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                    leftOut.size() == 1
+                        ? tr("1 member cannot go into the archive: its bytes lie outside the "
+                             "archive it comes from.")
+                        : tr("%1 members cannot go into the archive: their bytes lie outside the "
+                             "archive they come from.")
+                              .arg(QLocale().toString(qulonglong(leftOut.size()))),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("UnsavableMembersBox"));
+    box.setInformativeText(tr("Save without them?"));
+    box.setDetailedText(names.join(QLatin1Char('\n')));
+    QPushButton* leave = box.addButton(tr("Leave Them Out"), QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    return box.clickedButton() == leave;
 }
 
 void TBrowser::refuse(const QString& what, const QString& why) {
@@ -290,7 +364,8 @@ void TBrowser::previewCurrent() {
     }
     const browser::Member& m = session_->members().at(static_cast<std::size_t>(row));
     if (!m.readable) {
-        ui_->Preview->say(tr("%1 cannot be read: its bytes lie outside the archive.").arg(m.name));
+        ui_->Preview->say(tr("%1 cannot be read: its bytes lie outside the archive.")
+                              .arg(browser::visibleName(m.name)));
         return;
     }
     ui_->Preview->preview(session_->archive(), m, session_->type(m));
@@ -299,9 +374,11 @@ void TBrowser::previewCurrent() {
 void TBrowser::replaceSelected() {
     const std::vector<std::size_t> rows = selectedRows();
     if (rows.size() != 1) return;
-    const QString file = chooseFile(
-        QStringLiteral("ReplaceDialog"),
-        tr("Replace the bytes of %1").arg(session_->members()[rows.front()].name), false);
+    const QString file =
+        chooseFile(QStringLiteral("ReplaceDialog"),
+                   tr("Replace the bytes of %1")
+                       .arg(browser::visibleName(session_->members()[rows.front()].name)),
+                   false);
     if (file.isEmpty()) return;
     if (const browser::Refusal r = model_.replace(static_cast<int>(rows.front()), file))
         refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
@@ -322,7 +399,8 @@ void TBrowser::renameSelected() {
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("RenameDialog"));
     dialog.setWindowTitle(tr("Rename"));
-    dialog.setLabelText(tr("New name for %1:").arg(session_->members()[rows.front()].name));
+    dialog.setLabelText(
+        tr("New name for %1:").arg(browser::visibleName(session_->members()[rows.front()].name)));
     dialog.setTextValue(session_->members()[rows.front()].name);
     if (dialog.exec() != QDialog::Accepted) return;
     if (const browser::Refusal r = model_.rename(row, dialog.textValue()))
@@ -338,51 +416,67 @@ void TBrowser::undo() {
     model_.undo();
 }
 
-bool TBrowser::runJob(const QString& label, int steps, browser::Job::Work work) {
-    browser::Job job(std::move(work));
+template <typename T>
+std::optional<T> TBrowser::runJob(const QString& label, int steps, browser::JobWork<T> work) {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    QFutureWatcher<T> watcher;
     QProgressDialog progress(label, tr("Stop"), 0, steps, this);
     progress.setObjectName(QStringLiteral("JobProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    connect(&job, &browser::Job::progressed, &progress, &QProgressDialog::setValue);
-    connect(&progress, &QProgressDialog::canceled, &job, &browser::Job::stop);
+    connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress,
+            &QProgressDialog::setValue);
+    connect(&progress, &QProgressDialog::canceled, this, [stop] { *stop = true; });
     // The window goes on painting and answering while the work runs; the progress dialog keeps
     // its input from changing what the work reads.
     QEventLoop loop;
-    connect(&job, &browser::Job::finished, &loop, &QEventLoop::quit);
-    job_ = &job;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    stopJob_ = [stop] { *stop = true; };
     refresh();
-    job.start();
+    watcher.setFuture(QtConcurrent::run(
+        [work = std::move(work), stop](QPromise<T>& promise) { work(promise, *stop); }));
     loop.exec();
-    job_ = nullptr;
+    stopJob_ = nullptr;
     refresh();
-    return !std::exchange(closeWhenDone_, false);
+    if (watcher.future().resultCount() == 0) return std::nullopt;
+    return watcher.result();
+}
+
+bool TBrowser::closeIfAsked() {
+    if (!std::exchange(closeWhenDone_, false)) return false;
+    close();
+    return true;
 }
 
 void TBrowser::extract(std::vector<browser::Member> members) {
-    if (!session_ || members.empty() || job_) return;
+    if (!session_ || members.empty() || busy()) return;
+    // A directory made for nothing would be left empty.
+    if (std::none_of(members.begin(), members.end(),
+                     [](const browser::Member& m) { return m.readable && m.nameAccepted; })) {
+        QStringList names;
+        for (const browser::Member& m : members) names << browser::visibleName(m.name);
+        refuse(tr("Nothing is extracted: no chosen member can be read and written as a file."),
+               names.join(QLatin1Char('\n')));
+        return;
+    }
     const std::optional<QString> dir = browser::ExtractDialog::ask(
         QString::fromStdString(vct::proposedOutputDir(session_->path().toStdString())),
         members.size(), this);
     if (!dir) return;
     const std::string directory = dir->toStdString();
-    if (const int e = browser::makeDirectory(directory, io_)) {
-        refuse(tr("Nothing is extracted."), Texts::message({vct::MessageId::CannotCreateDir,
-                                                            vct::Problem::System, e, directory}));
-        return;
-    }
     const std::size_t total = members.size();
-    browser::ExtractOutcome outcome;
-    const bool stay =
-        runJob(tr("Extracting into %1").arg(*dir), static_cast<int>(total),
-               [&, archive = session_->archive()](const auto& stop, const auto& progress) {
-                   outcome = browser::extractMembers(*archive, members, directory, stop,
-                                                     [&](std::size_t n) { progress(int(n)); });
-               });
-    reportExtraction(outcome, total);
-    if (!stay) close();
+    const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
+        tr("Extracting into %1").arg(*dir), static_cast<int>(total),
+        [archive = session_->archive(), members = std::move(members), directory](auto& promise,
+                                                                                 const auto& stop) {
+            promise.addResult(
+                browser::extractMembers(*archive, members, directory, stop,
+                                        [&](std::size_t n) { promise.setProgressValue(int(n)); }));
+        });
+    if (outcome) reportExtraction(*outcome, total);
+    closeIfAsked();
 }
 
 void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total) {
@@ -391,7 +485,9 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
         outcome.stopped ? tr("Stopped after %1 of %2 members.").arg(n).arg(total)
                         : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(n)),
         10000);
-    if (outcome.failure)
+    if (outcome.failure && outcome.failure->id == vct::MessageId::CannotCreateDir)
+        refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
+    else if (outcome.failure)
         refuse(n == 1 ? tr("Extraction ended after 1 member.")
                       : tr("Extraction ended after %1 members.").arg(n),
                Texts::message(*outcome.failure));
@@ -405,26 +501,56 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
 }
 
 QMimeData* TBrowser::dragData() {
-    if (!session_) return nullptr;
-    if (!dragRoot_) dragRoot_ = std::make_unique<QTemporaryDir>();
-    // A directory per drag: a file manager may still be copying the last one's files.
-    const QString dir = dragRoot_->filePath(QString::number(++drags_));
-    if (!dragRoot_->isValid() || !QDir().mkdir(dir)) return nullptr;
-    std::vector<browser::Member> members;
-    for (const std::size_t row : selectedRows()) members.push_back(session_->members()[row]);
-    const std::atomic<bool> never{false};
-    const browser::ExtractOutcome outcome =
-        browser::extractMembers(*session_->archive(), members, dir.toStdString(), never);
-    if (outcome.files.isEmpty()) return nullptr;
-    QList<QUrl> urls;
-    for (const QString& file : outcome.files) urls << QUrl::fromLocalFile(file);
+    if (!session_ || busy()) return nullptr;
+    const std::vector<std::size_t> rows = selectedRows();
+    if (dragged_.revision != revision_ || dragged_.rows != rows) {
+        const std::optional<QList<QUrl>> urls = writeDragFiles(rows);
+        if (!urls) return nullptr;
+        dragged_.revision = revision_;
+        dragged_.rows = rows;
+        dragged_.urls = *urls;
+    }
+    // The button let go while the files were written: the drag would drop wherever the next
+    // click is. The files stay ready for the next drag of these rows.
+    if (std::exchange(dragged_.waited, false) &&
+        !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        ui_->StatusBar->showMessage(tr("The files are ready: drag the rows again to drop them."),
+                                    10000);
+        return nullptr;
+    }
     auto* mime = new QMimeData;
-    mime->setUrls(urls);
+    mime->setUrls(dragged_.urls);
     return mime;
 }
 
+std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
+    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath());
+    if (!dragRoot_) return std::nullopt;
+    // A directory per drag: a file manager may still be copying the last one's files.
+    const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
+    if (!QDir().mkdir(dir)) return std::nullopt;
+    std::vector<browser::Member> members;
+    for (const std::size_t row : rows) members.push_back(session_->members()[row]);
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
+        tr("Preparing the dragged files"), static_cast<int>(members.size()),
+        [archive = session_->archive(), members, to = dir.toStdString()](auto& promise,
+                                                                         const auto& stop) {
+            promise.addResult(
+                browser::extractMembers(*archive, members, to, stop,
+                                        [&](std::size_t n) { promise.setProgressValue(int(n)); }));
+        });
+    if (closeIfAsked() || !outcome || outcome->stopped || outcome->files.isEmpty())
+        return std::nullopt;
+    dragged_.waited = timer.elapsed() > 100;
+    QList<QUrl> urls;
+    for (const QString& file : outcome->files) urls << QUrl::fromLocalFile(file);
+    return urls;
+}
+
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
-    if (job_) return;  // the work under way reads the members as they stand
+    if (busy()) return;  // the work under way reads the members as they stand
     if (!session_) {
         if (files.size() == 1) openArchive(files.front());
         return;
@@ -457,10 +583,10 @@ void TBrowser::dropEvent(QDropEvent* event) {
 }
 
 void TBrowser::closeEvent(QCloseEvent* event) {
-    if (job_) {
+    if (busy()) {
         // The step under way is finished first; the window closes after it.
         closeWhenDone_ = true;
-        job_->stop();
+        stopJob_();
         event->ignore();
         return;
     }
@@ -474,7 +600,7 @@ void TBrowser::closeEvent(QCloseEvent* event) {
 
 void TBrowser::refresh() {
     const bool open = session_ != nullptr;
-    const bool idle = !job_;
+    const bool idle = !busy();
     const std::size_t selected = open ? selectedRows().size() : 0;
     ui_->ActionSave->setEnabled(open && idle && session_->modified());
     ui_->ActionSaveAs->setEnabled(open && idle);
@@ -490,8 +616,8 @@ void TBrowser::refresh() {
         statusText_->setText(tr("Open an archive with File ▸ Open, or drop one here."));
         return;
     }
-    setWindowTitle(
-        tr("%1[*] – Quillmere archive browser").arg(QFileInfo(session_->path()).fileName()));
+    setWindowTitle(tr("%1[*] – Quillmere archive browser")
+                       .arg(browser::visibleName(QFileInfo(session_->path()).fileName())));
     setWindowModified(session_->modified());
 }
 

@@ -2,12 +2,15 @@
 // previews them, writes chosen ones out, and edits and saves the archive.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
-#include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "browser/drag_directory.h"
 #include "browser/extract.h"
 #include "browser/job.h"
 #include "browser/member_model.h"
@@ -35,8 +38,8 @@ public:
     // A browser of its own on `path`, deleted when it is closed.
     static TBrowser* browse(const QString& path);
     const browser::Session* session() const { return session_.get(); }
-    // Work under way: an extraction or a save.
-    bool busy() const { return job_ != nullptr; }
+    // Work under way: an extraction, a save or the files of a drag.
+    bool busy() const { return bool(stopJob_); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +53,13 @@ private:
     bool save();
     bool saveAs();
     bool saveTo(const QString& target);
+    // Opens `path` without asking about the archive shown.
+    bool load(const QString& path);
+    // Nothing when the archive on disk is still the one opened, or `target` is another file;
+    // else what the user chose instead of overwriting it: the outcome of Save As, or false.
+    std::optional<bool> answerChangeOnDisk(const QString& target);
+    // The rows that cannot be saved, and whether the user agreed to save without them.
+    bool mayLeaveOut(std::vector<std::size_t>& leftOut);
     // True when the archive shown may be left: nothing unsaved, saved, or discarded.
     bool mayLeave();
     void replaceSelected();
@@ -59,11 +69,16 @@ private:
     void undo();
     void extract(std::vector<browser::Member> members);
     void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total);
-    // Runs `work` on a thread of its own behind a progress dialog with a Stop button, the window
-    // answering meanwhile; false when the window was asked to close during it.
-    bool runJob(const QString& label, int steps, browser::Job::Work work);
+    // Runs `work` off the window thread behind a progress dialog with a Stop button, the window
+    // answering meanwhile; its result, or nothing when it gave none.
+    template <typename T>
+    std::optional<T> runJob(const QString& label, int steps, browser::JobWork<T> work);
+    // Closes the window if it was asked to during a job; whether it did.
+    bool closeIfAsked();
     void filesDropped(const QStringList& files, int viewRow);
     QMimeData* dragData();
+    // The rows' files in a directory of their own for a drag, written off the window thread.
+    std::optional<QList<QUrl>> writeDragFiles(const std::vector<std::size_t>& rows);
 
     std::vector<std::size_t> selectedRows() const;  // rows of the session, in order
     int currentRow() const;                         // -1 when none
@@ -81,10 +96,18 @@ private:
     browser::MemberFilter filter_;
     std::unique_ptr<browser::Session> session_;
     QLabel* statusText_ = nullptr;
-    browser::Job* job_ = nullptr;  // the work under way, if any
+    std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none
     bool closeWhenDone_ = false;
-    std::unique_ptr<QTemporaryDir> dragRoot_;  // the files dragged out, until the window closes
+    std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed
     int drags_ = 0;
+    int revision_ = 0;  // changes with every edit and every archive opened
+    // The files of the last drag, ready for another drag of the same rows.
+    struct {
+        int revision = -1;
+        std::vector<std::size_t> rows;
+        QList<QUrl> urls;
+        bool waited = false;  // writing them took long enough for the button to be let go
+    } dragged_;
 };
 
 // Gives a field's context menu an entry that opens a browser on the archive `archive` names when

@@ -186,7 +186,10 @@ QString TFormMain::openArchive(const QString& path) {
 }
 
 void TFormMain::BtnActClick() {
-    vct::actClick(*this, Busy, StopRequested);
+    // A member that takes long to copy is painted, with all before it, before its copy starts.
+    vct::actClick(*this, Busy, StopRequested, {}, {.listed = [this](const vct::ListedMember& m) {
+        paintBeforeCopy_ = m.bytes > LongCopyBytes;
+    }});
     // A run has ended (this was not a stop click inside one): show what the throttle still holds.
     if (!Busy) paintFrame();
 }
@@ -268,10 +271,6 @@ void TFormMain::showMessage(const vct::Message& message) {
     box.setInformativeText(whereAndWhy(message));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
-}
-
-void TFormMain::memberListed(std::uint64_t bytes) {
-    paintBeforeCopy_ = bytes > LongCopyBytes;
 }
 
 void TFormMain::processEvents() {

@@ -50,7 +50,6 @@ private:
     void setStatusText(std::string_view text) override;
     void showMessage(const vct::Message& message) override;
     void processEvents() override;
-    void memberListed(std::uint64_t bytes) override;
 
     void setUpWindow();
     void keepButtonsVisible();

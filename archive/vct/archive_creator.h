@@ -32,9 +32,12 @@ enum class CreateProblem {
     LikeNotVct,         // the archive to take the header from is not one
     FileChanged,        // a source's size changed while it was read
     Stopped,            // asked to stop; nothing was left behind
-    TargetIsDirectory,  // the archive's path names a directory
+    NotRegularArchive,  // the archive written, or the one to take the header from, is a
+                        // directory, a device, a FIFO or a socket
     SameName,           // two files of one name; extracting would keep only the later
     OutsideArchive,     // a member taken from an archive has bytes outside it
+    DanglingLink,       // the archive's path is a symbolic link to nothing
+    IsTheArchive,       // a file to pack is the archive being written
 };
 
 struct CreateResult {
@@ -45,8 +48,6 @@ struct CreateResult {
     std::size_t member = static_cast<std::size_t>(-1);  // index of the source concerned
     std::string other;                                  // SameName: the first file of that name
 };
-
-using NameField = std::array<std::uint8_t, NameFieldLength>;
 
 struct ArchiveHeader {
     std::size_t kind = 0;  // row of the kind table
@@ -88,6 +89,9 @@ struct WriteCallbacks {
 
 // Writes `target` holding `members` in order. The archive is written to a temporary file
 // beside `target` and renamed over it only when complete; any failure leaves `target` as it was.
+// Only a regular file is replaced, keeping its owner, group and permissions; a symbolic link at
+// `target` is written through, the file it names replaced and the link left as it is. A link to
+// nothing, and a file to pack that is the archive itself, are refused.
 // Safe on a worker thread while others read the source archive.
 [[nodiscard]] CreateResult writeArchive(const std::string& target, const ArchiveHeader& header,
                                         const std::vector<MemberSource>& members,
@@ -103,18 +107,20 @@ struct WriteCallbacks {
 
 // An entry of an input directory that is not packed.
 struct SkippedEntry {
-    enum class Why { Link, Directory, NotRegularFile, Temporary };
+    enum class Why { Link, Directory, NotRegularFile, Temporary, TheArchive };
     std::string path;
     Why why;
 };
 std::string describe(const SkippedEntry& skipped);
 
 // The files to pack: a file as it stands, a directory's regular files sorted by name (not
-// recursing into subdirectories, not following links). Our own temporary files are never
-// packed. Two files of one base name are refused.
+// recursing into subdirectories, not following links). Our own temporary files, and the archive
+// `target` that will hold them, are never taken from a directory. Two files of one base name are
+// refused.
 [[nodiscard]] CreateResult gatherFiles(const std::vector<std::string>& arguments,
                                        std::vector<std::string>& files,
-                                       std::vector<SkippedEntry>& skipped);
+                                       std::vector<SkippedEntry>& skipped,
+                                       const std::string& target = {});
 
 // The files as sources in their order, each named after its base name.
 std::vector<MemberSource> fileSources(const std::vector<std::string>& files);
@@ -125,6 +131,18 @@ std::vector<MemberSource> fileSources(const std::vector<std::string>& files);
 // follow, sorted by name.
 [[nodiscard]] CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                                        std::vector<MemberSource>& sources, Io& io = Io::system());
+
+// Arranges an edited extraction of the open archive `old` (whose directory is `directory`) as
+// arrangeLike arranges files: each of `files` is named (`name`) like a file of the tree; one named
+// like the file a member left takes that member's raw name field and place, the rest follow,
+// sorted by name. A name missing from `files` drops its members. Members that left no file keep
+// their place as they stand: those whose name extraction refuses, and the earlier members of a
+// name still present. A source of `old`'s bytes lying outside it cannot be copied and is left
+// out, its label added to `leftOut`.
+[[nodiscard]] std::vector<MemberSource> arrangeEdited(const ArchiveFile& old,
+                                                      const Directory& directory,
+                                                      std::vector<MemberSource> files,
+                                                      std::vector<std::string>& leftOut);
 
 // One English line, starting with the path concerned.
 std::string describe(const CreateResult& result);

@@ -57,5 +57,9 @@ std::string_view identifierOf(const Finding& finding);
 std::string describe(const Finding& finding, const CheckReport& report);
 
 [[nodiscard]] CheckReport checkArchive(const std::string& path, Io& io = Io::system());
+// The same findings for a directory already read from an archive of `fileSize` bytes, for a reader
+// that keeps the archive open and reads everything through that one descriptor.
+[[nodiscard]] CheckReport checkDirectory(std::string path, std::uint64_t fileSize,
+                                         Directory directory);
 
 }  // namespace vct

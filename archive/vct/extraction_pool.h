@@ -20,10 +20,6 @@
 
 namespace vct {
 
-// How many workers to use when the user does not say: one per processor, up to four. More
-// gained nothing on small members and lost on large ones.
-unsigned defaultJobs();
-
 // The descriptors a pool of `workers` may hold at once, and how many more this process may open.
 std::size_t descriptorsFor(unsigned workers);
 std::size_t freeDescriptors();

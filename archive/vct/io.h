@@ -38,12 +38,14 @@ public:
                                          off_t offset);
     [[nodiscard]] virtual int fstatat(int dirFd, const char* name, struct stat* st, int flags);
     [[nodiscard]] virtual int fchmod(int fd, mode_t mode);
+    [[nodiscard]] virtual int fchown(int fd, uid_t owner, gid_t group);
     [[nodiscard]] virtual int mkdirat(int dirFd, const char* name, mode_t mode);
     [[nodiscard]] virtual int linkat(int fromDir, const char* from, int toDir, const char* to,
                                      int flags);
     [[nodiscard]] virtual int renameat2(int fromDir, const char* from, int toDir, const char* to,
                                         unsigned flags);
     [[nodiscard]] virtual int unlinkat(int dirFd, const char* name, int flags);
+    [[nodiscard]] virtual int flock(int fd, int operation);
 
     static Io& system();
 };
@@ -73,11 +75,27 @@ constexpr std::size_t TemporaryNameLength = 25;
 // recognisable (isTemporaryName): ".qm-PID-N.tmp", with N zero-padded to TemporaryNameLength.
 std::string temporaryName();
 
+// A temporary is live while a descriptor of its writer holds an exclusive lock (flock) on it. The
+// kernel drops the lock when the last such descriptor closes, however the writer ended and in
+// whatever PID namespace it ran, so the lock tells what a process id in the name cannot.
+// Locks the file open as `fd`: an unnamed one before it gets a temporary name, or one just
+// created under a temporary name (`named`). EWOULDBLOCK when a sweep got to that one first and
+// removes it: the caller takes another name. Where the file system has no locks, 0: a sweep
+// cannot take the lock either and leaves the file alone.
+[[nodiscard]] int lockTemporary(Io& io, int fd, bool named);
+
 // Creates a fresh file under a temporary name in the directory of `path`, so that a rename stays
-// within one file system. Its descriptor goes to `fd` and its name to `temporary`. 0, or the errno
-// value.
+// within one file system, and locks it. Its descriptor goes to `fd` and its name to `temporary`;
+// with `lock`, a second descriptor that holds the lock goes there, so that `fd` may be closed (and
+// its error seen) before the rename, while the file is still a temporary. 0, or the errno value.
 [[nodiscard]] int createTemporaryBeside(Io& io, const std::string& path, std::string& temporary,
-                                        int& fd);
+                                        int& fd, int* lock = nullptr);
+
+// Removes the temporaries (isTemporaryName) in the directory open as `dirFd` that no live process
+// holds, and says how many: those left by a killed run.
+std::size_t removeAbandonedTemporaries(Io& io, int dirFd);
+// The same in the directory that holds `path`.
+std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path);
 
 // Lets a write past the file-size limit fail with EFBIG instead of ending the process.
 void ignoreFileSizeSignal();

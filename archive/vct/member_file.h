@@ -59,7 +59,7 @@ public:
     // With `later`, the old file may be handed to it instead of being removed here.
     [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr);
     // What publish() does before the exchange when something stands at `name` already: taking
-    // over its permissions, a temporary name, closing. Done ahead, by another thread than the one
+    // over its permissions, a temporary name. Done ahead, by another thread than the one
     // that names files in order, publish() then only swaps the file in.
     [[nodiscard]] WriteOutcome prepare(const std::string& name);
     void discard();
@@ -69,6 +69,8 @@ private:
     [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing);
     [[nodiscard]] int linkAs(const std::string& name);
     [[nodiscard]] int closeFile();
+    [[nodiscard]] WriteOutcome closeNamed(const std::string& name);
+    [[nodiscard]] bool swapBack(const std::string& name);
     [[nodiscard]] WriteOutcome replace(const std::string& name, OldFileRemover* later);
 
     Io& io_;
@@ -119,9 +121,5 @@ private:
 // With --keep, whether what stands at `name` in the directory open as `dirFd` stays and the
 // member is skipped: a regular file, or a link to one.
 [[nodiscard]] bool keptAsItStands(Io& io, int dirFd, const std::string& name);
-
-// Removes the temporary files (isTemporaryName) in the directory open as `dirFd` that processes
-// which no longer run had left there, and says how many.
-std::size_t removeTemporariesOfEndedProcesses(Io& io, int dirFd);
 
 }  // namespace vct

@@ -2,8 +2,6 @@
 // refused, by extraction or when an archive is made.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 
@@ -37,7 +35,6 @@ std::string_view describe(NameProblem problem);
 // Whether a file name is one of the temporaries we write beside a file we replace or create
 // (".qm-PID-N.tmp", or ".quillmere-PID-N.tmp" from earlier versions), of TemporaryNameLength
 // bytes or more, which no member's file name has: never a member to pack.
-// `pid`, when given, receives the process that made it.
-[[nodiscard]] bool isTemporaryName(std::string_view fileName, pid_t* pid = nullptr);
+[[nodiscard]] bool isTemporaryName(std::string_view fileName);
 
 }  // namespace vct

@@ -30,8 +30,10 @@ constexpr std::size_t NameFieldLength = 24;  // base name, extension, one uninte
 constexpr std::size_t DirEntrySize = 32;
 constexpr std::uint8_t Pad = 0x20;
 
+using NameField = std::array<std::uint8_t, NameFieldLength>;
+
 struct DirEntry {
-    std::array<std::uint8_t, NameFieldLength> name{};
+    NameField name{};
     std::int32_t offset = 0;
     std::int32_t size = 0;
 };

@@ -127,10 +127,11 @@ class WatchedIo : public Io {
 public:
     std::string unreadable;
     std::size_t created = 0, writes = 0;
+    std::string lastCreated;
     std::function<void(const std::string& path)> beforeRead;
 
     int open(const char* path, int flags, mode_t mode) override {
-        if (flags & O_CREAT) ++created;
+        if (flags & O_CREAT) ++created, lastCreated = path;
         if (path == unreadable) {
             errno = EACCES;
             return -1;
@@ -196,12 +197,23 @@ TEST(CreateArchive, RefusesBeforeWritingAnything) {
              fs::create_directory(t / "DIR.DAT");
              f.push_back(t / "DIR.DAT");
          }},
-        {"the target is a directory", TargetIsDirectory,
+        {"the target is a directory", NotRegularArchive,
          [&](const TempDir& t, auto& f) {
              good(t, f);
              fs::create_directory(t / "OUT");
          },
          "", "OUT"},
+        {"the archive itself as an input", IsTheArchive,
+         [&](const TempDir& t, auto& f) {
+             good(t, f);
+             f.push_back(t / "OLD.VCT");
+         }},
+        {"a hard link to the archive as an input", IsTheArchive,
+         [&](const TempDir& t, auto& f) {
+             writeFile(t / "OLD.VCT", "old");
+             fs::create_hard_link(t / "OLD.VCT", t / "HARD.DAT");
+             f.push_back(t / "HARD.DAT");
+         }},
         {"too many members", TooManyMembers,
          [](const TempDir& t, auto& f) {
              for (std::size_t i = 0; i <= MaxMembers; ++i) f.push_back(t / "GOOD.TXT");
@@ -232,6 +244,72 @@ TEST(CreateArchive, RefusesBeforeWritingAnything) {
             EXPECT_EQ(readFile(tmp / c.target), "old") << c.what;
         }
     }
+}
+
+// Renaming over a device, a FIFO or a socket would put the archive where the system expects the
+// node; a link to nothing names no file to replace.
+TEST(CreateArchive, ReplacesNothingButARegularFile) {
+    using testing::Node;
+    std::vector<std::string> cannot;
+    for (const Node node :
+         {Node::Directory, Node::Fifo, Node::Socket, Node::Device, Node::DanglingLink}) {
+        TempDir tmp;
+        writeFile(tmp / "A.TXT", "a");
+        if (!testing::makeNode(tmp / "T.VCT", node)) {
+            cannot.push_back(testing::nameOf(node));
+            continue;
+        }
+        const auto before = testing::entriesIn(tmp.path());
+        WatchedIo io;
+        const CreateResult r = createArchive(tmp / "T.VCT", {tmp / "A.TXT"}, {}, io);
+        const bool dangling = node == Node::DanglingLink;
+        EXPECT_EQ(r.problem,
+                  dangling ? CreateProblem::DanglingLink : CreateProblem::NotRegularArchive)
+            << testing::nameOf(node);
+        EXPECT_EQ(describe(r),
+                  (tmp / "T.VCT").string() + (dangling ? ": a symbolic link to nothing, not written"
+                                                       : ": not a regular file"));
+        EXPECT_EQ(io.created, 0u) << testing::nameOf(node);
+        EXPECT_EQ(testing::entriesIn(tmp.path()), before) << testing::nameOf(node);
+    }
+    if (!cannot.empty()) GTEST_SKIP() << "cannot make a " << cannot.front() << " here";
+}
+
+// A link at the target is resolved once, through a chain of links; the file it names is replaced
+// by a temporary written beside it, and every link stays as it was. Root keeps the owner and
+// group of a file it replaces.
+TEST(CreateArchive, WritesThroughALinkAndKeepsOwnerGroupAndMode) {
+    const bool root = ::geteuid() == 0;
+    for (const bool throughLinks : {false, true}) {
+        TempDir tmp;
+        writeFile(tmp / "A.TXT", "a");
+        fs::create_directory(tmp / "real");
+        const fs::path file = tmp / "real" / "OLD.VCT";
+        writeFile(file, "old");
+        fs::permissions(file, fs::perms(0640));
+        if (root) {
+            ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+        }
+        fs::create_symlink("real/OLD.VCT", tmp / "L.VCT");
+        fs::create_symlink("L.VCT", tmp / "L2.VCT");
+        WatchedIo io;
+        const fs::path target = throughLinks ? tmp / "L2.VCT" : file;
+        const CreateResult r = createArchive(target, {tmp / "A.TXT"}, {}, io);
+        ASSERT_EQ(r.problem, CreateProblem::None) << describe(r);
+        EXPECT_EQ(fs::path(io.lastCreated).parent_path(), tmp / "real");
+        EXPECT_EQ(fs::read_symlink(tmp / "L.VCT"), "real/OLD.VCT");
+        EXPECT_EQ(fs::read_symlink(tmp / "L2.VCT"), "L.VCT");
+        EXPECT_EQ(namesIn(tmp / "real"), std::vector<std::string>{"OLD.VCT"});
+        ASSERT_EQ(directoryOf(readFile(file)).entries.size(), 1u) << throughLinks;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << throughLinks;
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u) << throughLinks;
+            EXPECT_EQ(st.st_gid, 8765u) << throughLinks;
+        }
+    }
+    if (!root) GTEST_SKIP() << "only root can give a file away: owner and group not tested";
 }
 
 TEST(CreateArchive, AFailedWriteLeavesTheOldArchiveAndNoTemporary) {
@@ -562,6 +640,46 @@ TEST(GatherFiles, TakesADirectorysRegularFilesSortedAndSaysWhatItSkips) {
     EXPECT_EQ(describe(SkippedEntry{in + "sub", Why::Directory}), in + "sub: skipped, a directory");
 }
 
+// The archive being written, found in an input directory under any spelling of its path, through
+// a link or under a second name, is not packed into itself.
+TEST(GatherFiles, NeverTakesTheArchiveBeingWritten) {
+    struct Case {
+        const char* what;
+        std::string target;
+        std::vector<std::string> taken;
+    };
+    TempDir tmp;
+    const fs::path d = tmp / "d";
+    fs::create_directory(d);
+    writeFile(d / "A.TXT", "a");
+    writeFile(d / "X.VCT", "the old archive");
+    fs::create_symlink("d/X.VCT", tmp / "L.VCT");
+    const std::string in = d / "";
+    const std::vector<Case> cases = {
+        {"its own path", d / "X.VCT", {in + "A.TXT"}},
+        {"another spelling", tmp / "d" / ".." / "d" / "X.VCT", {in + "A.TXT"}},
+        {"a link to it", tmp / "L.VCT", {in + "A.TXT"}},
+        {"a new archive", d / "NEW.VCT", {in + "A.TXT", in + "X.VCT"}},
+        {"no archive named", "", {in + "A.TXT", in + "X.VCT"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> files;
+        std::vector<SkippedEntry> skipped;
+        ASSERT_EQ(gatherFiles({d}, files, skipped, c.target).problem, CreateProblem::None);
+        EXPECT_EQ(files, c.taken) << c.what;
+        if (c.taken.size() == 1) {
+            ASSERT_EQ(skipped.size(), 1u) << c.what;
+            EXPECT_EQ(describe(skipped.front()), in + "X.VCT: skipped, the archive being written");
+        }
+    }
+    fs::create_hard_link(d / "X.VCT", d / "HARD.VCT");
+    std::vector<std::string> files;
+    std::vector<SkippedEntry> skipped;
+    ASSERT_EQ(gatherFiles({d}, files, skipped, d / "X.VCT").problem, CreateProblem::None);
+    EXPECT_EQ(files, std::vector<std::string>{in + "A.TXT"});
+    EXPECT_EQ(skipped.size(), 2u);
+}
+
 TEST(GatherFiles, RefusesTwoFilesOfOneName) {
     TempDir tmp;
     fs::create_directories(tmp / "a");
@@ -634,6 +752,53 @@ TEST(ArrangeLike, KeepsTheOldNameFieldsAndOrderThenSortsTheNewNames) {
                             {"NEW1.TXT", std::nullopt},
                             {"NEW2.TXT", std::nullopt},
                         }));
+}
+
+// A mount's edits: replaced, kept, renamed, removed and new files, and the members that left no
+// file of their own, which stay where they were unless their name went.
+TEST(ArrangeEdited, PutsEachFileWhereItsNameWasAndKeepsWhatLeftNoFile) {
+    TempDir tmp;
+    ArchiveBuilder(2)
+        .member("A", "TXT", "a")
+        .member("..\\UP", "TXT", "refused")
+        .member("SAME", "BIN", "hidden")
+        .member("B", "TXT", "old b")
+        .member("SAME", "BIN", "shown")
+        .member("DROP", "TXT", "hidden too")
+        .member("DROP", "TXT", "removed")
+        .member("GONE", "TXT", "moved")
+        .member("OUT", "DAT", "", 9000, 4)
+        .member("..\\OUT", "DAT", "", -1, 4)
+        .write(tmp / "OLD.VCT");
+    ArchiveFile old(Io::system());
+    const Directory directory = opened(old, tmp / "OLD.VCT");
+    const auto kept = [&](std::size_t index, std::string name) {
+        MemberSource s = MemberSource::member(old, directory, index);
+        s.field.reset();
+        s.name = std::move(name);
+        return s;
+    };
+    std::vector<MemberSource> files = {
+        MemberSource::inMemory("C.TXT", "new"),   kept(7, "MOVED.TXT"), kept(0, "A.TXT"),
+        MemberSource::inMemory("B.TXT", "new b"), kept(4, "SAME.BIN"),  kept(8, "OUT.DAT")};
+    std::vector<std::string> leftOut;
+    const std::vector<MemberSource> arranged =
+        arrangeEdited(old, directory, std::move(files), leftOut);
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"OUT.DAT", "..\\OUT.DAT"}));
+    ASSERT_EQ(writeArchive(tmp / "NEW.VCT", {2, ""}, arranged).problem, CreateProblem::None);
+    const std::string bytes = readFile(tmp / "NEW.VCT");
+    const Directory d = directoryOf(bytes);
+    const std::vector<std::pair<NameField, std::string>> expected = {
+        {plainField("A", "TXT"), "a"},         {plainField("..\\UP", "TXT"), "refused"},
+        {plainField("SAME", "BIN"), "hidden"}, {plainField("B", "TXT"), "new b"},
+        {plainField("SAME", "BIN"), "shown"},  {plainField("C", "TXT"), "new"},
+        {plainField("MOVED", "TXT"), "moved"},
+    };
+    ASSERT_EQ(d.entries.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(d.entries[i].name, expected[i].first) << i;
+        EXPECT_EQ(bytes.substr(d.entries[i].offset, d.entries[i].size), expected[i].second) << i;
+    }
 }
 
 // Extracting an archive and repacking the files like it gives it back: byte for byte when our

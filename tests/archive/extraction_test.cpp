@@ -1,9 +1,10 @@
 #include "vct/extraction.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -473,37 +474,34 @@ TEST_P(ExtractionEitherWay, AnOutputDirectoryNearThePathLimitTakesReplacementsTo
 INSTANTIATE_TEST_SUITE_P(Files, ExtractionEitherWay, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Unnamed" : "TemporaryName"; });
 
-// A process that has ended: its number is not in use until the system wraps around.
-pid_t endedProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 // What a run of process `pid` names its N-th temporary.
 std::string temporaryOf(const std::string& pid, const std::string& n) {
     const std::string head = ".qm-" + pid + "-";
     return head + std::string(TemporaryNameLength - head.size() - n.size() - 4, '0') + n + ".tmp";
 }
 
-TEST_F(Extraction, RemovesOnlyTheTemporariesOfEndedProcesses) {
-    const std::string ended = std::to_string(endedProcess());
-    const std::string running = std::to_string(::getpid());
+// A temporary is live while someone holds its lock, whatever the process id in its name says: a
+// run of another PID namespace may have any number, and a killed run's number may be reused.
+TEST_F(Extraction, RemovesOnlyTheTemporariesNoOneHolds) {
+    const std::string ours = std::to_string(::getpid());
     // A member may have a temporary's short name: its file stays when the next archive comes.
-    use(ArchiveBuilder().member(".qm-" + ended + "-0", "tmp", "a member"));
+    use(ArchiveBuilder().member(".qm-" + ours + "-0", "tmp", "a member"));
     window.click();
     use(ArchiveBuilder().member("A", "TXT", "a"));
-    const Files left = {{temporaryOf(running, "7"), "still being written"},
+    const Files left = {{temporaryOf(ours, "7"), "still being written"},
                         {".qm-1x-2.tmp", "not one of ours"},
-                        {".qm-" + ended + ".tmp", "not one of ours either"},
-                        {".quillmere-" + ended + "-12.tmp", "short enough to be a member's"},
-                        {".qm-" + ended + "-0.tmp", "a member"},
+                        {".qm-" + ours + ".tmp", "not one of ours either"},
+                        {".quillmere-" + ours + "-12.tmp", "short enough to be a member's"},
+                        {".qm-" + ours + "-0.tmp", "a member"},
                         {"A.TXT", "old"}};
     for (const auto& [name, data] : left) writeFile(fs::path(window.outDir) / name, data);
-    for (const std::string& name : {temporaryOf(ended, "0"), temporaryOf(ended, "123")})
+    const fs::path live = fs::path(window.outDir) / temporaryOf(ours, "7");
+    const int writer = ::open(live.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    for (const std::string& name : {temporaryOf(ours, "0"), temporaryOf("1", "123")})
         writeFile(fs::path(window.outDir) / name, "left by a kill");
     const RunResult r = window.click();
+    ::close(writer);
     EXPECT_EQ(r.temporariesRemoved, 2u);
     Files expected = left;
     expected["A.TXT"] = "a";
@@ -517,6 +515,173 @@ TEST_F(Extraction, ProgressCountsKeepAllTheirDigits) {
     window.click();
     EXPECT_EQ(window.status, " 1000 / 1000");
     EXPECT_EQ(filesIn(window.outDir).size(), 1000u);
+}
+
+// The service under the command line and the browser: members handed in as a list, callbacks
+// instead of a window, on one thread or on four workers.
+class Service : public ::testing::TestWithParam<unsigned> {
+protected:
+    struct Seen {
+        RunResult result;
+        std::vector<std::string> listed, done;
+        std::vector<Message> leftOut, failed, notices;
+    };
+
+    // Opens the archive built at BG.VCT and extracts `members` (all of them when empty) to out/.
+    Seen extract(const ArchiveBuilder& archive, RunOptions options,
+                 std::function<void(std::vector<ExtractMember>&)> edit = {}) {
+        archive.write(tmp / "BG.VCT");
+        ArchiveFile file(Io::system());
+        Directory directory;
+        EXPECT_TRUE(openForExtraction(file, tmp / "BG.VCT", directory));
+        std::vector<ExtractMember> members = membersOf(directory);
+        if (edit) edit(members);
+        Seen seen;
+        const auto keep = [](std::vector<Message>& to) {
+            return [&to](const Message& m) { to.push_back(m); };
+        };
+        const RunCallbacks callbacks{
+            .directory = [this] { return (tmp / "out").string(); },
+            .listed = [&](const ListedMember& m) { seen.listed.emplace_back(m.shown); },
+            .done = [&](const MemberDone& d) { seen.done.emplace_back(d.path); },
+            .notice = keep(seen.notices),
+            .leftOut = keep(seen.leftOut),
+            .failed = keep(seen.failed),
+        };
+        options.jobs = GetParam();
+        seen.result = extractMembers(file, tmp / "BG.VCT", members, options, callbacks);
+        return seen;
+    }
+    std::string out(const std::string& name) const { return (tmp / "out" / name).string(); }
+
+    TempDir tmp;
+};
+
+// A name that cannot be a file, bytes past the end, and a good member after each.
+ArchiveBuilder withRefusedMembers() {
+    ArchiveBuilder b;
+    b.member("A", "TXT", "a").member("B/C", "TXT", "bc").member("D", "TXT", "d");
+    b.member("FAR", "BIN", "", 1 << 20, 10).member("E", "TXT", "e");
+    return b;
+}
+
+TEST_P(Service, LeavesOutRefusedMembersAndGoesOn) {
+    const Seen seen = extract(withRefusedMembers(), {.leaveOutRefused = true});
+    EXPECT_EQ(seen.result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(seen.result.written, 3u);
+    EXPECT_EQ(seen.result.leftOut, 2u);
+    EXPECT_EQ(seen.listed,
+              (std::vector<std::string>{"A.TXT", "B/C.TXT", "D.TXT", "FAR.BIN", "E.TXT"}));
+    EXPECT_EQ(seen.done, (std::vector<std::string>{out("A.TXT"), out("D.TXT"), out("E.TXT")}));
+    ASSERT_EQ(seen.leftOut.size(), 2u);
+    EXPECT_EQ(seen.leftOut[0].problem, Problem::RefusedName);
+    EXPECT_EQ(seen.leftOut[0].name, NameProblem::HasSeparator);
+    EXPECT_EQ(seen.leftOut[1].problem, Problem::OutsideArchive);
+    EXPECT_EQ(seen.leftOut[1].member, "FAR.BIN");
+    EXPECT_TRUE(seen.failed.empty());
+    EXPECT_EQ(seen.notices.size(), 1u);  // out/ was missing
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"}, {"D.TXT", "d"}, {"E.TXT", "e"}}));
+}
+
+TEST_P(Service, WithoutLeavingOutARefusedMemberEndsTheRun) {
+    const Seen seen = extract(withRefusedMembers(), {});
+    EXPECT_EQ(seen.result.outcome, RunOutcome::MemberFailed);
+    ASSERT_EQ(seen.failed.size(), 1u);
+    EXPECT_EQ(seen.failed[0].id, MessageId::CannotWrite);
+    EXPECT_EQ(seen.failed[0].path, out("B/C.TXT"));
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"}}));
+}
+
+// The browser hands in edited members: a new name field, bytes from a file of their own.
+TEST_P(Service, MembersFromFilesAreWrittenInTheirPlace) {
+    writeFile(tmp / "new.bin", "new bytes");
+    ArchiveBuilder b;
+    b.member("A", "TXT", "a").member("B", "TXT", "b").member("C", "TXT", "c");
+    const Seen seen = extract(b, {}, [&](std::vector<ExtractMember>& members) {
+        members[1].file = tmp / "new.bin";
+        members[1].size = 9;
+        members[2].field[0] = 'Z';
+        members.push_back(members[1]);
+        members.back().field[0] = 'A';  // replaces the first member's file, after it
+    });
+    EXPECT_EQ(seen.result.outcome, RunOutcome::Completed);
+    EXPECT_EQ(seen.done,
+              (std::vector<std::string>{out("A.TXT"), out("B.TXT"), out("Z.TXT"), out("A.TXT")}));
+    EXPECT_EQ(filesIn(tmp / "out"),
+              (Files{{"A.TXT", "new bytes"}, {"B.TXT", "new bytes"}, {"Z.TXT", "c"}}));
+}
+
+TEST_P(Service, AFileThatCannotBeReadIsAReadFailureNamingIt) {
+    ArchiveBuilder b;
+    b.member("A", "TXT", "a").member("B", "TXT", "b").member("C", "TXT", "c");
+    const Seen seen = extract(
+        b, {}, [&](std::vector<ExtractMember>& members) { members[1].file = tmp / "gone.bin"; });
+    EXPECT_EQ(seen.result.outcome, RunOutcome::MemberFailed);
+    ASSERT_EQ(seen.failed.size(), 1u);
+    EXPECT_EQ(seen.failed[0].id, MessageId::CannotRead);
+    EXPECT_EQ(seen.failed[0].error, ENOENT);
+    EXPECT_EQ(seen.failed[0].path, tmp / "gone.bin");
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"}}));
+}
+
+TEST_P(Service, PicksTakeMembersByIndexAndName) {
+    const Seen seen = extract(threeMembers(), {.picks = [](std::size_t index, std::string_view n) {
+                                  return index == 0 || n == "表.TXT";
+                              }});
+    EXPECT_EQ(seen.result.members, 2u);
+    EXPECT_EQ(seen.listed, (std::vector<std::string>{"BG01.BMP", "表.TXT"}));
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"BG01.BMP", "first"}, {"表.TXT", "third member"}}));
+}
+
+TEST_P(Service, ADirectoryThatCannotBeMadeIsTheOnlyMessage) {
+    writeFile(tmp / "file", "");
+    ArchiveBuilder b;
+    b.member("A", "TXT", "a").write(tmp / "BG.VCT");
+    ArchiveFile file(Io::system());
+    Directory directory;
+    ASSERT_TRUE(openForExtraction(file, tmp / "BG.VCT", directory));
+    std::vector<Message> failed;
+    const RunResult r =
+        extractMembers(file, "BG.VCT", membersOf(directory), {.jobs = GetParam()},
+                       {.directory = [&] { return (tmp / "file" / "sub").string(); },
+                        .listed = [](const ListedMember&) { ADD_FAILURE() << "listed"; },
+                        .failed = [&](const Message& m) { failed.push_back(m); }});
+    EXPECT_EQ(r.outcome, RunOutcome::CannotCreateDir);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].id, MessageId::CannotCreateDir);
+    EXPECT_EQ(failed[0].error, ENOTDIR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Service, ::testing::Values(1u, 4u),
+                         [](const auto& info) { return "jobs" + std::to_string(info.param); });
+
+TEST(OpenForExtraction, SaysWhyAnArchiveCannotBeExtracted) {
+    TempDir tmp;
+    writeFile(tmp / "short", "\x05C");
+    writeFile(tmp / "text", "not an archive");
+    const struct {
+        std::string path;
+        RunOutcome outcome;
+        MessageId id;
+        Problem problem;
+    } cases[] = {
+        {tmp / "missing", RunOutcome::CannotOpen, MessageId::CannotRead, Problem::System},
+        {tmp.path(), RunOutcome::CannotRead, MessageId::CannotRead, Problem::System},
+        {tmp / "short", RunOutcome::NotVct, MessageId::NotVct, Problem::NotAnArchive},
+        {tmp / "text", RunOutcome::NotVct, MessageId::NotVct, Problem::NotAnArchive},
+    };
+    for (const auto& c : cases) {
+        ArchiveFile file(Io::system());
+        Directory directory;
+        bool recognised = false;
+        const OpenResult r = openForExtraction(file, c.path, directory, [&] { recognised = true; });
+        EXPECT_EQ(r.outcome, c.outcome) << c.path;
+        EXPECT_EQ(r.message.id, c.id) << c.path;
+        EXPECT_EQ(r.message.problem, c.problem) << c.path;
+        EXPECT_EQ(r.message.path, c.path);
+        EXPECT_FALSE(recognised) << c.path;
+        EXPECT_EQ(file.fd(), -1) << c.path;
+    }
 }
 
 }  // namespace

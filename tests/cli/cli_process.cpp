@@ -1,6 +1,7 @@
 #include "cli_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,7 +14,9 @@ namespace vct::testing {
 namespace {
 
 [[noreturn]] void becomeCli(const std::vector<std::string>& args, const std::string& cwd,
-                            const std::string& out, const std::string& err, CliLimits limits) {
+                            const std::string& out, const std::string& err, CliLimits limits,
+                            const int (&pipe)[2]) {
+    if (limits.stdinPipe && (::dup2(pipe[0], 0) < 0 || ::close(pipe[1]) != 0)) ::_exit(127);
     std::vector<char*> argv{const_cast<char*>(QUILLMERE_CLI)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -48,9 +51,23 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesyst
             throw std::runtime_error("no pseudo-terminal");
         err = ::ptsname(terminal_);
     }
+    int feed[2] = {-1, -1};
+    if (limits.stdinPipe && ::pipe2(feed, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) becomeCli(args, cwd, out, err, limits);
+    if (pid_ == 0) becomeCli(args, cwd, out, err, limits, feed);
+    if (!limits.stdinPipe) return;
+    ::close(feed[0]);
+    // The child may stop reading early; the feeder then sees EPIPE instead of a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    feeder_ = std::thread([fd = feed[1], data = std::move(*limits.stdinPipe)] {
+        for (std::size_t at = 0; at < data.size();) {
+            const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
 }
 
 CliProcess::~CliProcess() {
@@ -71,6 +88,7 @@ std::string drain(int terminal) {
 }  // namespace
 
 CliResult CliProcess::wait() {
+    if (feeder_.joinable()) feeder_.join();
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) throw std::runtime_error("waitpid failed");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -19,10 +20,11 @@ struct CliResult {
 };
 
 struct CliLimits {
-    std::optional<off_t> fileSize;  // RLIMIT_FSIZE in the child
-    bool terminalStderr = false;    // stderr on a pseudo-terminal instead of a file
-    std::string stdoutPath;         // stdout written there (/dev/full) instead of caught
-    bool closedStdout = false;      // the child starts without a descriptor 1
+    std::optional<off_t> fileSize;         // RLIMIT_FSIZE in the child
+    bool terminalStderr = false;           // stderr on a pseudo-terminal instead of a file
+    std::string stdoutPath;                // stdout written there (/dev/full) instead of caught
+    bool closedStdout = false;             // the child starts without a descriptor 1
+    std::optional<std::string> stdinPipe;  // fed to the child's stdin through a pipe
 };
 
 class CliProcess {
@@ -40,7 +42,8 @@ public:
 private:
     TempDir captures_;
     pid_t pid_ = -1;
-    int terminal_ = -1;  // the pseudo-terminal's master side
+    int terminal_ = -1;   // the pseudo-terminal's master side
+    std::thread feeder_;  // writes stdinPipe, then closes the pipe
 };
 
 CliResult runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,

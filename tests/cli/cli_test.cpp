@@ -66,7 +66,8 @@ TEST_F(Cli, UsageErrorsExitTwoAndWriteNothing) {
 }
 
 TEST_F(Cli, VersionAndHelp) {
-    EXPECT_EQ(runCli({"--version"}, dir()).out, "quillmere-cli " QUILLMERE_VERSION "\n");
+    for (const char* spelling : {"--version", "-V"})
+        EXPECT_EQ(runCli({spelling}, dir()).out, "quillmere-cli " QUILLMERE_VERSION "\n");
     const auto help = runCli({"--help"}, dir());
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"extract", "list", "create", "check"})
@@ -74,6 +75,94 @@ TEST_F(Cli, VersionAndHelp) {
     const auto extractHelp = runCli({"extract", "--help"}, dir());
     EXPECT_EQ(extractHelp.status, 0);
     EXPECT_NE(extractHelp.out.find("--keep"), std::string::npos);
+    // Every help fits a terminal of 80 columns.
+    for (const char* command : {"extract", "list", "create", "check"}) {
+        const std::string text = runCli({command, "--help"}, dir()).out + help.out;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1)
+            EXPECT_LE(end - at, 80u) << text.substr(at, end - at);
+    }
+}
+
+// Usage errors in one style: one lowercase line that names every unknown option and says where
+// to look.
+TEST_F(Cli, UsageLinesNameWhatIsWrong) {
+    threeMembers().write(tmp / "A.VCT");
+    const std::string extractHelp = "; see quillmere-cli extract --help";
+    const std::vector<std::pair<Args, std::string>> rows = {
+        {{"extract", "--bogus", "-x", "A.VCT", "--frob=1"},
+         "unknown options --bogus, -x and --frob" + extractHelp},
+        {{"extract", "-qz", "A.VCT"}, "unknown option -z" + extractHelp},
+        {{"-x"}, "unknown option -x; see quillmere-cli --help"},
+        {{"extract"}, "missing ARCHIVE" + extractHelp},
+        {{"extract", "A.VCT", "-o"}, "-o needs a value" + extractHelp},
+        {{"extract", "A.VCT", "-j", "0"},
+         "-j takes a number from 1 to 256, not \"0\"" + extractHelp},
+        {{"extract", "A.VCT", "--jobs=4x"},
+         "--jobs takes a number from 1 to 256, not \"4x\"" + extractHelp},
+        {{"extract", "--quiet=yes", "A.VCT"}, "--quiet takes no value" + extractHelp},
+        {{"extract", "A.VCT", "A.VCT", "-C", "out"},
+         "--output takes a single archive" + extractHelp},
+        {{"extract", "-O", "-o", "out", "A.VCT"},
+         "--to-stdout cannot come with --output" + extractHelp},
+        {{"list", "A.VCT", "A.VCT"},
+         "unexpected argument \"A.VCT\"; see quillmere-cli list --help"},
+        {{"list", "-l", "--json", "A.VCT"},
+         "--json cannot come with --long; see quillmere-cli list --help"},
+        {{"create", "--kind", "5", "B.VCT", "A.VCT"},
+         "--kind takes a number from 0 to 4, not \"5\"; see quillmere-cli create --help"},
+    };
+    for (const auto& [args, line] : rows) {
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_EQ(r.err, "quillmere-cli: " + line + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"A.VCT"}));
+}
+
+// A value is taken as it stands: brackets, commas and a leading dash are characters like any
+// other, and "--" ends the options.
+TEST_F(Cli, PatternsAndPathsAreTakenAsTyped) {
+    ArchiveBuilder()
+        .member("M00000", "DAT", "m")
+        .member(std::string("[]\0", 3), "TXT", "brackets")  // the NUL ends the name: "[]"
+        .member("-X", "DAT", "dash")
+        .member("A,B", "TXT", "comma")
+        .member("ALPHA", "BMP", "a")
+        .write(tmp / "P.VCT");
+    struct Row {
+        Args args;
+        std::string out;
+    };
+    const std::vector<Row> rows = {
+        {{"list", "--only", "[M]00000.DA[T]", "P.VCT"}, "M00000.DAT\n"},
+        {{"list", "--only", "[]", "P.VCT"}, "[]\n"},
+        {{"list", "P.VCT", "--only", "[!A]*"}, "M00000.DAT\n[]\n-X.DAT\n"},
+        {{"list", "--only=-*", "P.VCT"}, "-X.DAT\n"},
+        {{"list", "--only", "-*", "P.VCT"}, "-X.DAT\n"},
+        {{"list", "--only", "A,B.TXT", "P.VCT"}, "A,B.TXT\n"},
+        {{"list", "--exclude", "[!A]*", "--exclude", "A,*", "P.VCT"}, "ALPHA.BMP\n"},
+        {{"list", "--exclude=[]", "--exclude", "-*", "--", "P.VCT"},
+         "M00000.DAT\nA,B.TXT\nALPHA.BMP\n"},
+        {{"check", "--only", "[]", "P.VCT"}, "P.VCT: 1 of 5 members, 0 failing, 0 warnings\n"},
+    };
+    for (const Row& row : rows) {
+        const auto r = runCli(row.args, dir());
+        EXPECT_EQ(r.status, 0) << ::testing::PrintToString(row.args) << r.err;
+        EXPECT_EQ(r.out, row.out) << ::testing::PrintToString(row.args);
+    }
+    // Paths too: a directory named with brackets and a comma, by -o and by -C.
+    for (const char* spelling : {"-o", "-C"}) {
+        const std::string out = spelling + "[a,b]"s;
+        const auto r = runCli({"extract", "-q", "--only", "[]", spelling, out, "P.VCT"}, dir());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(namesIn(tmp / out), (std::vector<std::string>{"[]"}));
+    }
+    const auto excluded =
+        runCli({"extract", "-q", "-C", "ex", "P.VCT", "--exclude", "*.DAT"}, dir());
+    EXPECT_EQ(excluded.status, 0) << excluded.err;
+    EXPECT_EQ(namesIn(tmp / "ex"), (std::vector<std::string>{"A,B.TXT", "ALPHA.BMP", "[]"}));
 }
 
 TEST_F(Cli, ExtractWritesEveryMemberIntoTheProposedDirectory) {
@@ -106,6 +195,118 @@ TEST_F(Cli, AProgressBarOnlyOnATerminal) {
     const auto quiet =
         runCli({"extract", "-q", "BG.VCT", "-o", "q"}, dir(), {.terminalStderr = true});
     EXPECT_EQ(quiet.err, "");
+}
+
+// -O writes the picked members' bytes in directory order and nothing on disk; -v names each
+// member, on stdout, or on stderr when stdout carries the bytes.
+TEST_F(Cli, ToStdoutAndVerbose) {
+    ArchiveBuilder()
+        .member("BG01", "BMP", "first")
+        .member("..\\ODD", "TXT", "no file needed")
+        .member("NEG", "DAT", "", 0, -7)
+        .member("SE1", "WAV", "second!")
+        .write(tmp / "BG.VCT");
+    ArchiveBuilder().member("A", "TXT", "a").member("OUT", "DAT", "", 9000, 4).write(tmp / "X.VCT");
+    struct Row {
+        Args args;
+        int status;
+        std::string out, err;
+    };
+    const std::vector<Row> rows = {
+        {{"extract", "-O", "BG.VCT"}, 0, "firstno file neededsecond!", ""},
+        {{"extract", "--to-stdout", "BG.VCT", "--only", "*.WAV", "--only", "BG*"},
+         0,
+         "firstsecond!",
+         ""},
+        {{"extract", "-Ov", "--exclude", "S*", "BG.VCT"},
+         0,
+         "firstno file needed",
+         "BG01.BMP\n..\\ODD.TXT\nNEG.DAT\n"},
+        {{"extract", "-O", "BG.VCT", "X.VCT", "--only", "[ASO]*"},
+         1,
+         "second!a",
+         "quillmere-cli: X.VCT: OUT.DAT: cannot read: its bytes lie outside the archive\n"},
+        {{"extract", "-O", "BG.VCT", "--only", "*.PNG"},
+         1,
+         "",
+         "quillmere-cli: BG.VCT: no member matches \"*.PNG\"\n"},
+        {{"extract", "-O", "NONE.VCT"},
+         1,
+         "",
+         "quillmere-cli: NONE.VCT: cannot read: No such file or directory\n"},
+    };
+    for (const Row& row : rows) {
+        const auto r = runCli(row.args, dir());
+        EXPECT_EQ(r.status, row.status) << ::testing::PrintToString(row.args);
+        EXPECT_EQ(r.out, row.out) << ::testing::PrintToString(row.args);
+        EXPECT_EQ(r.err, row.err) << ::testing::PrintToString(row.args);
+    }
+    EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"BG.VCT", "X.VCT"}));
+
+    const auto verbose = runCli({"extract", "-v", "-q", "X.VCT", "--only", "A.*"}, dir());
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_EQ(verbose.out, "A.TXT\n");
+    EXPECT_EQ(readFile(tmp / "X" / "A.TXT"), "a");
+}
+
+// "-" is standard input: a pipe is kept whole, since members lie anywhere in it.
+TEST_F(Cli, AnArchiveFromAPipe) {
+    ArchiveBuilder()
+        .member("BG01", "BMP", "first")
+        .member("SE1", "WAV", "second!")
+        .member("LATE", "TXT", "", 100, 5)  // its bytes come before the others'
+        .write(tmp / "BG.VCT");
+    const std::string archive = readFile(tmp / "BG.VCT");
+    struct Row {
+        Args args;
+        std::string input;
+        int status;
+        std::string out, err;
+    };
+    const std::string notVct = "quillmere-cli: standard input: not a VCT archive\n";
+    const std::vector<Row> rows = {
+        {{"list", "-"}, archive, 0, "BG01.BMP\nSE1.WAV\nLATE.TXT\n", ""},
+        {{"check", "-"},
+         archive,
+         0,
+         "standard input: warning: member 3 LATE.TXT: shares bytes with the header or directory\n"
+         "standard input: 3 members, 0 failing, 1 warning\n",
+         ""},
+        {{"extract", "-O", "-", "--only", "L*"}, archive, 0, archive.substr(100, 5), ""},
+        {{"extract", "-q", "-", "-C", "piped"}, archive, 0, "", ""},
+        {{"list", "-"}, "PK\x03\x04", 1, "", notVct},
+        {{"list", "-"}, "", 1, "", notVct},
+        {{"extract", "-o", "x", "-"}, "nope", 1, "", notVct},
+        {{"list", "--only", "*.PNG", "-"},
+         archive,
+         1,
+         "",
+         "quillmere-cli: standard input: no member matches \"*.PNG\"\n"},
+        {{"extract", "-"},
+         archive,
+         2,
+         "",
+         "quillmere-cli: an archive from standard input needs --output or --to-stdout; see "
+         "quillmere-cli extract --help\n"},
+        {{"check", "-", "-"},
+         archive,
+         2,
+         "",
+         "quillmere-cli: standard input can be read only once; see quillmere-cli check --help\n"},
+    };
+    for (const Row& row : rows) {
+        const auto r = runCli(row.args, dir(), {.stdinPipe = row.input});
+        EXPECT_EQ(r.status, row.status) << ::testing::PrintToString(row.args);
+        EXPECT_EQ(r.out, row.out) << ::testing::PrintToString(row.args);
+        EXPECT_EQ(r.err, row.err) << ::testing::PrintToString(row.args);
+    }
+    EXPECT_EQ(readFile(tmp / "piped" / "SE1.WAV"), "second!");
+    EXPECT_EQ(readFile(tmp / "piped" / "LATE.TXT"), archive.substr(100, 5));
+    EXPECT_FALSE(fs::exists(tmp / "x"));
+    const auto json =
+        nlohmann::json::parse(runCli({"check", "--json", "-"}, dir(), {.stdinPipe = archive}).out);
+    EXPECT_EQ(json[0]["archive"], "-");
+    EXPECT_EQ(json[0]["members"], 3);
 }
 
 TEST_F(Cli, ExtractOfAnEmptyArchiveSucceeds) {
@@ -283,7 +484,7 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsOneLineAndExitOne) {
     const std::vector<Args> commands = {
         {"list", "BG.VCT"},    {"list", "--long", "MANY.VCT"}, {"list", "--json", "MANY.VCT"},
         {"check", "BG.VCT"},   {"check", "--json", "BG.VCT"},  {"--version"},
-        {"extract", "--help"},
+        {"extract", "--help"}, {"extract", "-O", "BG.VCT"},
     };
     const std::vector<std::pair<CliLimits, std::string>> outputs = {
         {{.stdoutPath = "/dev/full"}, "No space left on device"},
@@ -319,7 +520,7 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     std::string stale = ".qm-" + std::to_string(ended) + "-";
     stale += std::string(vct::TemporaryNameLength - stale.size() - 5, '0') + "0.tmp";
     writeFile(tmp / "stale" / stale, "left by a kill");
-    const std::string commands = "extract, list, create or check";
+    const std::string commands = "extract, list, create, check or mount";
     const std::string ownDirectory = ": no directory of its own beside it; name one with -o";
     struct Row {
         Args args;

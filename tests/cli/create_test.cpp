@@ -1,11 +1,7 @@
 // `quillmere-cli create` as a user meets it: what it skips, what it refuses before writing, a
 // file-size limit, and repacking like an old archive.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -52,36 +48,74 @@ TEST_F(CreateCli, WarnsOfWhatItSkipsInADirectoryAndPacksTheRest) {
     EXPECT_EQ(runCli({"list", "OUT.VCT"}, dir()).out, ".WAV\nA.TXT\n");
 }
 
-// A socket cannot be opened even by root, which reads files whatever their mode.
-void makeSocket(const fs::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
+// Makes `node` at t/name; false where the system does not let this process.
+std::function<bool(const TempDir&)> node(testing::Node node, const char* name) {
+    return [=](const TempDir& t) { return testing::makeNode(t / name, node); };
 }
 
 TEST(CreateCliRefusals, RefuseBeforeWritingAnything) {
+    using testing::Node;
     struct Case {
         const char* what;
         std::vector<std::string> args;
         std::string line;
-        std::function<void(const TempDir&)> prepare;
+        std::function<bool(const TempDir&)> prepare;
+    };
+    const auto like = [](const std::string& target) {
+        return std::vector<std::string>{"create", "--like", "OLD.VCT", target, "A.TXT"};
     };
     const std::vector<Case> cases = {
         {"the target is a directory",
          {"create", "OUT", "A.TXT"},
-         "OUT: is a directory, not written",
-         [](const TempDir& t) { fs::create_directory(t / "OUT"); }},
+         "OUT: not a regular file",
+         node(Node::Directory, "OUT")},
+        {"the target is a FIFO",
+         {"create", "OUT", "A.TXT"},
+         "OUT: not a regular file",
+         node(Node::Fifo, "OUT")},
+        {"the target is a socket",
+         {"create", "OUT", "A.TXT"},
+         "OUT: not a regular file",
+         node(Node::Socket, "OUT")},
+        {"the target is a device",
+         {"create", "OUT", "A.TXT"},
+         "OUT: not a regular file",
+         node(Node::Device, "OUT")},
+        {"the target is a link to nothing",
+         {"create", "OUT", "A.TXT"},
+         "OUT: a symbolic link to nothing, not written",
+         node(Node::DanglingLink, "OUT")},
+        {"like, the target is a device", like("OUT"), "OUT: not a regular file",
+         node(Node::Device, "OUT")},
+        {"like, the target is a FIFO", like("OUT"), "OUT: not a regular file",
+         node(Node::Fifo, "OUT")},
+        {"like, the target is a link to nothing", like("OUT"),
+         "OUT: a symbolic link to nothing, not written", node(Node::DanglingLink, "OUT")},
+        // Never waiting on a FIFO that nobody writes.
+        {"like a FIFO",
+         {"create", "--like", "LIKE", "NEW.VCT", "A.TXT"},
+         "LIKE: not a regular file",
+         node(Node::Fifo, "LIKE")},
+        {"like a device",
+         {"create", "--like", "LIKE", "NEW.VCT", "A.TXT"},
+         "LIKE: not a regular file",
+         node(Node::Device, "LIKE")},
+        {"like a directory",
+         {"create", "--like", "LIKE", "NEW.VCT", "A.TXT"},
+         "LIKE: not a regular file",
+         node(Node::Directory, "LIKE")},
+        {"the archive named as its own input",
+         {"create", "OLD.VCT", "A.TXT", "OLD.VCT"},
+         "OLD.VCT: the archive being written, not packed into itself",
+         [](const TempDir&) { return true; }},
         {"an input cannot be read",
          {"create", "OLD.VCT", "A.TXT", "S.TXT"},
          "S.TXT: cannot read: No such device or address",
-         [](const TempDir& t) { makeSocket(t / "S.TXT"); }},
+         node(Node::Socket, "S.TXT")},
         {"an input that is not there, with a name no member could have",
          {"create", "OLD.VCT", "A.TXT", "notes"},
          "notes: cannot read: No such file or directory",
-         [](const TempDir&) {}},
+         [](const TempDir&) { return true; }},
         {"two files of one name",
          {"create", "OLD.VCT", "a", "b"},
          "b/SAME.TXT: same name as a/SAME.TXT, whose file extracting would replace",
@@ -90,20 +124,55 @@ TEST(CreateCliRefusals, RefuseBeforeWritingAnything) {
              fs::create_directory(t / "b");
              writeFile(t / "a" / "SAME.TXT", "1");
              writeFile(t / "b" / "SAME.TXT", "2");
+             return true;
          }},
     };
+    std::vector<std::string> cannot;
     for (const Case& c : cases) {
         TempDir t;
         writeFile(t / "A.TXT", "a");
-        writeFile(t / "OLD.VCT", "old");
-        c.prepare(t);
-        const auto before = namesIn(t.path());
+        ArchiveBuilder().member("OLD", "TXT", "old").write(t / "OLD.VCT");
+        const std::string old = readFile(t / "OLD.VCT");
+        if (!c.prepare(t)) {
+            cannot.push_back(c.what);
+            continue;
+        }
+        const auto before = testing::entriesIn(t.path());
         const auto r = runCli(c.args, t.path());
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_EQ(r.err, "quillmere-cli: " + c.line + "\n") << c.what;
-        EXPECT_EQ(namesIn(t.path()), before) << c.what;
-        EXPECT_EQ(readFile(t / "OLD.VCT"), "old") << c.what;
+        EXPECT_EQ(testing::entriesIn(t.path()), before) << c.what;
+        EXPECT_EQ(readFile(t / "OLD.VCT"), old) << c.what;
     }
+    if (!cannot.empty()) GTEST_SKIP() << "no device node can be made here: " << cannot.front();
+}
+
+// A link at the target is written through: the file it names is replaced, the link stays.
+TEST_F(CreateCli, WritesThroughALinkAtTheTarget) {
+    writeFile(tmp / "A.TXT", "a");
+    fs::create_directory(tmp / "real");
+    writeFile(tmp / "real" / "OLD.VCT", "old");
+    fs::create_symlink("real/OLD.VCT", tmp / "L.VCT");
+    for (const bool like : {false, true}) {
+        auto args = std::vector<std::string>{"create", "L.VCT", "A.TXT"};
+        if (like) args.insert(args.begin() + 1, {"--like", "real/OLD.VCT"});
+        const auto r = runCli(args, dir());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(fs::read_symlink(tmp / "L.VCT"), "real/OLD.VCT");
+        EXPECT_EQ(runCli({"list", "real/OLD.VCT"}, dir()).out, "A.TXT\n");
+        EXPECT_EQ(namesIn(tmp / "real"), std::vector<std::string>{"OLD.VCT"});
+    }
+}
+
+// Run twice into the directory it packs, create skips its own archive.
+TEST_F(CreateCli, NeverPacksTheArchiveItWrites) {
+    fs::create_directory(tmp / "d");
+    writeFile(tmp / "d" / "A.TXT", "a");
+    ASSERT_EQ(runCli({"create", "d/X.VCT", "d"}, dir()).status, 0);
+    const auto r = runCli({"create", "d/X.VCT", "d"}, dir());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "quillmere-cli: d/X.VCT: skipped, the archive being written\n");
+    EXPECT_EQ(runCli({"list", "d/X.VCT"}, dir()).out, "A.TXT\n");
 }
 
 TEST_F(CreateCli, AFileSizeLimitIsAFailureThatLeavesNothing) {

@@ -35,7 +35,7 @@ public:
         std::uint64_t bytes;
         bool operator==(const Progress&) const = default;
     };
-    std::vector<Progress> progress;  // every progressChanged, kept apart from `calls`
+    std::vector<Progress> progress;  // every member done, kept apart from `calls`
     // Runs at each event processing with its 0-based count; it may click, edit the fields, …
     std::function<void(std::size_t)> onEvents;
     // Runs when a message box is shown, as if the user had it open.
@@ -43,7 +43,9 @@ public:
     bool recordTextReads = false;  // also record "in" and "out" reads
 
     RunResult click(const RunOptions& options = {}) {
-        return actClick(*this, Busy, StopRequested, options);
+        return actClick(*this, Busy, StopRequested, options, {.done = [this](const MemberDone& d) {
+            progress.push_back({d.done, d.members, d.bytes});
+        }});
     }
 
     std::string inputText() override {
@@ -75,9 +77,6 @@ public:
                         std::to_string(static_cast<unsigned>(t.style)));
         messages.push_back(m);
         if (onMessage) onMessage(m);
-    }
-    void progressChanged(std::size_t done, std::size_t members, std::uint64_t bytes) override {
-        progress.push_back({done, members, bytes});
     }
     void processEvents() override {
         calls.push_back("events");

@@ -20,4 +20,14 @@ Files filesIn(const std::filesystem::path& dir);
 // The names of every entry directly in `dir`, whatever it is, sorted; none for a missing `dir`.
 std::vector<std::string> namesIn(const std::filesystem::path& dir);
 
+// What stands at each entry of `dir`, links not followed: its type, inode, device numbers and
+// link text, so that a node or a link replaced by a file shows.
+std::map<std::string, std::string> entriesIn(const std::filesystem::path& dir);
+
+// Entries that are not regular files, for the places where only a regular file may be replaced.
+enum class Node { Directory, Fifo, Socket, Device, DanglingLink };
+const char* nameOf(Node node);
+// False where the system lets this process make no device node (a container without the right).
+[[nodiscard]] bool makeNode(const std::filesystem::path& path, Node node);
+
 }  // namespace vct::testing

@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "browser/save.h"
+#include "browser/texts.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 #include "support/files.h"
@@ -333,19 +335,42 @@ TEST_F(BrowserEdit, SaveAsWritesANewArchiveAndLeavesTheOldOne) {
     EXPECT_FALSE(browser.isWindowModified());
 }
 
-TEST_F(BrowserEdit, SaveRefusesAMemberItCannotReadAndSaysWhich) {
-    const fs::path archive = dir / "LOST.VCT";
-    ArchiveBuilder().member("OK", "TXT", "fine").member("LOST", "DAT", "", 9000, 5).write(archive);
-    const std::string before = readFile(archive);
-    open(archive);
-    act("ActionAdd", {.files = {file("NEW.TXT", "new")}});
+// The writer under Save and Save As replaces only a regular file: a device, a FIFO, a socket or a
+// directory at the target stays as it was, and nothing is written beside it.
+TEST_F(BrowserEdit, SavingReplacesNothingButARegularFile) {
+    using vct::testing::Node;
+    open(writeSample());
+    const std::atomic<bool> stop = false;
+    std::vector<std::string> cannot;
+    for (const Node node : {Node::Directory, Node::Fifo, Node::Socket, Node::Device}) {
+        const fs::path target = dir / "T.VCT";
+        fs::remove_all(target);
+        if (!vct::testing::makeNode(target, node)) {
+            cannot.push_back(vct::testing::nameOf(node));
+            continue;
+        }
+        const auto before = vct::testing::entriesIn(dir.path());
+        const vct::CreateResult r = browser::saveArchive(*browser.session(), target, stop);
+        EXPECT_EQ(browser::Texts::createResult(r), path("T.VCT") + " is not a regular file.")
+            << vct::testing::nameOf(node);
+        EXPECT_EQ(vct::testing::entriesIn(dir.path()), before) << vct::testing::nameOf(node);
+    }
+    if (!cannot.empty()) GTEST_SKIP() << "cannot make a " << cannot.front() << " here";
+}
+
+// Saving an archive opened through a link writes through it: the link stays a link.
+TEST_F(BrowserEdit, SaveWritesThroughALink) {
+    fs::create_directory(dir / "real");
+    const fs::path archive = writeSample("real/SAMPLE.VCT");
+    fs::create_symlink("real/SAMPLE.VCT", dir / "LINK.VCT");
+    open(dir / "LINK.VCT");
+    select({"DATA.BIN"});
+    action("ActionRemove")->trigger();
     const QStringList said = act("ActionSave");
-    ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said.front().startsWith(path("LOST.VCT") + " is not saved: member 2 LOST.DAT"))
-        << said.front().toStdString();
-    EXPECT_EQ(readFile(archive), before);
-    EXPECT_TRUE(browser.isWindowModified());
-    EXPECT_EQ(vct::testing::namesIn(dir.path()), (std::vector<std::string>{"LOST.VCT", "in"}));
+    EXPECT_TRUE(said.isEmpty()) << said.join("|").toStdString();
+    EXPECT_EQ(fs::read_symlink(dir / "LINK.VCT"), "real/SAMPLE.VCT");
+    EXPECT_EQ(listLong(archive).size(), 7u);
+    EXPECT_EQ(vct::testing::namesIn(dir / "real"), std::vector<std::string>{"SAMPLE.VCT"});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 #include "support/files.h"
+#include "vct/io.h"
 
 namespace uitest {
 namespace {
@@ -85,6 +86,30 @@ TEST_F(BrowserExtract, MembersThatCannotBeWrittenAreLeftOutAndNamed) {
               "LOST.DAT cannot be read: its bytes lie outside the archive.");
 }
 
+// The browser extracts through the same service as the command line: the session's edits as
+// they stand, a link at a member's name replaced rather than written through, the temporaries
+// of ended runs swept.
+TEST_F(BrowserExtract, ExtractsTheEditsWithTheRunsRules) {
+    open(writeSample());
+    vct::testing::writeFile(dir / "new.txt", "replaced bytes\n");
+    select({"README.TXT"});
+    ASSERT_TRUE(act("ActionReplace", {.files = {dir / "new.txt"}}).isEmpty());
+    select({"BG01.BMP"});
+    ASSERT_TRUE(act("ActionRename", {.text = "BG99.BMP"}).isEmpty());
+    std::filesystem::create_directories(dir / "out");
+    vct::testing::writeFile(dir / "target", "not to be written through");
+    std::filesystem::create_symlink(dir / "target", dir / "out" / "TITLE.PNG");
+    const std::string stale = ".qm-1-" + std::string(vct::TemporaryNameLength - 10, '0') + ".tmp";
+    vct::testing::writeFile(dir / "out" / stale, "left by a killed run");
+    EXPECT_TRUE(act("ActionExtractAll", {.out = dir / "out"}).isEmpty());
+    Files expected = sampleFiles();
+    expected["README.TXT"] = "replaced bytes\n";
+    expected["BG99.BMP"] = expected.at("BG01.BMP");
+    expected.erase("BG01.BMP");
+    EXPECT_EQ(filesIn(dir / "out"), expected);
+    EXPECT_EQ(vct::testing::readFile(dir / "target"), "not to be written through");
+}
+
 TEST_F(BrowserExtract, AFailedWriteEndsTheExtractionAndSaysWhere) {
     open(writeSample());
     // A directory holding a file stands where the third member's file goes.
@@ -153,6 +178,35 @@ TEST(BrowserStop, StopEndsTheExtractionBetweenMembersAndTheWindowAnswersMeanwhil
     EXPECT_GT(ticks, 2);  // the window went on handling events while members were written
     const QString said = browser.findChild<QStatusBar*>("StatusBar")->currentMessage();
     EXPECT_EQ(said, QString("Stopped after %1 of 60 members.").arg(written.size()));
+}
+
+TEST(BrowserDrag, DraggedFilesAreWrittenOffTheWindowThreadWithProgress) {
+    vct::testing::TempDir dir;
+    ArchiveBuilder builder;
+    for (int i = 0; i < 60; ++i) builder.member("M" + std::to_string(100 + i), "DAT", "bytes");
+    builder.write(dir / "SLOW.VCT");
+    SlowIo io;
+    TBrowser browser(nullptr, io);
+    browser.show();
+    ASSERT_TRUE(browser.openArchive(QString::fromStdString((dir / "SLOW.VCT").string())));
+    auto* table = browser.findChild<browser::MemberTable*>("MemberTable");
+    table->selectAll();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QString progress;
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(w)) progress = dialog->labelText();
+    });
+    std::unique_ptr<QMimeData> mime(table->dragMimeData());
+    EXPECT_GT(ticks, 2);  // the window went on handling events while the files were written
+    EXPECT_EQ(progress, "Preparing the dragged files");
+    // The button is not held in a test: the files wait for the next drag, which takes them.
+    EXPECT_FALSE(mime);
+    mime.reset(table->dragMimeData());
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->urls().size(), 60);
 }
 
 TEST_F(BrowserExtract, DraggedRowsAreFilesInAPrivateDirectoryRemovedOnClose) {

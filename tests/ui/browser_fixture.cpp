@@ -33,24 +33,6 @@ std::string imageBytes(int width, int height, const char* format) {
     return bytes.toStdString();
 }
 
-void putLe(std::string& out, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string oggPage(std::uint8_t flags, std::uint64_t granule, std::uint32_t sequence,
-                    const std::string& packet) {
-    std::string page = "OggS";
-    page += '\0';
-    page += static_cast<char>(flags);
-    putLe(page, granule, 8);
-    putLe(page, 0x51554C4C, 4);  // the stream's serial number
-    putLe(page, sequence, 4);
-    putLe(page, 0, 4);  // no reader here checks the CRC
-    page += '\1';
-    page += static_cast<char>(packet.size());
-    return page + packet;
-}
-
 }  // namespace
 
 std::string pngBytes(int width, int height) {
@@ -63,36 +45,6 @@ std::string bmpBytes(int width, int height) {
 
 std::string jpegBytes(int width, int height) {
     return imageBytes(width, height, "JPG");
-}
-
-std::string wavBytes(int rate, int channels, int bits, int frames) {
-    const int block = channels * bits / 8;
-    std::string data(static_cast<std::size_t>(frames * block), '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
-    std::string out = "RIFF";
-    putLe(out, 36 + data.size(), 4);
-    out += "WAVEfmt ";
-    putLe(out, 16, 4);
-    putLe(out, 1, 2);  // PCM
-    putLe(out, static_cast<std::uint64_t>(channels), 2);
-    putLe(out, static_cast<std::uint64_t>(rate), 4);
-    putLe(out, static_cast<std::uint64_t>(rate * block), 4);
-    putLe(out, static_cast<std::uint64_t>(block), 2);
-    putLe(out, static_cast<std::uint64_t>(bits), 2);
-    out += "data";
-    putLe(out, data.size(), 4);
-    return out + data;
-}
-
-std::string oggVorbisBytes(int rate, int channels, std::uint64_t granule) {
-    std::string ident = "\x01vorbis";
-    putLe(ident, 0, 4);
-    ident += static_cast<char>(channels);
-    putLe(ident, static_cast<std::uint64_t>(rate), 4);
-    ident.append(12, '\0');  // bit rates
-    ident += '\xB8';         // block sizes
-    ident += '\x01';         // framing
-    return oggPage(0x02, 0, 0, ident) + oggPage(0x04, granule, 1, std::string(10, 'v'));
 }
 
 std::string cp932(const std::string& utf8) {

@@ -16,6 +16,7 @@
 #include "browser/preview_pane.h"
 #include "modal.h"
 #include "printers.h"
+#include "support/media_bytes.h"
 #include "support/temp_dir.h"
 
 namespace uitest {
@@ -34,9 +35,8 @@ std::vector<SampleMember> sampleMembers();
 std::string pngBytes(int width, int height);
 std::string bmpBytes(int width, int height);
 std::string jpegBytes(int width, int height);
-std::string wavBytes(int rate, int channels, int bits, int frames);
-// Two pages: the Vorbis identification header, and a last page at `granule` samples.
-std::string oggVorbisBytes(int rate, int channels, std::uint64_t granule);
+using vct::testing::oggVorbisBytes;
+using vct::testing::wavBytes;
 std::string cp932(const std::string& utf8);
 
 // The sample archive's header bytes after the four leading ones: kept by a save.

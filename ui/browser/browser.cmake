@@ -3,9 +3,9 @@
 # Concurrent, LinguistTools and (optional) Multimedia are found there with Widgets.
 
 set(browser_sources
+    drag_directory.cpp
     extract_dialog.cpp
     extract.cpp
-    job.cpp
     media_info.cpp
     member_device.cpp
     member_model.cpp

@@ -1,54 +1,20 @@
 #include "extract.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include "vct/cp932.h"
-#include "vct/directory.h"
-#include "vct/member_file.h"
-#include "vct/names.h"
+#include "vct/extractor.h"
 
 namespace browser {
 
 namespace {
 
-// Why a member cannot be written at all, before anything is tried.
-std::optional<vct::Message> refusal(const OpenArchive& archive, const Member& m,
-                                    const std::string& path) {
-    const std::string shown = m.name.toStdString();
-    if (!m.nameAccepted) {
-        vct::DirEntry entry;
-        entry.name = m.field;
-        return vct::Message{vct::MessageId::CannotWrite,
-                            vct::Problem::RefusedName,
-                            0,
-                            path,
-                            shown,
-                            vct::checkName(vct::memberName(entry)).problem};
+// In the order given, which is the order their files are named in.
+std::vector<vct::ExtractMember> toExtract(const std::vector<Member>& members) {
+    std::vector<vct::ExtractMember> out;
+    out.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        out.push_back({i, m.field, m.offset, m.size, m.file});
     }
-    if (!m.readable)
-        return vct::Message{vct::MessageId::CannotRead, vct::Problem::OutsideArchive, 0,
-                            archive.path, shown};
-    return std::nullopt;
-}
-
-// A failed read names where the bytes come from, a failed create or write the output file.
-vct::Message failure(const vct::WriteOutcome& w, const std::string& source,
-                     const std::string& output, const std::string& shown) {
-    switch (w.status) {
-        case vct::WriteStatus::ReadFailed:
-            return {vct::MessageId::CannotRead, vct::Problem::System, w.error, source, shown};
-        case vct::WriteStatus::ShortRead:
-            return {vct::MessageId::CannotRead, vct::Problem::ShortRead, 0, source, shown};
-        case vct::WriteStatus::Written:
-        case vct::WriteStatus::Skipped:
-        case vct::WriteStatus::CreateFailed:
-        case vct::WriteStatus::WriteFailed:
-        case vct::WriteStatus::ReplaceFailed:
-            break;
-    }
-    return {vct::MessageId::CannotWrite, vct::Problem::System, w.error, output, shown};
+    return out;
 }
 
 }  // namespace
@@ -57,49 +23,33 @@ ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Memb
                               const std::string& directory, const std::atomic<bool>& stop,
                               const std::function<void(std::size_t)>& progress) {
     ExtractOutcome outcome;
-    // Opened once: every member goes into this directory, even if its path changes meanwhile.
-    const int dirFd = archive.io.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        outcome.failure =
-            vct::Message{vct::MessageId::CannotCreateDir, vct::Problem::System, errno, directory};
-        return outcome;
-    }
-    vct::MemberFileWriter writer(archive.io);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (stop) {
-            outcome.stopped = true;
-            break;
-        }
-        const Member& m = members[i];
-        const std::string name = m.name.toStdString();
-        const std::string path = directory + "/" + name;
-        if (std::optional<vct::Message> refused = refusal(archive, m, path)) {
-            outcome.refused.push_back(std::move(*refused));
-        } else {
-            const bool own = m.file.empty();
-            const int fd =
-                own ? archive.file.fd() : archive.io.open(m.file.c_str(), O_RDONLY | O_CLOEXEC);
-            const vct::WriteOutcome w =
-                fd < 0 ? vct::WriteOutcome{vct::WriteStatus::ReadFailed, errno}
-                       : writer.write(dirFd, name, fd, own ? m.offset : 0, m.size, false);
-            if (!own && fd >= 0) (void)archive.io.close(fd);  // only read from
-            if (w.status != vct::WriteStatus::Written) {
-                outcome.failure = failure(w, own ? archive.path : m.file, path, name);
-                break;
-            }
-            ++outcome.written;
-            outcome.files << QString::fromStdString(path);
-        }
-        if (progress) progress(i + 1);
-    }
-    (void)archive.io.close(dirFd);  // a directory opened for lookups only
+    std::size_t handled = 0;
+    const auto step = [&] {
+        if (progress) progress(++handled);
+    };
+    const vct::RunCallbacks callbacks{
+        .directory = [&] { return directory; },
+        .done =
+            [&](const vct::MemberDone& d) {
+                outcome.files << QString::fromStdString(std::string(d.path));
+                step();
+            },
+        .leftOut =
+            [&](const vct::Message& m) {
+                outcome.refused.push_back(m);
+                step();
+            },
+        .failed = [&](const vct::Message& m) { outcome.failure = m; },
+    };
+    const vct::RunResult r = vct::extractMembers(archive.file, archive.path, toExtract(members),
+                                                 {.io = &archive.io,
+                                                  .jobs = vct::defaultJobs(),
+                                                  .stopSignal = &stop,
+                                                  .leaveOutRefused = true},
+                                                 callbacks);
+    outcome.written = r.written;
+    outcome.stopped = r.outcome == vct::RunOutcome::Interrupted;
     return outcome;
-}
-
-int makeDirectory(const std::string& directory, vct::Io& io) {
-    struct stat st {};
-    if (io.stat(directory.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    return io.mkdir(directory.c_str(), 0777) == 0 ? 0 : errno;
 }
 
 }  // namespace browser

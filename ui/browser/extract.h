@@ -1,4 +1,4 @@
-// Writing chosen members out as files, through the core's member writer.
+// Writing chosen members out as files, through the core's extraction service on its pool.
 #pragma once
 
 #include <QStringList>
@@ -17,16 +17,14 @@ struct ExtractOutcome {
     std::vector<vct::Message> refused;    // left out: unreadable, or a name extraction refuses
     std::optional<vct::Message> failure;  // what ended the extraction before the last member
     bool stopped = false;
-    QStringList files;  // what was written, in order
+    QStringList files;  // what was written, in the order the files got their names
 };
 
-// Writes each member into `directory`, which exists. `stop` is looked at between members;
-// `progress` hears how many are done.
+// Writes each member into `directory`, made (one level) when missing, as the session has it: its
+// name field, its bytes from the archive or from a file. No member is started once `stop` is
+// set; `progress` hears how many are handled.
 ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Member>& members,
                               const std::string& directory, const std::atomic<bool>& stop,
                               const std::function<void(std::size_t)>& progress = {});
-
-// Creates `directory` when it is missing, one level only, as the main window does. 0 or errno.
-int makeDirectory(const std::string& directory, vct::Io& io);
 
 }  // namespace browser

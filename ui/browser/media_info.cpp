@@ -63,7 +63,7 @@ std::optional<AudioInfo> wavInfo(QByteArrayView b, qint64 memberSize) {
         const qsizetype body = at + 8;
         if (tagAt(b, at, "fmt ") && length >= 16 && body + 16 <= b.size()) {
             info = AudioInfo{wavCodec(static_cast<unsigned>(le(b, body, 2))),
-                             static_cast<int>(le(b, body + 4, 4)),
+                             static_cast<std::uint32_t>(le(b, body + 4, 4)),
                              static_cast<int>(le(b, body + 2, 2)),
                              static_cast<int>(le(b, body + 14, 2))};
             byteRate = le(b, body + 8, 4);
@@ -84,14 +84,14 @@ std::optional<AudioInfo> oggInfo(QByteArrayView b, QByteArrayView tail) {
     const std::uint64_t serial = le(b, 14, 4);
     const std::optional<std::uint64_t> granule = lastGranule(tail, serial);
     if (tagAt(b, packet, "\x01vorbis") && packet + 16 <= b.size()) {
-        AudioInfo info{QStringLiteral("Vorbis"), static_cast<int>(le(b, packet + 12, 4)),
+        AudioInfo info{QStringLiteral("Vorbis"), static_cast<std::uint32_t>(le(b, packet + 12, 4)),
                        static_cast<int>(le(b, packet + 11, 1))};
         if (granule && info.rate > 0) info.seconds = double(*granule) / info.rate;
         return info;
     }
     if (tagAt(b, packet, "OpusHead") && packet + 16 <= b.size()) {
         // Opus always decodes at 48 kHz; the header's rate is only the input's.
-        AudioInfo info{QStringLiteral("Opus"), static_cast<int>(le(b, packet + 12, 4)),
+        AudioInfo info{QStringLiteral("Opus"), static_cast<std::uint32_t>(le(b, packet + 12, 4)),
                        static_cast<int>(le(b, packet + 9, 1))};
         const std::uint64_t preSkip = le(b, packet + 10, 2);
         if (granule && *granule >= preSkip) info.seconds = double(*granule - preSkip) / 48000.0;

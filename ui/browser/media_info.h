@@ -3,13 +3,14 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace browser {
 
 struct AudioInfo {
-    QString codec;  // "PCM", "IEEE float", "Vorbis", "Opus", or the format tag in hex
-    int rate = 0;   // samples per second
+    QString codec;           // "PCM", "IEEE float", "Vorbis", "Opus", or the format tag in hex
+    std::uint32_t rate = 0;  // samples per second, as the header's 32 bits claim
     int channels = 0;
     int bits = 0;         // bits per sample, 0 when the codec has none
     double seconds = -1;  // duration, negative when unknown

@@ -63,7 +63,7 @@ QVariant MemberModel::display(const Member& m, int row, int column) const {
         case IndexColumn:
             return row + 1;
         case NameColumn:
-            return m.name;
+            return visibleName(m.name);
         case SizeColumn:
             return locale.toString(static_cast<qlonglong>(m.size));
         case OffsetColumn:
@@ -115,7 +115,8 @@ QVariant MemberModel::editTip(const Member& m) const {
     if (m.replaced()) lines << tr("Bytes replaced by %1").arg(file);
     if (m.renamed) {
         lines << tr("Renamed from %1")
-                     .arg(QString::fromStdString(session_->archive()->report.names.at(m.original)));
+                     .arg(visibleName(
+                         QString::fromStdString(session_->archive()->report.names.at(m.original))));
     }
     return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
 }
@@ -255,7 +256,8 @@ void MemberFilter::setPattern(const QString& pattern) {
 bool MemberFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (!pattern_) return true;
     const QModelIndex name = sourceModel()->index(sourceRow, MemberModel::NameColumn, sourceParent);
-    return pattern_->matches(name.data().toString().toStdString());
+    // The name itself, not the symbols its control characters are shown as.
+    return pattern_->matches(name.data(MemberModel::SortRole).toString().toStdString());
 }
 
 }  // namespace browser

@@ -172,7 +172,8 @@ void PreviewPane::preview(const std::shared_ptr<const OpenArchive>& archive, con
     say(tr("Reading…"));
     archive_ = archive;
     member_ = member;
-    title_->setText(tr("%1, %2 bytes").arg(member.name, QLocale().toString(member.size)));
+    title_->setText(
+        tr("%1, %2 bytes").arg(visibleName(member.name), QLocale().toString(member.size)));
     loading_ = true;
     watcher_.setFuture(QtConcurrent::run(makePreview, archive, member, type));
 }

@@ -1,14 +1,19 @@
 #include "save.h"
 
+#include <algorithm>
+
 namespace browser {
 
 vct::CreateResult saveArchive(const Session& session, const std::string& target,
                               const std::atomic<bool>& stop,
-                              const std::function<void(std::size_t)>& progress) {
+                              const std::function<void(std::size_t)>& progress,
+                              const std::vector<std::size_t>& leftOut) {
     const OpenArchive& archive = *session.archive();
     std::vector<vct::MemberSource> sources;
     sources.reserve(session.members().size());
-    for (const Member& m : session.members()) {
+    for (std::size_t row = 0; row < session.members().size(); ++row) {
+        if (std::binary_search(leftOut.begin(), leftOut.end(), row)) continue;
+        const Member& m = session.members()[row];
         vct::MemberSource source =
             m.file.empty()
                 ? vct::MemberSource::member(archive.file, archive.report.directory, m.original)
@@ -24,6 +29,21 @@ vct::CreateResult saveArchive(const Session& session, const std::string& target,
             progress(done);
         };
     return vct::writeArchive(target, archive.header, sources, archive.io, callbacks);
+}
+
+std::optional<std::size_t> rowOfSource(std::size_t index, const std::vector<std::size_t>& leftOut) {
+    if (index == vct::NoMember) return std::nullopt;
+    std::size_t row = index;
+    for (const std::size_t out : leftOut)
+        if (out <= row) ++row;
+    return row;
+}
+
+std::vector<std::size_t> unsavableRows(const Session& session) {
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < session.members().size(); ++row)
+        if (!session.members()[row].readable) rows.push_back(row);
+    return rows;
 }
 
 }  // namespace browser

@@ -56,29 +56,55 @@ std::vector<Member> membersOf(const OpenArchive& a) {
 
 }  // namespace
 
+FileIdentity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+namespace {
+
+// Everything the session knows of the archive comes through its one descriptor, so that its
+// findings, header and bytes are those of one file even if the path is changed meanwhile.
+int readOpened(OpenArchive& a, bool& recognised) {
+    if (const int e = a.file.open(a.path)) return e;
+    if (const int e = a.file.recognise(recognised); e || !recognised) return e;
+    struct stat st {};
+    if (a.io.fstat(a.file.fd(), &st) != 0) return errno;
+    a.opened = identityOf(st);
+    vct::Directory directory;
+    if (const int e = a.file.readDirectory(directory)) return e;
+    a.header.kind = a.file.kind();
+    a.header.rest.assign(vct::HeaderSizes[a.header.kind] - vct::SignatureLength, '\0');
+    std::size_t got = 0;
+    if (const int e = vct::readFully(a.io, a.file.fd(), a.header.rest.data(), a.header.rest.size(),
+                                     vct::SignatureLength, got))
+        return e;
+    a.report = vct::checkDirectory(a.path, a.file.size(), std::move(directory));
+    return 0;
+}
+
+}  // namespace
+
 std::unique_ptr<Session> Session::open(const QString& path, OpenFailure& failure, vct::Io& io) {
     auto archive = std::make_shared<OpenArchive>(io);
-    archive->path = path.toStdString();
+    // Absolute: what is proposed and saved from it must not move with the current directory.
+    archive->path = QFileInfo(path).absoluteFilePath().toStdString();
     bool recognised = false;
-    failure.error = archive->file.open(archive->path);
-    if (!failure.error) failure.error = archive->file.recognise(recognised);
+    failure.error = readOpened(*archive, recognised);
     if (failure.error || !recognised) return nullptr;
-    archive->report = vct::checkArchive(archive->path, io);
-    for (const vct::Finding& f : archive->report.findings) {
-        if (f.kind == vct::FindingKind::Unreadable) failure.error = f.error ? f.error : EIO;
-        if (f.kind == vct::FindingKind::Unreadable || f.kind == vct::FindingKind::NotAnArchive)
-            return nullptr;
-    }
-    if (const vct::CreateResult r = vct::headerLike(archive->path, archive->header, io);
-        r.problem != vct::CreateProblem::None) {
-        failure.error = r.error ? r.error : EIO;
-        return nullptr;
-    }
     archive->findingsOf.resize(archive->report.directory.entries.size());
     for (std::size_t i = 0; i < archive->report.findings.size(); ++i)
         if (const std::size_t m = archive->report.findings[i].member; m != vct::NoMember)
             archive->findingsOf.at(m).push_back(i);
     return std::unique_ptr<Session>(new Session(std::move(archive)));
+}
+
+DiskState Session::onDisk() const {
+    struct stat st {};
+    if (archive_->io.fstat(archive_->file.fd(), &st) != 0 || identityOf(st) != archive_->opened)
+        return DiskState::Rewritten;
+    if (archive_->io.stat(archive_->path.c_str(), &st) != 0 || identityOf(st) != archive_->opened)
+        return DiskState::Replaced;
+    return DiskState::AsOpened;
 }
 
 Session::Session(std::shared_ptr<const OpenArchive> archive)
@@ -221,6 +247,15 @@ MemberType Session::type(const Member& member) const {
                            : MemberType::Other;
     }
     return *member.type;
+}
+
+QString visibleName(const QString& name) {
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20) c = QChar(0x2400 + c.unicode());
+        if (c.unicode() == 0x7F) c = QChar(0x2421);
+    }
+    return shown;
 }
 
 bool isArchive(const QString& path, vct::Io& io) {

@@ -2,6 +2,7 @@
 // list as the user has edited it, with an undo step per change.
 #pragma once
 
+#include <sys/stat.h>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -17,12 +18,24 @@
 
 namespace browser {
 
+// What tells one file from another, and a file from itself rewritten.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOf(const struct stat& st);
+
 // The archive file as opened, shared with the threads that read members from it.
 struct OpenArchive {
     explicit OpenArchive(vct::Io& io) : io(io), file(io) {}
     vct::Io& io;
-    std::string path;
+    std::string path;       // absolute
     vct::ArchiveFile file;  // kept open: members are read from it on demand
+    FileIdentity opened;
     vct::CheckReport report;
     vct::ArchiveHeader header;
     std::vector<std::vector<std::size_t>> findingsOf;  // per member, indexes into report.findings
@@ -56,6 +69,12 @@ struct Refusal {
     explicit operator bool() const { return reason != Reason::None; }
 };
 
+enum class DiskState {
+    AsOpened,
+    Replaced,   // the path now names another file, or none: the opened one is still read
+    Rewritten,  // the opened file itself changed: its members' bytes are no longer those shown
+};
+
 struct OpenFailure {
     int error = 0;  // errno; 0 when the file is not an archive
 };
@@ -68,6 +87,8 @@ public:
                                          vct::Io& io = vct::Io::system());
 
     const std::shared_ptr<const OpenArchive>& archive() const { return archive_; }
+    // Whether the archive on disk is still the one opened.
+    DiskState onDisk() const;
     QString path() const { return QString::fromStdString(archive_->path); }
     const std::vector<Member>& members() const { return members_; }
     // The findings that still hold for the member in `row`, with `member` and `other` given as
@@ -85,8 +106,6 @@ public:
     bool undo();
     bool canUndo() const { return !undo_.empty(); }
     bool modified() const { return !undo_.empty(); }
-    // Once the changes are saved: nothing is left to ask about.
-    void forgetChanges() { undo_.clear(); }
 
     // The member's first bytes tell its type; read once and remembered.
     MemberType type(const Member& member) const;
@@ -103,6 +122,10 @@ private:
     std::vector<std::vector<Member>> undo_;
     std::vector<std::size_t> rowOf_;  // per original member, its row or NoMember once removed
 };
+
+// `name` with each control character shown as its visible symbol (TAB as ␉, LF as ␊): raw, they
+// would break a line or hide the extension; and unlike "?", the symbol is never a name's own.
+QString visibleName(const QString& name);
 
 // Whether the file's leading bytes are those of an archive.
 bool isArchive(const QString& path, vct::Io& io = vct::Io::system());

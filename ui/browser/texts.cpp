@@ -35,7 +35,7 @@ QString Texts::findingLabel(vct::FindingKind kind) {
 
 QString Texts::finding(const vct::Finding& f, const Session& session) {
     using K = vct::FindingKind;
-    const auto name = [&](std::size_t row) { return session.members().at(row).name; };
+    const auto name = [&](std::size_t row) { return visibleName(session.members().at(row).name); };
     const auto& entries = session.archive()->report.directory.entries;
     switch (f.kind) {
         case K::Unreadable:
@@ -84,6 +84,7 @@ QString Texts::createResult(const vct::CreateResult& r) {
         case P::WriteFailed:
             return tr("%1 cannot be written: %2").arg(path, systemError(r.error));
         case P::NotRegularFile:
+        case P::NotRegularArchive:
             return tr("%1 is not a regular file.").arg(path);
         case P::RefusedName:
             return nameProblem(r.name);
@@ -97,13 +98,15 @@ QString Texts::createResult(const vct::CreateResult& r) {
             return tr("%1 changed its size while it was read.").arg(path);
         case P::Stopped:
             return tr("Stopped; nothing was written.");
-        case P::TargetIsDirectory:
-            return tr("%1 is a directory.").arg(path);
         case P::SameName:
             return tr("Its name is that of %1 too; extracting would keep only one.")
                 .arg(QString::fromStdString(r.other));
         case P::OutsideArchive:
             return tr("Its bytes lie outside the archive, so they cannot be read.");
+        case P::DanglingLink:
+            return tr("%1 is a symbolic link to nothing.").arg(path);
+        case P::IsTheArchive:
+            return tr("%1 is the archive being saved; it cannot hold itself.").arg(path);
     }
     return {};
 }

@@ -478,8 +478,8 @@
         <translation>%1 は読んでいる間に大きさが変わりました。</translation>
     </message>
     <message>
-        <source>%1 is a directory.</source>
-        <translation>%1 はディレクトリです。</translation>
+        <source>%1 is the archive being saved; it cannot hold itself.</source>
+        <translation>%1 は保存先のアーカイブです。自分自身を収めることはできません。</translation>
     </message>
     <message>
         <source>Its name is that of %1 too; extracting would keep only one.</source>

@@ -1,0 +1,249 @@
+#include "cli/mount/operations.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "vct/io.h"
+
+namespace cli::mounting {
+
+namespace {
+
+using NodePtr = std::shared_ptr<Node>;
+
+// Nothing in a read-only mount ever changes: the kernel may keep what it learnt for this long.
+constexpr double ReadOnlyTimeout = 86400;
+
+MountState& state() {
+    return *static_cast<MountState*>(fuse_get_context()->private_data);
+}
+
+NodePtr& handleOf(const fuse_file_info* fi) {
+    return *reinterpret_cast<NodePtr*>(fi->fh);
+}
+
+bool isRoot(const char* path) {
+    return path && path[0] == '/' && path[1] == '\0';
+}
+
+// The file `path` names, or the one open as `fi` (a removed file has no path).
+NodePtr nodeFor(const char* path, const fuse_file_info* fi) {
+    if (fi && fi->fh) return handleOf(fi);
+    if (!path || path[0] != '/') return nullptr;
+    return state().tree->find(path + 1);
+}
+
+// Bytes rewritten in place under a mount no longer match the directory read at its start; an
+// archive replaced by a rename leaves the open one as it was (only its change time moves).
+bool archiveAsMounted() {
+    const MountState& s = state();
+    struct stat now {};
+    return ::fstat(s.archive->fd(), &now) == 0 && now.st_size == s.archiveStat.st_size &&
+           now.st_mtim.tv_sec == s.archiveStat.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == s.archiveStat.st_mtim.tv_nsec;
+}
+
+void commonAttributes(struct stat& st, mode_t type, mode_t mode) {
+    const MountState& s = state();
+    st.st_mode = type | mode;
+    st.st_nlink = type == S_IFDIR ? 2 : 1;
+    st.st_uid = s.uid;
+    st.st_gid = s.gid;
+    st.st_atim = s.archiveStat.st_atim;
+    st.st_mtim = s.archiveStat.st_mtim;
+    st.st_ctim = s.archiveStat.st_ctim;
+}
+
+int fileAttributes(const Node& node, struct stat& st) {
+    st = {};
+    commonAttributes(st, S_IFREG, state().writable ? 0644 : 0444);
+    if (const int e = state().tree->attributes(node, state().archiveStat, st)) return -e;
+    st.st_blocks = (st.st_size + 511) / 512;
+    return 0;
+}
+
+int getattrOp(const char* path, struct stat* st, fuse_file_info* fi) {
+    if (isRoot(path) && !fi) {
+        *st = {};
+        commonAttributes(*st, S_IFDIR, state().writable ? 0755 : 0555);
+        return 0;
+    }
+    const NodePtr node = nodeFor(path, fi);
+    return node ? fileAttributes(*node, *st) : -ENOENT;
+}
+
+int opendirOp(const char* path, fuse_file_info* fi) {
+    if (!isRoot(path)) return -ENOTDIR;  // the only directory
+    fi->cache_readdir = !state().writable;
+    fi->keep_cache = !state().writable;
+    return 0;
+}
+
+// Attributes go with the names, so that a listed file needs no lookup of its own.
+// No path comes with it: opendir let only the root be opened.
+int readdirOp(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+              fuse_readdir_flags) {
+    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
+    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
+    struct stat st {};
+    for (const auto& [name, node] : state().tree->list())
+        if (fileAttributes(*node, st) == 0) fill(buffer, name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS);
+    return 0;
+}
+
+int openHandle(const NodePtr& node, fuse_file_info* fi) {
+    fi->fh = reinterpret_cast<std::uint64_t>(new NodePtr(node));
+    return 0;
+}
+
+int openOp(const char* path, fuse_file_info* fi) {
+    NodePtr node = nodeFor(path, nullptr);
+    if (!node) return -ENOENT;
+    const bool writing = (fi->flags & O_ACCMODE) != O_RDONLY;
+    const bool truncating = (fi->flags & O_TRUNC) != 0;
+    if (!state().writable) {
+        if (writing || truncating) return -EROFS;
+        if (!archiveAsMounted()) return -EIO;
+        fi->keep_cache = 1;  // the archive's bytes as mounted: pages read once stay right
+        fi->noflush = 1;
+        return openHandle(node, fi);
+    }
+    if (writing || truncating) {
+        if (const int e = state().tree->makeWritable(*node, truncating)) return -e;
+        if (truncating && ::ftruncate(state().tree->bytesOf(*node).fd, 0) != 0) return -errno;
+    }
+    return openHandle(node, fi);
+}
+
+int createOp(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (!S_ISREG(mode)) return -EPERM;
+    NodePtr node;
+    if (const int e = state().tree->create(path + 1, node)) return -e;
+    return openHandle(node, fi);
+}
+
+int releaseOp(const char*, fuse_file_info* fi) {
+    delete &handleOf(fi);
+    return 0;
+}
+
+// A member's bytes come straight from the archive into FUSE's buffer.
+int readArchive(const Bytes& bytes, char* buffer, std::size_t size, off_t offset) {
+    if (bytes.outside || !archiveAsMounted()) return -EIO;
+    if (offset >= bytes.size) return 0;
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(size), bytes.size - offset));
+    std::size_t got = 0;
+    if (const int e =
+            vct::readFully(vct::Io::system(), bytes.fd, buffer, want, bytes.offset + offset, got))
+        return -e;
+    return got == want ? static_cast<int>(got) : -EIO;  // the archive was cut short
+}
+
+int readOp(const char*, char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
+    const Bytes bytes = state().tree->bytesOf(*handleOf(fi));
+    if (bytes.archive) return readArchive(bytes, buffer, size, offset);
+    std::size_t got = 0;
+    if (const int e = vct::readFully(vct::Io::system(), bytes.fd, buffer, size, offset, got))
+        return -e;
+    return static_cast<int>(got);
+}
+
+int writeOp(const char*, const char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
+    const Bytes bytes = state().tree->bytesOf(*handleOf(fi));
+    if (bytes.archive) return -EBADF;  // opened for reading only
+    const auto* p = reinterpret_cast<const std::uint8_t*>(buffer);
+    if (const int e = vct::writeAllAt(vct::Io::system(), bytes.fd, p, size, offset)) return -e;
+    return static_cast<int>(size);
+}
+
+int truncateOp(const char* path, off_t size, fuse_file_info* fi) {
+    const NodePtr node = nodeFor(path, fi);
+    if (!node) return -ENOENT;
+    if (const int e = state().tree->makeWritable(*node, size == 0)) return -e;
+    return ::ftruncate(state().tree->bytesOf(*node).fd, size) == 0 ? 0 : -errno;
+}
+
+int fsyncOp(const char*, int, fuse_file_info* fi) {
+    const Bytes bytes = state().tree->bytesOf(*handleOf(fi));
+    return bytes.archive || ::fsync(bytes.fd) == 0 ? 0 : -errno;
+}
+
+int unlinkOp(const char* path) {
+    return -state().tree->remove(path + 1);
+}
+
+int renameOp(const char* from, const char* to, unsigned flags) {
+    return -state().tree->rename(from + 1, to + 1, flags);
+}
+
+// An archive has no times of its own for a member: only a changed file's can be set.
+int utimensOp(const char* path, const timespec times[2], fuse_file_info* fi) {
+    const NodePtr node = nodeFor(path, fi);
+    if (!node) return -ENOENT;
+    const Bytes bytes = state().tree->bytesOf(*node);
+    if (bytes.archive) return -EPERM;
+    return ::futimens(bytes.fd, times) == 0 ? 0 : -errno;
+}
+
+// An archive holds files in one directory, without permissions, owners or links.
+int mkdirOp(const char*, mode_t) {
+    return -EPERM;
+}
+int mknodOp(const char*, mode_t, dev_t) {
+    return -EPERM;
+}
+int linkOp(const char*, const char*) {
+    return -EPERM;
+}
+int chmodOp(const char*, mode_t, fuse_file_info*) {
+    return -EPERM;
+}
+int chownOp(const char*, uid_t, gid_t, fuse_file_info*) {
+    return -EPERM;
+}
+
+void* initOp(fuse_conn_info*, fuse_config* cfg) {
+    cfg->use_ino = 0;
+    cfg->nullpath_ok = 1;
+    // Not the library's renaming of a removed open file to a hidden name: no such name fits.
+    cfg->hard_remove = 1;
+    if (!state().writable)
+        cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = ReadOnlyTimeout;
+    return fuse_get_context()->private_data;
+}
+
+}  // namespace
+
+fuse_operations operationsFor(bool writable) {
+    fuse_operations ops{};
+    ops.init = initOp;
+    ops.getattr = getattrOp;
+    ops.opendir = opendirOp;
+    ops.readdir = readdirOp;
+    ops.open = openOp;
+    ops.read = readOp;
+    ops.release = releaseOp;
+    if (!writable) return ops;
+    ops.create = createOp;
+    ops.write = writeOp;
+    ops.truncate = truncateOp;
+    ops.fsync = fsyncOp;
+    ops.unlink = unlinkOp;
+    ops.rename = renameOp;
+    ops.utimens = utimensOp;
+    ops.mkdir = mkdirOp;
+    ops.mknod = mknodOp;
+    ops.symlink = linkOp;
+    ops.link = linkOp;
+    ops.chmod = chmodOp;
+    ops.chown = chownOp;
+    return ops;
+}
+
+}  // namespace cli::mounting

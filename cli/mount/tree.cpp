@@ -1,0 +1,177 @@
+#include "cli/mount/tree.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "vct/member_file.h"
+#include "vct/names.h"
+
+namespace cli::mounting {
+
+Node::~Node() {
+    if (scratch >= 0) ::close(scratch);
+}
+
+Tree::Tree(const vct::ArchiveFile& archive, const vct::Directory& directory, Scratch* scratch)
+    : archive_(archive), directory_(directory), scratch_(scratch) {
+    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+        vct::CheckedName checked = vct::checkName(vct::memberName(directory.entries[i]));
+        if (checked.problem != vct::NameProblem::None) {
+            refused_.push_back(i);
+            continue;
+        }
+        // Of equal names the later member, as extraction writes it over the earlier.
+        auto node = std::make_shared<Node>();
+        node->name = checked.fileName;
+        node->member = i;
+        memberNames_.insert(checked.fileName);
+        nodes_[std::move(checked.fileName)] = std::move(node);
+    }
+}
+
+std::shared_ptr<Node> Tree::find(std::string_view name) const {
+    const std::lock_guard lock(mutex_);
+    const auto it = nodes_.find(name);
+    return it == nodes_.end() ? nullptr : it->second;
+}
+
+std::vector<std::pair<std::string, std::shared_ptr<Node>>> Tree::list() const {
+    const std::lock_guard lock(mutex_);
+    return {nodes_.begin(), nodes_.end()};
+}
+
+Bytes Tree::bytesOf(const Node& node) const {
+    const std::lock_guard lock(mutex_);
+    if (node.scratch >= 0) return {node.scratch};
+    const vct::DirEntry& e = directory_.entries.at(node.member);
+    return {archive_.fd(), true, !vct::fits(archive_.size(), e.offset, e.size), e.offset,
+            std::max<std::int32_t>(e.size, 0)};
+}
+
+int Tree::attributes(const Node& node, const struct stat& archive, struct stat& st) const {
+    const Bytes bytes = bytesOf(node);
+    if (bytes.archive) {
+        st.st_size = bytes.size;
+        st.st_atim = archive.st_atim;
+        st.st_mtim = archive.st_mtim;
+        st.st_ctim = archive.st_ctim;
+        return 0;
+    }
+    struct stat scratch {};
+    if (::fstat(bytes.fd, &scratch) != 0) return errno;
+    st.st_size = scratch.st_size;
+    st.st_atim = scratch.st_atim;
+    st.st_mtim = scratch.st_mtim;
+    st.st_ctim = scratch.st_ctim;
+    return 0;
+}
+
+// What create accepts, and every name a member left, which its record can hold again.
+int Tree::checkNewName(const std::string& name) const {
+    if (memberNames_.contains(name)) return 0;
+    vct::NameField field{};
+    const vct::NameProblem problem = vct::makeNameField(name, field);
+    if (problem == vct::NameProblem::None) return 0;
+    return problem == vct::NameProblem::StemTooLong ? ENAMETOOLONG : EINVAL;
+}
+
+int Tree::create(const std::string& name, std::shared_ptr<Node>& node) {
+    if (const int e = checkNewName(name)) return e;
+    const std::lock_guard lock(mutex_);
+    if (nodes_.contains(name)) return EEXIST;
+    const int fd = scratch_->create(name);
+    if (fd < 0) return errno;
+    node = std::make_shared<Node>();
+    node->name = name;
+    node->scratch = fd;
+    nodes_[name] = node;
+    changed_ = true;
+    return 0;
+}
+
+int Tree::remove(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    const auto it = nodes_.find(name);
+    if (it == nodes_.end()) return ENOENT;
+    if (it->second->scratch >= 0)
+        if (const int e = scratch_->remove(name)) return e;
+    it->second->name.clear();
+    nodes_.erase(it);
+    changed_ = true;
+    return 0;
+}
+
+int Tree::rename(const std::string& from, const std::string& to, unsigned flags) {
+    if (flags & RENAME_EXCHANGE) return EINVAL;
+    if (const int e = checkNewName(to)) return e;
+    const std::lock_guard lock(mutex_);
+    const auto source = nodes_.find(from);
+    if (source == nodes_.end()) return ENOENT;
+    const auto target = nodes_.find(to);
+    if (target != nodes_.end() && (flags & RENAME_NOREPLACE)) return EEXIST;
+    if (from == to) return 0;
+    const std::shared_ptr<Node> node = source->second;
+    if (node->scratch >= 0) {
+        if (const int e = scratch_->rename(from, to)) return e;
+    } else if (target != nodes_.end() && target->second->scratch >= 0) {
+        if (const int e = scratch_->remove(to)) return e;
+    }
+    if (target != nodes_.end()) target->second->name.clear();
+    nodes_.erase(source);
+    node->name = to;
+    nodes_[to] = node;
+    changed_ = true;
+    return 0;
+}
+
+int Tree::copyMember(const Node& node, int fd) const {
+    const vct::DirEntry& e = directory_.entries.at(node.member);
+    if (!vct::fits(archive_.size(), e.offset, e.size)) return EIO;
+    vct::MemberFileWriter writer(vct::Io::system());
+    const vct::WriteOutcome w = writer.copy(archive_.fd(), e.offset, e.size, fd);
+    if (w.status == vct::WriteStatus::Written) return 0;
+    return w.error ? w.error : EIO;
+}
+
+// Under the lock throughout, so that no rename or removal comes between naming the scratch file
+// and handing it to the node.
+int Tree::makeWritable(Node& node, bool empty) {
+    const std::lock_guard lock(mutex_);
+    if (node.scratch >= 0) return 0;
+    const int fd = scratch_->create(node.name);
+    if (fd < 0) return errno;
+    if (const int e = empty ? 0 : copyMember(node, fd)) {
+        ::close(fd);
+        if (!node.name.empty()) static_cast<void>(scratch_->remove(node.name));
+        return e;
+    }
+    node.scratch = fd;
+    changed_ = true;
+    return 0;
+}
+
+bool Tree::changed() const {
+    const std::lock_guard lock(mutex_);
+    return changed_;
+}
+
+std::vector<vct::MemberSource> Tree::files() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<vct::MemberSource> files;
+    for (const auto& [name, node] : nodes_) {
+        if (node->scratch >= 0) {
+            files.push_back(vct::MemberSource::file(scratch_->path() + "/" + name));
+            continue;
+        }
+        vct::MemberSource s = vct::MemberSource::member(archive_, directory_, node->member);
+        s.field.reset();
+        s.name = s.label = name;
+        files.push_back(std::move(s));
+    }
+    return files;
+}
+
+}  // namespace cli::mounting

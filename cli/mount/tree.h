@@ -1,0 +1,87 @@
+// The mounted directory: one file for each name extraction gives, showing the bytes of the
+// archive member left under that name until it is changed, then those of a scratch file.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/mount/scratch.h"
+#include "vct/archive_creator.h"
+#include "vct/archive_file.h"
+#include "vct/directory.h"
+
+namespace cli::mounting {
+
+constexpr std::size_t NewFile = static_cast<std::size_t>(-1);
+
+// One file. Open handles share it with the tree, so that a removed file stays readable. Its
+// fields change only under the tree's lock.
+struct Node {
+    Node() = default;
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    std::string name;              // empty once removed
+    std::size_t member = NewFile;  // whose bytes it shows while it has no scratch file
+    int scratch = -1;              // from the first change on
+};
+
+// Where a file's bytes can be read right now.
+struct Bytes {
+    int fd = -1;
+    bool archive = false;  // then the member's bytes are [offset, offset + size) of fd
+    bool outside = false;  // they lie outside the archive: nothing can be read
+    std::int64_t offset = 0, size = 0;
+};
+
+class Tree {
+public:
+    // `scratch` only for a writable mount; it outlives the tree.
+    Tree(const vct::ArchiveFile& archive, const vct::Directory& directory, Scratch* scratch);
+
+    // The members whose names extraction refuses, which the tree leaves out.
+    const std::vector<std::size_t>& refused() const { return refused_; }
+
+    std::shared_ptr<Node> find(std::string_view name) const;
+    std::vector<std::pair<std::string, std::shared_ptr<Node>>> list() const;
+    Bytes bytesOf(const Node& node) const;
+    // Size and times; the rest is the mount's. 0, or the errno value.
+    [[nodiscard]] int attributes(const Node& node, const struct stat& archive,
+                                 struct stat& st) const;
+
+    // A writable mount's changes; each returns 0 or the errno value.
+    [[nodiscard]] int create(const std::string& name, std::shared_ptr<Node>& node);
+    [[nodiscard]] int remove(const std::string& name);
+    [[nodiscard]] int rename(const std::string& from, const std::string& to, unsigned flags);
+    // Gives the file a scratch file of its own: empty, or holding the member's bytes.
+    [[nodiscard]] int makeWritable(Node& node, bool empty);
+    bool changed() const;
+
+    // The tree's files as sources for the writer, each named like its file.
+    std::vector<vct::MemberSource> files() const;
+
+private:
+    [[nodiscard]] int checkNewName(const std::string& name) const;
+    [[nodiscard]] int copyMember(const Node& node, int fd) const;
+
+    const vct::ArchiveFile& archive_;
+    const vct::Directory& directory_;
+    Scratch* scratch_;
+    std::vector<std::size_t> refused_;
+    std::set<std::string, std::less<>> memberNames_;  // names a member left: always fit a record
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Node>, std::less<>> nodes_;
+    bool changed_ = false;
+};
+
+}  // namespace cli::mounting

@@ -1,0 +1,73 @@
+#include "cli/mount/write_back.h"
+
+#include <utility>
+
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "cli/signals.h"
+
+namespace cli::mounting {
+
+WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
+                     const vct::Directory& directory, const struct stat& mounted)
+    : path_(std::move(path)), archive_(archive), directory_(directory), mounted_(mounted) {}
+
+bool WriteBack::ready() {
+    if (const vct::CreateResult r = vct::headerLike(path_, header_);
+        r.problem != vct::CreateProblem::None) {
+        say(printable(vct::describe(r)));
+        return false;
+    }
+    if (const int e = scratch_.make()) {
+        say("cannot make a scratch directory for the mount: " + vct::errorText(e));
+        return false;
+    }
+    return true;
+}
+
+// Another writer renames a new archive in, or writes into the old one: either way what we would
+// write is no longer an edit of what is there.
+bool WriteBack::unchangedOnDisk() const {
+    struct stat now {};
+    return ::stat(path_.c_str(), &now) == 0 && now.st_dev == mounted_.st_dev &&
+           now.st_ino == mounted_.st_ino && now.st_size == mounted_.st_size &&
+           now.st_mtim.tv_sec == mounted_.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == mounted_.st_mtim.tv_nsec;
+}
+
+void WriteBack::sayKept(const std::string& why) const {
+    say(printable(why +
+                  "; the archive is left as it was, the mount's changed and new files are "
+                  "kept in " +
+                  scratch_.path()));
+}
+
+int WriteBack::write(const Tree& tree) {
+    if (!tree.changed()) {
+        scratch_.removeAll();
+        return ExitOk;
+    }
+    if (!unchangedOnDisk()) {
+        sayKept(path_ + ": changed on disk since it was mounted");
+        return ExitFailed;
+    }
+    std::vector<std::string> leftOut;
+    const std::vector<vct::MemberSource> sources =
+        vct::arrangeEdited(archive_, directory_, tree.files(), leftOut);
+    for (const std::string& name : leftOut)
+        say(printable(path_ + ": " + name + " left out: its bytes lie outside the archive"));
+    catchStopSignals();  // so that the temporary beside the archive is removed
+    vct::ignoreFileSizeSignal();
+    vct::WriteCallbacks callbacks;
+    callbacks.stopRequested = [] { return caughtSignal() != 0; };
+    const vct::CreateResult r =
+        vct::writeArchive(path_, header_, sources, vct::Io::system(), callbacks);
+    if (r.problem != vct::CreateProblem::None) {
+        sayKept(vct::describe(r));
+        return ExitFailed;
+    }
+    scratch_.removeAll();
+    return ExitOk;
+}
+
+}  // namespace cli::mounting

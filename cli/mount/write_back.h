@@ -1,0 +1,40 @@
+// The end of a writable mount: the archive rewritten from the tree as it stands, beside the old
+// one and renamed over it once complete, unless the archive changed on disk meanwhile.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "cli/mount/scratch.h"
+#include "cli/mount/tree.h"
+#include "vct/archive_creator.h"
+
+namespace cli::mounting {
+
+class WriteBack {
+public:
+    WriteBack(std::string path, const vct::ArchiveFile& archive, const vct::Directory& directory,
+              const struct stat& mounted);
+
+    // Makes the scratch directory and takes the header; false after saying why not.
+    [[nodiscard]] bool ready();
+    Scratch& scratch() { return scratch_; }
+
+    // The exit status. On failure the archive stays as it was, and so does the scratch
+    // directory, which one line names.
+    [[nodiscard]] int write(const Tree& tree);
+
+private:
+    bool unchangedOnDisk() const;
+    void sayKept(const std::string& why) const;
+
+    std::string path_;
+    const vct::ArchiveFile& archive_;
+    const vct::Directory& directory_;
+    struct stat mounted_;
+    vct::ArchiveHeader header_;
+    Scratch scratch_;
+};
+
+}  // namespace cli::mounting

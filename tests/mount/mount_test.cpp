@@ -1,0 +1,464 @@
+// quillmere-cli mount on a real FUSE mount, over archives the tests build.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "../cli/cli_process.h"
+#include "mounted.h"
+#include "support/archive_builder.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace vct::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// 0, or the errno value of a failed call.
+int errorOf(int result) {
+    return result < 0 ? errno : 0;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string pattern(std::size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 + i / 4093);
+    return bytes;
+}
+
+// Reads the whole file with one read call per `chunk` bytes; nothing when a read fails.
+std::optional<std::string> readThrough(const fs::path& path, std::size_t chunk = 1 << 20) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes, buffer(chunk, '\0');
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer.data(), chunk)) > 0) bytes.append(buffer.data(), n);
+    ::close(fd);
+    if (n < 0) return std::nullopt;
+    return bytes;
+}
+
+class MountTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = whyNoFuse(); !why.empty()) GTEST_SKIP() << why;
+        fs::create_directory(mountPoint());
+        fs::create_directory(tmp / "scratch");
+        // Where the mounts keep their scratch directories; TempDir uses it too, so only meanwhile.
+        if (const char* old = ::getenv("TMPDIR")) oldTmpdir_ = old;
+        ::setenv("TMPDIR", (tmp / "scratch").c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldTmpdir_)
+            ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+    fs::path archive() const { return tmp / "A.VCT"; }
+    fs::path mountPoint() const { return tmp / "m"; }
+    fs::path in(const std::string& name) const { return mountPoint() / name; }
+    std::vector<std::string> scratchDirs() const {
+        std::vector<std::string> dirs;
+        for (const std::string& name : namesIn(tmp / "scratch"))
+            if (name.starts_with("quillmere-mount-")) dirs.push_back(name);
+        return dirs;
+    }
+
+    CliResult cli(const std::vector<std::string>& args) const { return runCli(args, tmp.path()); }
+
+    // Declared first: destroyed after every mount of the test.
+    TempDir tmp;
+
+private:
+    std::optional<std::string> oldTmpdir_;
+};
+
+// Every case of naming extraction has: equal names, two code points of one character, a trail
+// byte 0x5C, spaces, empty and negative sizes, a member large enough for many reads.
+ArchiveBuilder extractableMembers() {
+    return ArchiveBuilder(3)
+        .headerBytes("a header")
+        .member("BG01", "BMP", "first")
+        .member("SE1", "TX ", "spaces in the extension")
+        .member("\x95\x5C", "TXT", "trail byte")
+        .member("SAME", "BIN", "hidden")
+        .member("\x87\x54", "TXT", "NEC")
+        .member("SAME", "BIN", "shown")
+        .member("\xFA\x4A", "TXT", "IBM")
+        .member("", "WAV", "no stem")
+        .member("EMPTY", "DAT", "")
+        .member("NEG", "DAT", "", 10, -5)
+        .member("BIG", "DAT", pattern(3 * MiB + 17, 'b'));
+}
+
+TEST_F(MountTest, ShowsWhatExtractionWritesAsReadOnlyFilesOfTheMountingUser) {
+    extractableMembers().write(archive());
+    ASSERT_EQ(cli({"extract", "-q", "-j", "1", "-o", "out", "A.VCT"}).status, 0);
+    struct stat archiveStat {};
+    ASSERT_EQ(::stat(archive().c_str(), &archiveStat), 0);
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    EXPECT_EQ(filesIn(mountPoint()), filesIn(tmp / "out"));
+    struct stat st {};
+    ASSERT_EQ(::stat(mountPoint().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode, S_IFDIR | 0555);
+    for (const std::string& name : namesIn(mountPoint())) {
+        ASSERT_EQ(::stat(in(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode, S_IFREG | 0444) << name;
+        EXPECT_EQ(st.st_uid, ::getuid()) << name;
+        EXPECT_EQ(st.st_gid, ::getgid()) << name;
+        EXPECT_EQ(st.st_size, static_cast<off_t>(fs::file_size(tmp / "out" / name))) << name;
+        EXPECT_EQ(st.st_mtim.tv_sec, archiveStat.st_mtim.tv_sec) << name;
+        EXPECT_EQ(st.st_mtim.tv_nsec, archiveStat.st_mtim.tv_nsec) << name;
+    }
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "");
+}
+
+TEST_F(MountTest, LeavesOutRefusedNamesOnceAndFailsReadsOutsideTheArchive) {
+    ArchiveBuilder()
+        .member("OK", "TXT", "fine")
+        .member("..\\UP", "TXT", "a separator")
+        .member("\x81\x20", "TXT", "not code page 932")
+        .rawRecord("\0"s + std::string(22, ' ') + '\0', 0, 4)  // no name at all
+        .member("OUT", "DAT", "", 9000, 4)
+        .member("NEGOFF", "DAT", "", -1, 4)
+        .member("OK2", "TXT", "after them")
+        .write(archive());
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    EXPECT_EQ(namesIn(mountPoint()),
+              (std::vector<std::string>{"NEGOFF.DAT", "OK.TXT", "OK2.TXT", "OUT.DAT"}));
+    EXPECT_EQ(readThrough(in("OK2.TXT")), "after them");
+    for (const std::string name : {"OUT.DAT", "NEGOFF.DAT"}) {
+        EXPECT_EQ(fs::file_size(in(name)), 4u) << name;
+        const int fd = ::open(in(name).c_str(), O_RDONLY);
+        char byte = 0;
+        EXPECT_EQ(errorOf(static_cast<int>(::read(fd, &byte, 1))), EIO) << name;
+        ::close(fd);
+    }
+    const std::vector<std::string> lines = linesOf(mount.unmount().err);
+    ASSERT_EQ(lines.size(), 3u) << mount.err();
+    EXPECT_NE(lines[0].find("member 2 ..\\UP.TXT left out: name holds a \\, / or :"),
+              std::string::npos);
+    EXPECT_NE(lines[1].find("member 3 "), std::string::npos);
+    EXPECT_NE(lines[1].find("not valid code page 932"), std::string::npos);
+    EXPECT_NE(lines[2].find("member 4 "), std::string::npos);
+}
+
+TEST_F(MountTest, EveryChangeOfAReadOnlyMountFailsWithEROFS) {
+    extractableMembers().write(archive());
+    const std::string before = readFile(archive());
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const std::string file = in("BG01.BMP"), other = in("NEW.TXT");
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    const std::vector<std::pair<const char*, std::function<int()>>> changes = {
+        {"open for writing", [&] { return ::open(file.c_str(), O_WRONLY); }},
+        {"open for both", [&] { return ::open(file.c_str(), O_RDWR); }},
+        {"open truncating", [&] { return ::open(file.c_str(), O_RDONLY | O_TRUNC); }},
+        {"create", [&] { return ::open(other.c_str(), O_WRONLY | O_CREAT, 0644); }},
+        {"truncate", [&] { return ::truncate(file.c_str(), 0); }},
+        {"unlink", [&] { return ::unlink(file.c_str()); }},
+        {"rename", [&] { return ::rename(file.c_str(), other.c_str()); }},
+        {"mkdir", [&] { return ::mkdir(in("D").c_str(), 0755); }},
+        {"chmod", [&] { return ::chmod(file.c_str(), 0644); }},
+        {"chown", [&] { return ::chown(file.c_str(), 1, 1); }},
+        {"utimens", [&] { return ::utimensat(AT_FDCWD, file.c_str(), now, 0); }},
+        {"symlink", [&] { return ::symlink("BG01.BMP", other.c_str()); }},
+        {"link", [&] { return ::link(file.c_str(), other.c_str()); }},
+        {"mknod", [&] { return ::mkfifo(other.c_str(), 0644); }},
+    };
+    for (const auto& [what, change] : changes) EXPECT_EQ(errorOf(change()), EROFS) << what;
+    EXPECT_EQ(readThrough(file), "first");
+    EXPECT_EQ(mount.unmount().status, 0);
+    EXPECT_TRUE(readFile(archive()) == before);
+}
+
+TEST_F(MountTest, ManyReadersAtOnceEachGetTheirMember) {
+    ArchiveBuilder builder;
+    std::vector<std::string> members;
+    for (char c = 'A'; c < 'A' + 6; ++c) {
+        members.push_back(pattern(2 * MiB + static_cast<std::size_t>(c), c));
+        builder.member(std::string(1, c), "DAT", members.back());
+    }
+    builder.write(archive());
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    std::vector<std::thread> readers;
+    std::vector<int> right(24, 0);
+    for (std::size_t t = 0; t < right.size(); ++t)
+        readers.emplace_back([&, t] {
+            const std::size_t m = t % members.size();
+            // Small reads of their own: the kernel's cache is shared by the readers of a member.
+            right[t] = readThrough(in(std::string(1, static_cast<char>('A' + m)) + ".DAT"),
+                                   4096 + 512 * t) == members[m];
+        });
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(right, std::vector<int>(right.size(), 1));
+}
+
+TEST_F(MountTest, AnArchiveReplacedUnderTheMountStillShowsItsOldBytesOneWrittenInPlaceFails) {
+    ArchiveBuilder().member("A", "TXT", "old a").member("B", "TXT", "old b").write(archive());
+    const std::string otherArchive = ArchiveBuilder().member("A", "TXT", "new!!").bytes();
+    {
+        Mounted mount({}, archive(), mountPoint());
+        ASSERT_TRUE(mount.ready()) << mount.err();
+        writeFile(tmp / "NEW.VCT", otherArchive);
+        fs::rename(tmp / "NEW.VCT", archive());
+        EXPECT_EQ(readThrough(in("A.TXT")), "old a");
+        EXPECT_EQ(readThrough(in("B.TXT")), "old b");
+    }
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    EXPECT_EQ(readThrough(in("A.TXT")), "new!!");
+    const int fd = ::open(archive().c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "X", 1, static_cast<off_t>(otherArchive.size() - 1)), 1);
+    ::close(fd);
+    EXPECT_EQ(readThrough(in("A.TXT")), std::nullopt);
+}
+
+// Replace, change in place, add, remove, rename; what did not change stays where it was, with
+// its raw name field, and new names follow, sorted.
+TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
+    std::string oddField = "F" + std::string(19, ' ') + "BIN\x7F";
+    ArchiveBuilder(3)
+        .headerBytes("kept header")
+        .member("A", "TXT", "a")
+        .member("B", "TXT", "old b")
+        .member("C", "TXT", "removed")
+        .member("D", "TXT", "renamed")
+        .rawRecord(oddField, 0, 4)
+        .member("SAME", "BIN", "hidden")
+        .member("SAME", "BIN", "shown")
+        .member("G", "TXT", "grows")
+        .write(archive());
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(in("B.TXT"), "new b, longer");
+    {
+        std::ofstream append(in("G.TXT"), std::ios::app);
+        append << "+";
+    }
+    writeFile(in("N2.TXT"), "second new");
+    writeFile(in("N1.TXT"), "first new");
+    const int removedButOpen = ::open(in("C.TXT").c_str(), O_RDONLY);
+    fs::remove(in("C.TXT"));
+    fs::rename(in("D.TXT"), in("E.TXT"));
+    char bytes[16] = {};
+    EXPECT_EQ(::pread(removedButOpen, bytes, sizeof bytes, 0), 7);
+    EXPECT_EQ(std::string(bytes), "removed");
+    ::close(removedButOpen);
+    EXPECT_EQ(readThrough(in("B.TXT")), "new b, longer");
+    EXPECT_EQ(readThrough(in("G.TXT")), "grows+");
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.err, "");
+    EXPECT_EQ(scratchDirs(), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+    const std::vector<std::string> listed = linesOf(cli({"list", "--long", "A.VCT"}).out);
+    std::vector<std::string> names;
+    for (const std::string& line : listed) names.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "F.BIN", "SAME.BIN", "SAME.BIN",
+                                               "G.TXT", "E.TXT", "N1.TXT", "N2.TXT"}));
+    ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"},
+                                           {"B.TXT", "new b, longer"},
+                                           {"F.BIN", "\x0C\x53\xEB\x00"s},
+                                           {"SAME.BIN", "shown"},
+                                           {"G.TXT", "grows+"},
+                                           {"E.TXT", "renamed"},
+                                           {"N1.TXT", "first new"},
+                                           {"N2.TXT", "second new"}}));
+    const std::string archived = readFile(archive());
+    EXPECT_EQ(archived.substr(4, 11), "kept header");
+    EXPECT_EQ(archived.substr(41 + 2 * 32, 24), oddField);  // the third record now
+}
+
+TEST_F(MountTest, NamesAnArchiveCannotHoldAreRefusedAsCreateRefusesThem) {
+    ArchiveBuilder()
+        .member("A", "TXT", "a")
+        .rawRecord("NUL" + std::string(17, ' ') + "TX\0\0"s, 0, 4)  // leaves the file "NUL.TX"
+        .write(archive());
+    const std::string before = readFile(archive());
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const std::vector<std::pair<std::string, int>> names = {
+        {"NOEXT", EINVAL},
+        {"A.TEXT", EINVAL},
+        {"A.TX", EINVAL},
+        {"AB .TXT", EINVAL},
+        {"A\\B.TXT", EINVAL},
+        {"C:X.TXT", EINVAL},
+        {"\U0001F600.TXT", EINVAL},
+        {"\u301C.TXT", EINVAL},
+        {std::string(20, 'L') + ".TXT", ENAMETOOLONG},
+        {"漢字漢字漢字漢字漢字A.TXT", ENAMETOOLONG},
+    };
+    for (const auto& [name, error] : names) {
+        EXPECT_EQ(errorOf(::open(in(name).c_str(), O_WRONLY | O_CREAT, 0644)), error) << name;
+        EXPECT_EQ(errorOf(::rename(in("A.TXT").c_str(), in(name).c_str())), error) << name;
+    }
+    EXPECT_EQ(errorOf(::mkdir(in("D").c_str(), 0755)), EPERM);
+    EXPECT_EQ(errorOf(::symlink("A.TXT", in("L.TXT").c_str())), EPERM);
+    EXPECT_EQ(errorOf(::link(in("A.TXT").c_str(), in("L.TXT").c_str())), EPERM);
+    EXPECT_EQ(errorOf(::mkfifo(in("P.TXT").c_str(), 0644)), EPERM);
+    EXPECT_EQ(errorOf(::chmod(in("A.TXT").c_str(), 0600)), EPERM);
+    EXPECT_EQ(namesIn(mountPoint()), (std::vector<std::string>{"A.TXT", "NUL.TX"}));
+    EXPECT_EQ(mount.unmount().status, 0);
+    EXPECT_TRUE(readFile(archive()) == before) << "nothing changed, nothing written";
+}
+
+TEST_F(MountTest, ANameAMemberLeftMayComeBackWithItsRecord) {
+    const std::string field = "NUL" + std::string(17, ' ') + "TX\0\x7F"s;
+    ArchiveBuilder().rawRecord(field, 0, 4).write(archive());
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    fs::rename(in("NUL.TX"), in("X.TXT"));
+    fs::rename(in("X.TXT"), in("NUL.TX"));
+    EXPECT_EQ(mount.unmount().status, 0);
+    EXPECT_EQ(readFile(archive()).substr(20, 24), field);
+}
+
+// One line names the scratch directory, which still holds the changed file.
+void expectKept(const Ended& ended, const fs::path& scratch, const std::string& file) {
+    EXPECT_EQ(ended.status, 1);
+    const std::vector<std::string> lines = linesOf(ended.err);
+    ASSERT_EQ(lines.size(), 1u) << ended.err;
+    const auto at = lines[0].find(scratch.string() + "/quillmere-mount-");
+    ASSERT_NE(at, std::string::npos) << lines[0];
+    EXPECT_EQ(readFile(fs::path(lines[0].substr(at)) / "B.TXT"), file);
+}
+
+TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"replaced", [&] { ArchiveBuilder().member("Z", "TXT", "other").write(archive()); }},
+        {"written in place",
+         [&] {
+             std::ofstream out(archive(), std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(-1, std::ios::end);
+             out << 'X';
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+        Mounted mount({"--write"}, archive(), mountPoint());
+        ASSERT_TRUE(mount.ready()) << mount.err();
+        writeFile(in("B.TXT"), "new b");
+        change();
+        const std::string changed = readFile(archive());
+        const Ended ended = mount.unmount();
+        SCOPED_TRACE(what);
+        expectKept(ended, tmp / "scratch", "new b");
+        EXPECT_TRUE(readFile(archive()) == changed);
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+    }
+}
+
+// A small file system of its own, which only root may mount.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& dir) : dir_(dir) {
+        fs::create_directory(dir);
+        mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(MountTest, ARewriteThatFindsTheDiskFullLeavesTheArchiveAndTheChanges) {
+    SmallDisk disk(tmp / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const fs::path small = tmp / "disk" / "A.VCT";
+    ArchiveBuilder()
+        .member("B", "TXT", "old b")
+        .member("BIG", "DAT", pattern(600 << 10, 'x'))
+        .write(small);
+    const std::string before = readFile(small);
+    Mounted mount({"--write"}, small, mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(in("B.TXT"), "new b");
+    const Ended ended = mount.unmount();
+    expectKept(ended, tmp / "scratch", "new b");
+    EXPECT_NE(ended.err.find("No space left on device"), std::string::npos) << ended.err;
+    EXPECT_TRUE(readFile(small) == before);
+    EXPECT_EQ(namesIn(tmp / "disk"), std::vector<std::string>{"A.VCT"});
+}
+
+TEST_F(MountTest, AKilledWritableMountLeavesTheArchiveAsItWas) {
+    ArchiveBuilder().member("B", "TXT", "old b").member("C", "TXT", "c").write(archive());
+    const std::string before = readFile(archive());
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(in("B.TXT"), "new b");
+    writeFile(in("N.TXT"), "new");
+    fs::remove(in("C.TXT"));
+    EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
+    EXPECT_TRUE(readFile(archive()) == before);
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+}
+
+// Without -f the command returns once the directory is ready; the mount's own process writes
+// the archive after the unmount and ends, closing the stderr it kept.
+TEST_F(MountTest, InTheBackgroundItReturnsOnceMountedAndWritesBackAfterTheUnmount) {
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], 2);
+        ::execl(QUILLMERE_CLI, QUILLMERE_CLI, "mount", "--write", archive().c_str(),
+                mountPoint().c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    int status = -1;
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(isMounted(mountPoint()));
+    writeFile(in("B.TXT"), "new b");
+    ASSERT_TRUE(unmount(mountPoint()));
+    std::string said;
+    const bool ended = waitUntil([&] {
+        char buffer[256];
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
+        return n == 0;
+    });
+    ::close(err[0]);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(said, "");
+    ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"B.TXT", "new b"}}));
+}
+
+}  // namespace
+}  // namespace vct::testing
