@@ -38,10 +38,13 @@ clean:
 package: deps-test
 	packaging/build_deb.sh . $(BUILD)/deb $(JOBS)
 
-# Extraction timed against GNU tar and the byte-by-byte copy; the table lands in $(BUILD).
+# Extraction timed against GNU tar and the byte-by-byte copy, then the window and the browser
+# against the command line, one after the other; the tables land in $(BUILD).
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD) --target bench
+	cmake --build $(BUILD) --target bench-window
+	cmake --build $(BUILD) --target bench-browser
 
 # Every fuzz target on its corpus for FUZZ_SECONDS each, at once (clang, in FUZZ_BUILD).
 FUZZ_SECONDS ?= 60

@@ -390,6 +390,7 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
                           const std::vector<MemberSource>& members, Io& io,
                           const WriteCallbacks& callbacks) {
     if (members.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
+    cp932::loadConverters();  // before the plan keeps files open
     Destination destination;
     if (CreateResult r = findDestination(io, target, destination); r.problem != CreateProblem::None)
         return r;
@@ -677,7 +678,7 @@ std::string describe(const CreateResult& r) {
     if (r.problem == CreateProblem::SameName)
         text += r.other + ", whose file extracting would replace";
     if (r.problem == CreateProblem::ReadFailed || r.problem == CreateProblem::WriteFailed)
-        text += std::system_category().message(r.error);
+        text += errorText(r.error);
     return text;
 }
 

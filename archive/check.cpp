@@ -20,7 +20,7 @@ struct KindRow {
     std::string_view identifier;  // a refused name's comes from its problem
 };
 
-constexpr std::array<KindRow, 10> Kinds{{
+constexpr std::array<KindRow, 11> Kinds{{
     {FindingKind::Unreadable, Severity::Failure, "unreadable"},
     {FindingKind::NotAnArchive, Severity::Failure, "not-an-archive"},
     {FindingKind::OutsideArchive, Severity::Failure, "outside-archive"},
@@ -31,8 +31,9 @@ constexpr std::array<KindRow, 10> Kinds{{
     {FindingKind::DirectoryAtEnd, Severity::Warning, "directory-at-end-of-file"},
     {FindingKind::NoTerminator, Severity::Warning, "no-terminator"},
     {FindingKind::Uncovered, Severity::Warning, "uncovered"},
+    {FindingKind::NegativeSize, Severity::Warning, "negative-size"},
 }};
-static_assert(coversInOrder<FindingKind::Uncovered>(Kinds));
+static_assert(coversInOrder<FindingKind::NegativeSize>(Kinds));
 
 struct Span {
     std::uint64_t from, to;
@@ -62,6 +63,7 @@ std::vector<Span> spansInside(CheckReport& report) {
     const auto& entries = report.directory.entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const DirEntry& e = entries[i];
+        if (e.size < 0) report.findings.push_back({FindingKind::NegativeSize, i});
         if (!fits(report.fileSize, e.offset, e.size)) {
             report.findings.push_back({FindingKind::OutsideArchive, i});
         } else if (e.size > 0) {
@@ -181,6 +183,10 @@ std::string describe(const Finding& f, const CheckReport& report) {
             return bytesText(static_cast<std::int64_t>(f.to - f.from)) + " at offsets " +
                    std::to_string(f.from) + " to " + std::to_string(f.to - 1) +
                    " belong to no member";
+        case FindingKind::NegativeSize:
+            return member(f.member) + ": size " +
+                   std::to_string(report.directory.entries.at(f.member).size) +
+                   ": extraction writes an empty file";
     }
     return "unknown finding";
 }

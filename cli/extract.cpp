@@ -42,20 +42,26 @@ vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::s
     return callbacks;
 }
 
-// What the run did beyond writing files. False when it failed.
-bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir) {
+// What the run did beyond writing files. False when it failed. `signal` gets the stop signal
+// caught by the time the end was said: the exit status follows it, so that it matches the words.
+bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir,
+            int& signal) {
     if (r.temporariesRemoved > 0)
         say(outDir + ": removed " + counted(r.temporariesRemoved, "temporary file") +
             " that an ended run had left");
     if (r.skipped > 0) say(archive + ": kept " + counted(r.skipped, "existing file"));
-    if (r.outcome == vct::RunOutcome::Interrupted)
+    signal = caughtSignal();
+    // Also when it came after the last member: it still ends the command.
+    if (r.outcome == vct::RunOutcome::Interrupted ||
+        (signal && r.outcome == vct::RunOutcome::Completed))
         say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
             counted(r.members, "member"));
     return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
 }
 
-// False when the archive failed.
-bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress) {
+// False when the archive failed; `signal` as report() gives it.
+bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress,
+                int& signal) {
     ArchiveArgument argument(typed);
     if (!argument.ready()) return false;
     const std::string archive = argument.shown();
@@ -82,7 +88,7 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     progress.clear();
     // The patterns were tried on the whole directory.
     const bool matched = allMatched(selection.only(), archive);
-    return report(r, archive, outDir) && matched;
+    return report(r, archive, outDir, signal) && matched;
 }
 
 }  // namespace
@@ -101,8 +107,9 @@ int extract(const ExtractOptions& options) {
     Progress progress(!options.quiet && ::isatty(STDERR_FILENO));
     bool failed = false;
     for (const std::string& archive : options.archives) {
-        if (!extractOne(archive, options, progress)) failed = true;
-        if (caughtSignal()) return 128 + caughtSignal();
+        int signal = 0;
+        if (!extractOne(archive, options, progress, signal)) failed = true;
+        if (signal) return 128 + signal;
     }
     return failed ? ExitFailed : ExitOk;
 }

@@ -2,9 +2,20 @@
 
 #include <QStringList>
 
+const QString DesignedFamily = QStringLiteral("ＭＳ Ｐゴシック");
+
 QFont windowFont(int pixelSize) {
+    // Debian's IPAPGothic is drawn to the designed font's metrics, so the forms keep their
+    // proportions where it is installed. Substitutes, not more families: Qt tries every family
+    // asked for before any substitute, and a fontconfig alias never reaches a family it names.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(
+            DesignedFamily, {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+        return true;
+    }();
+    (void)substituted;
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies({DesignedFamily});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;

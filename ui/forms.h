@@ -3,8 +3,12 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QString>
 
-// Asked for by name, with the platform's CJK UI font behind it.
+// The font the forms are designed in, asked for by name.
+extern const QString DesignedFamily;
+
+// The designed font, or a font made to its metrics, with the platform's CJK UI font behind them.
 QFont windowFont(int pixelSize);
 
 // The heart on its tile in every size the desktop asks for (16, 32, 48, 256, and 32 at 2x), so

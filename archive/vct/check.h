@@ -27,6 +27,7 @@ enum class FindingKind {
     DirectoryAtEnd,     // warning: the file ended before a terminating record
     NoTerminator,       // warning: no record of the whole table ends it, so there are no members
     Uncovered,          // warning: bytes [from, to) belong to no member
+    NegativeSize,       // warning: a size below 0, which extraction takes for an empty file
 };
 
 constexpr std::size_t NoMember = static_cast<std::size_t>(-1);

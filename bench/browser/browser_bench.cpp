@@ -1,22 +1,29 @@
 // Times opening an archive of many members in the browser until the table's first paint, then
-// sorting and filtering it, against `quillmere-cli list --long` of the same archive; and the
-// memory the open browser takes for small and for large members.
+// sorting and filtering it, against `quillmere-cli list --long` of the same archive; the memory
+// the open browser takes for small and for large members; and Extract All against
+// `quillmere-cli extract` with its default workers, on tiny members and on mixed ones, each into
+// a fresh directory, in alternating order.
 //
-// vct_bench_browser --cli PATH [--dir DIR] [--members N] [--runs N] [--results FILE]
+// vct_bench_browser --cli PATH [--dir DIR] [--members N] [--runs N] [--extract-runs N]
+//                   [--results FILE]
 #include <malloc.h>
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -35,6 +42,7 @@ struct Options {
     fs::path dir;
     int members = 0;
     int runs = 0;
+    int extractRuns = 0;
     std::string results;
 };
 
@@ -45,13 +53,16 @@ Options parse(const QCoreApplication& app) {
                                  "/tmp/quillmere-bench-browser");
     const QCommandLineOption members("members", "members in each archive", "N", "8191");
     const QCommandLineOption runs("runs", "timed rounds", "N", "7");
+    // Extractions take a tenth of a second, which a busy neighbour's burst can double.
+    const QCommandLineOption extractRuns("extract-runs", "timed rounds of each extraction", "N",
+                                         "15");
     const QCommandLineOption results("results", "a copy of the table", "FILE");
-    parser.addOptions({cli, dir, members, runs, results});
+    parser.addOptions({cli, dir, members, runs, extractRuns, results});
     parser.process(app);
     if (!parser.isSet(cli)) throw std::runtime_error("--cli is required");
-    return {parser.value(cli).toStdString(), parser.value(dir).toStdString(),
-            parser.value(members).toInt(), parser.value(runs).toInt(),
-            parser.value(results).toStdString()};
+    return {parser.value(cli).toStdString(),   parser.value(dir).toStdString(),
+            parser.value(members).toInt(),     parser.value(runs).toInt(),
+            parser.value(extractRuns).toInt(), parser.value(results).toStdString()};
 }
 
 // Members of `size` bytes each. Large ones share one sparse stretch of the file, so that the
@@ -156,6 +167,106 @@ double listLong(const Options& o, const fs::path& archive) {
     return clock.nsecsElapsed() / 1e9;
 }
 
+// Mixed members: each power of two from 16 B to 4 MiB in turn, up to `total` bytes, each member
+// filled with a byte of its own.
+fs::path buildMixed(const Options& o, std::uint64_t total) {
+    std::vector<std::int32_t> sizes;
+    for (std::uint64_t sum = 0; sum < total; sum += std::uint64_t(sizes.back()))
+        sizes.push_back(std::int32_t(16) << (sizes.size() % 19));
+    vct::testing::ArchiveBuilder b;
+    auto at = static_cast<std::int32_t>(b.headerLength() + (sizes.size() + 1) * vct::DirEntrySize);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::string digits = std::to_string(i);
+        b.member("X" + std::string(5 - std::min<std::size_t>(5, digits.size()), '0') + digits,
+                 "BIN", "", at, sizes[i]);
+        at += sizes[i];
+    }
+    const fs::path archive = o.dir / "mixed.vct";
+    std::ofstream file(archive, std::ios::binary | std::ios::trunc);
+    file << b.bytes();
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        file << std::string(static_cast<std::size_t>(sizes[i]), static_cast<char>('a' + i % 26));
+    if (!file.flush()) throw std::runtime_error("cannot write " + archive.string());
+    return archive;
+}
+
+// A timing of a wrong extraction is worthless.
+void verify(const fs::path& out, std::size_t members) {
+    const auto n = std::size_t(std::distance(fs::directory_iterator(out), {}));
+    if (n != members)
+        throw std::runtime_error("extracted " + std::to_string(n) + " of " +
+                                 std::to_string(members) + " members");
+}
+
+// Extract All into a fresh `out`, timed from the moment the user accepts the dialog with the
+// directory typed in, until the extraction has ended.
+double extractAll(TBrowser& browser, const fs::path& out, std::size_t members) {
+    fs::remove_all(out);
+    QElapsedTimer clock;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) qFatal("vct_bench_browser: no extract dialog");
+        dialog->findChild<QLineEdit*>("ExtractDirectory")
+            ->setText(QString::fromStdString(out.string()));
+        clock.start();
+        dialog->accept();
+    });
+    browser.findChild<QAction*>("ActionExtractAll")->trigger();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    verify(out, members);
+    return seconds;
+}
+
+double cliExtract(const Options& o, const fs::path& archive, const fs::path& out,
+                  std::size_t members) {
+    fs::remove_all(out);
+    QElapsedTimer clock;
+    clock.start();
+    const int code =
+        QProcess::execute(QString::fromStdString(o.cli),
+                          {"extract", "--quiet", "-o", QString::fromStdString(out.string()),
+                           QString::fromStdString(archive.string())});
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (code != 0) throw std::runtime_error("quillmere-cli extract failed");
+    verify(out, members);
+    return seconds;
+}
+
+// Browser and command line by turns, the first of each round alternating, so that a warming cache
+// or a neighbour's load favours neither.
+std::string extractionRatios(const Options& o, const fs::path& tiny) {
+    const std::uint64_t mixedBytes = (std::uint64_t(300) << 20) * std::uint64_t(o.members) / 8191;
+    const fs::path mixed = buildMixed(o, mixedBytes);
+    std::string text;
+    for (const auto& [name, archive] : {std::pair{"tiny", tiny}, std::pair{"mixed", mixed}}) {
+        TBrowser browser;
+        if (!browser.openArchive(QString::fromStdString(archive.string())))
+            throw std::runtime_error("cannot open " + archive.string());
+        browser.show();
+        const std::size_t members =
+            std::size_t(browser.findChild<QTableView*>("MemberTable")->model()->rowCount());
+        const fs::path out = o.dir / "out";
+        std::vector<double> inBrowser, cli;
+        for (int run = 0; run < o.extractRuns; ++run) {
+            if (run % 2) cli.push_back(cliExtract(o, archive, out, members));
+            inBrowser.push_back(extractAll(browser, out, members));
+            if (!(run % 2)) cli.push_back(cliExtract(o, archive, out, members));
+        }
+        fs::remove_all(out);
+        std::sort(inBrowser.begin(), inBrowser.end());
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "Extract All, %-5s (%zu members): browser %7.3f s, quillmere-cli extract "
+                      "%7.3f s, ratio %5.2f (rounds %.2f to %.2f; target <= 1.1)\n",
+                      name, members, median(inBrowser), median(cli),
+                      median(inBrowser) / median(cli), inBrowser.front() / median(cli),
+                      inBrowser.back() / median(cli));
+        text += line;
+    }
+    fs::remove(mixed);
+    return text;
+}
+
 std::string report(const Options& o, const std::map<std::string, std::vector<double>>& times,
                    const std::map<std::string, double>& steps, long smallKiB, long largeKiB) {
     char line[200];
@@ -203,7 +314,8 @@ int main(int argc, char** argv) {
             times["list"].push_back(listLong(o, small));
         }
         const std::string text =
-            report(o, times, sortAndFilter(small), long(median(smallKiB)), long(median(largeKiB)));
+            report(o, times, sortAndFilter(small), long(median(smallKiB)), long(median(largeKiB))) +
+            extractionRatios(o, small);
         std::fputs(text.c_str(), stdout);
         if (!o.results.empty()) std::ofstream(o.results) << text;
         fs::remove(small);

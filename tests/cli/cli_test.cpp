@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -416,6 +418,61 @@ TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
     }
 }
 
+// A FIFO for the child's stderr, already full: its first line waits until the test reads.
+class FullStderr {
+public:
+    explicit FullStderr(fs::path path) : path_(std::move(path)) {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("cannot mkfifo");
+        read_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        const int write = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        for (std::size_t chunk : {std::size_t{4096}, std::size_t{1}})
+            while (::write(write, std::string(chunk, '.').data(), chunk) > 0) filled_ += chunk;
+        ::close(write);
+        ::fcntl(read_, F_SETFL, 0);
+    }
+    ~FullStderr() { ::close(read_); }
+    const fs::path& path() const { return path_; }
+
+    // Whether `pid` waits in a write to its stderr.
+    static bool waitsOnIt(pid_t pid) {
+        const std::string syscall = readFile("/proc/" + std::to_string(pid) + "/syscall");
+        return syscall.starts_with(std::to_string(SYS_write) + " 0x2 ");
+    }
+    // What the child wrote, once it has ended.
+    std::string drained() {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        return text.substr(std::min(filled_, text.size()));
+    }
+
+private:
+    fs::path path_;
+    int read_ = -1;
+    std::size_t filled_ = 0;
+};
+
+// A signal that comes once every member is written still ends the command, and the words say so.
+TEST_F(Cli, AStopSignalAfterTheLastMemberIsSaid) {
+    threeMembers().write(tmp / "BG.VCT");
+    ASSERT_EQ(runCli({"extract", "-q", "BG.VCT"}, dir()).status, 0);
+    FullStderr err(tmp / "err");
+    // Keeping every file, the run's first line comes after its last member.
+    CliProcess child({"extract", "-q", "--keep", "BG.VCT"}, dir(), {.stderrPath = err.path()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!FullStderr::waitsOnIt(child.pid()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(child.pid(), SIGTERM);
+    std::string said;
+    std::thread reader([&] { said = err.drained(); });
+    const auto r = child.wait();
+    reader.join();
+    EXPECT_EQ(r.status, 143);
+    EXPECT_EQ(said,
+              "quillmere-cli: BG.VCT: kept 3 existing files\n"
+              "quillmere-cli: BG.VCT: stopped after 3 of 3 members\n");
+}
+
 TEST_F(Cli, AStopSignalDuringCreateLeavesTheOldArchiveAndNoTemporary) {
     fs::create_directory(tmp / "src");
     for (std::size_t i = 0; i < BigMembers; ++i)
@@ -685,7 +742,11 @@ TEST_F(Cli, CreateRefusesBeforeWritingAndKeepsTheOldArchive) {
 
 TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     threeMembers().write(tmp / "CLEAN.VCT");
-    ArchiveBuilder().member("A", "TXT", "x").member("A", "TXT", "y").write(tmp / "WARN.VCT");
+    ArchiveBuilder()
+        .member("A", "TXT", "x")
+        .member("A", "TXT", "y")
+        .member("NEG", "DAT", "", 0, -7)
+        .write(tmp / "WARN.VCT");
     ArchiveBuilder().member("A", "TXT", "", 500, 4).write(tmp / "FAIL.VCT");
     const auto clean = runCli({"check", "CLEAN.VCT"}, dir());
     EXPECT_EQ(clean.status, 0);
@@ -693,8 +754,9 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     const auto warn = runCli({"check", "WARN.VCT"}, dir());
     EXPECT_EQ(warn.status, 0);
     EXPECT_EQ(warn.out,
-              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, replaces its "
-              "file\nWARN.VCT: 2 members, 0 failing, 1 warning\n");
+              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, replaces its file\n"
+              "WARN.VCT: warning: member 3 NEG.DAT: size -7: extraction writes an empty file\n"
+              "WARN.VCT: 3 members, 0 failing, 2 warnings\n");
     const auto all = runCli({"check", "CLEAN.VCT", "FAIL.VCT", "NONE.VCT"}, dir());
     EXPECT_EQ(all.status, 1);
     EXPECT_EQ(all.out,
@@ -706,16 +768,20 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
 }
 
 TEST_F(Cli, CheckJson) {
-    ArchiveBuilder().member("A", "TXT", "", 500, 4).member("A", "TXT", "x").write(tmp / "F.VCT");
+    ArchiveBuilder()
+        .member("A", "TXT", "", 500, 4)
+        .member("A", "TXT", "x")
+        .member("NEG", "DAT", "", 0, -7)
+        .write(tmp / "F.VCT");
     const auto r = runCli({"check", "--json", "F.VCT", "NONE.VCT"}, dir());
     EXPECT_EQ(r.status, 1);
     const auto json = nlohmann::json::parse(r.out);
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["archive"], "F.VCT");
-    EXPECT_EQ(json[0]["members"], 2);
+    EXPECT_EQ(json[0]["members"], 3);
     EXPECT_EQ(json[0]["ok"], false);
     const auto& findings = json[0]["findings"];
-    ASSERT_EQ(findings.size(), 2u);
+    ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(findings[0]["kind"], "outside-archive");
     EXPECT_EQ(findings[0]["severity"], "failure");
     EXPECT_EQ(findings[0]["member"], 1);
@@ -723,6 +789,10 @@ TEST_F(Cli, CheckJson) {
     EXPECT_EQ(findings[1]["severity"], "warning");
     EXPECT_EQ(findings[1]["member"], 2);
     EXPECT_EQ(findings[1]["other"], 1);
+    EXPECT_EQ(findings[2]["kind"], "negative-size");
+    EXPECT_EQ(findings[2]["severity"], "warning");
+    EXPECT_EQ(findings[2]["member"], 3);
+    EXPECT_EQ(findings[2]["message"], "member 3 NEG.DAT: size -7: extraction writes an empty file");
     EXPECT_EQ(json[1]["findings"][0]["kind"], "unreadable");
 }
 

@@ -1,5 +1,8 @@
 // The About box, and the application object's exception box.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <algorithm>
@@ -9,6 +12,7 @@
 
 #include "Application.h"
 #include "form_fixture.h"
+#include "forms.h"
 #include "modal.h"
 #include "quillmere_version.h"
 
@@ -132,6 +136,94 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { return QApplication::style()->standardPalette(); }, true},
                       PaletteCase{"dark", darkPalette, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The rows and columns where `image` differs from its most common colour.
+QRect inkIn(const QImage& image) {
+    std::map<QRgb, int> count;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++count[image.pixel(x, y)];
+    const QRgb face = std::max_element(count.begin(), count.end(), [](auto& a, auto& b) {
+                          return a.second < b.second;
+                      })->first;
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != face) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The label's text drawn with room all round: what the label shows when nothing is cut off.
+QSize wholeInk(const QLabel& label) {
+    QImage image(label.width() + 100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(label.font());
+    painter.drawText(QPoint(20, 60), label.text());
+    painter.end();
+    return inkIn(image).size();
+}
+
+// The box built with one family standing in for the designed font.
+class AboutFonts : public ::testing::TestWithParam<const char*> {
+protected:
+    AboutFonts() {
+        (void)windowFont(12);  // puts the program's own substitutes in place first
+        saved_ = QFont::substitutes(DesignedFamily);
+        QFont::removeSubstitutions(DesignedFamily);
+        QFont::insertSubstitution(DesignedFamily, family());
+    }
+    ~AboutFonts() override {
+        QFont::removeSubstitutions(DesignedFamily);
+        QFont::insertSubstitutions(DesignedFamily, saved_);
+    }
+    QString family() const { return QString::fromLatin1(GetParam()); }
+
+private:
+    QStringList saved_;
+};
+
+TEST_P(AboutFonts, EveryTextIsWholeUncoveredAndClearOfTheOthers) {
+    if (!QFontDatabase::hasFamily(family())) GTEST_SKIP() << GetParam() << " is not installed";
+    TAboutBox box;
+    const QRect room = box.findChild<QFrame*>("Panel1")->contentsRect();
+    const QRect icon = box.findChild<QLabel*>("ImageAbout")->geometry();
+    EXPECT_EQ(icon, QRect(26, 43, 32, 32));
+    const std::pair<const char*, QPoint> designed[] = {{"Label1", {24, 24}},
+                                                       {"Label2", {96, 48}},
+                                                       {"Label3", {40, 82}},
+                                                       {"Label5", {40, 104}},
+                                                       {"Label4", {64, 118}}};
+    std::vector<std::pair<const char*, QRect>> inks;
+    for (const auto& [name, at] : designed) {
+        auto* label = box.findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_EQ(QFontInfo(label->font()).family(), family()) << name;
+        EXPECT_EQ(label->x(), at.x()) << name;
+        const QRect ink = inkIn(label->grab().toImage()).translated(label->pos());
+        EXPECT_GE(ink.top(), at.y()) << name;
+        const QSize whole = wholeInk(*label);
+        EXPECT_LE(std::abs(ink.height() - whole.height()), 1) << name << " is cut off";
+        EXPECT_LE(std::abs(ink.width() - whole.width()), 1) << name << " is cut off";
+        EXPECT_TRUE(room.contains(ink)) << name << " runs out of the panel";
+        EXPECT_FALSE(ink.intersects(icon)) << name << " is under the icon";
+        for (const auto& [other, rect] : inks)
+            EXPECT_FALSE(ink.intersects(rect)) << name << " runs into " << other;
+        inks.push_back({name, ink});
+    }
+}
+
+// The font made to the designed one's metrics, the CJK fallback, a Latin font.
+INSTANTIATE_TEST_SUITE_P(About, AboutFonts,
+                         ::testing::Values("IPAPGothic", "Noto Sans CJK JP", "DejaVu Sans"),
+                         [](const auto& info) {
+                             QString name = QString::fromLatin1(info.param);
+                             return name.remove(QLatin1Char(' ')).toStdString();
+                         });
+
+TEST(AboutFont, TheFontMadeToTheDesignedMetricsIsPreferredWhereInstalled) {
+    if (!QFontDatabase::hasFamily(QStringLiteral("IPAPGothic")))
+        GTEST_SKIP() << "IPAPGothic (fonts-ipafont-gothic) is not installed";
+    EXPECT_EQ(QFontInfo(windowFont(16)).family(), QStringLiteral("IPAPGothic"));
+}
 
 TEST_F(About, EnterClosesEscapeDoesNot) {
     bool openAfterEscape = false;

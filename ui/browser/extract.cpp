@@ -1,10 +1,16 @@
 #include "extract.h"
 
+#include <chrono>
+
 #include "vct/extractor.h"
 
 namespace browser {
 
 namespace {
+
+// Each report crosses to the window thread and updates the progress dialog there: a few dozen a
+// second show the same, and a report per tiny member cost a tenth of the extraction.
+constexpr auto ProgressInterval = std::chrono::milliseconds(25);
 
 // In the order given, which is the order their files are named in.
 std::vector<vct::ExtractMember> toExtract(const std::vector<Member>& members) {
@@ -24,8 +30,13 @@ ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Memb
                               const std::function<void(std::size_t)>& progress) {
     ExtractOutcome outcome;
     std::size_t handled = 0;
+    auto reported = std::chrono::steady_clock::now();
     const auto step = [&] {
-        if (progress) progress(++handled);
+        ++handled;
+        const auto now = std::chrono::steady_clock::now();
+        if (!progress || (now - reported < ProgressInterval && handled < members.size())) return;
+        reported = now;
+        progress(handled);
     };
     const vct::RunCallbacks callbacks{
         .directory = [&] { return directory; },

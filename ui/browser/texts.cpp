@@ -2,7 +2,8 @@
 
 #include <QLocale>
 #include <QTranslator>
-#include <system_error>
+
+#include "vct/archive_file.h"
 
 // Outside any namespace, as Qt asks: the translations are linked in from a static library.
 static void loadTranslationResources() {
@@ -23,6 +24,8 @@ QString Texts::findingLabel(vct::FindingKind kind) {
         case K::Overlap:
         case K::OverlapsDirectory:
             return tr("overlap");
+        case K::NegativeSize:
+            return tr("negative size");
         case K::Unreadable:
         case K::NotAnArchive:
         case K::DirectoryAtEnd:
@@ -69,6 +72,9 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
                 .arg(f.to - f.from)
                 .arg(f.from)
                 .arg(f.to - 1);
+        case K::NegativeSize:
+            return tr("Its size is %1: extraction writes an empty file.")
+                .arg(entries.at(session.members().at(f.member).original).size);
     }
     return {};
 }
@@ -189,7 +195,7 @@ QString Texts::nameProblem(vct::NameProblem problem) {
 }
 
 QString Texts::systemError(int error) {
-    return QString::fromStdString(std::system_category().message(error));
+    return QString::fromStdString(vct::errorText(error));
 }
 
 void loadTranslation() {

@@ -334,6 +334,10 @@
         <translation>重なり</translation>
     </message>
     <message>
+        <source>negative size</source>
+        <translation>負のサイズ</translation>
+    </message>
+    <message>
         <source>damaged</source>
         <translation>破損</translation>
     </message>
@@ -376,6 +380,10 @@
     <message>
         <source>%1 bytes at offsets %2 to %3 belong to no member.</source>
         <translation>オフセット %2 から %3 までの %1 バイトはどのメンバーにも属していません。</translation>
+    </message>
+    <message>
+        <source>Its size is %1: extraction writes an empty file.</source>
+        <translation>サイズが %1 です。展開すると空のファイルになります。</translation>
     </message>
     <message>
         <source>An archive holds at most 8191 members.</source>
