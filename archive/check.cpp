@@ -5,9 +5,9 @@
 #include <map>
 #include <utility>
 
+#include "enum_table.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
-#include "vct/enum_table.h"
 #include "vct/names.h"
 
 namespace vct {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "enum_table.h"
 #include "vct/cp932.h"
-#include "vct/enum_table.h"
 #include "vct/io.h"
 #include "vct/vct_format.h"
 
