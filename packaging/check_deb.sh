@@ -60,6 +60,11 @@ done
 if readelf -d "$scratch/quillmere-cli/usr/bin/quillmere-cli" | grep -i 'NEEDED.*qt'; then
     problem "quillmere-cli links Qt"
 fi
+# The command line's completions, where each shell looks, and its Japanese messages.
+for file in bash-completion/completions/quillmere-cli zsh/vendor-completions/_quillmere-cli \
+    fish/vendor_completions.d/quillmere-cli.fish locale/ja/LC_MESSAGES/quillmere-cli.mo; do
+    [ -s "$scratch/quillmere-cli/usr/share/$file" ] || problem "quillmere-cli lacks share/$file"
+done
 check_tree "$root/usr" "quillmere quillmere-thumbnailer quillmere-cli" "$license"
 
 hardening-check --nocfprotection "$root"/usr/bin/* > "$scratch/hardening" ||
