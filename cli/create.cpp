@@ -13,7 +13,7 @@ vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader
     std::vector<vct::SkippedEntry> skipped;
     vct::CreateResult r = vct::gatherFiles(options.files, files, skipped, options.archive);
     for (const vct::SkippedEntry& s : skipped) say(vct::describe(s));
-    if (r.problem != vct::CreateProblem::None) return r;
+    if (r.problem != vct::Problem::None) return r;
     sources = vct::fileSources(files);
     if (options.like) return vct::arrangeLike(*options.like, header, sources);
     return {};
@@ -26,16 +26,16 @@ int create(const CreateOptions& options) {
     header.kind = static_cast<std::size_t>(options.kind);
     std::vector<vct::MemberSource> sources;
     vct::CreateResult r = gatherSources(options, header, sources);
-    if (r.problem == vct::CreateProblem::None) {
+    if (r.problem == vct::Problem::None) {
         catchStopSignals();  // so that the temporary file is removed
         vct::ignoreFileSizeSignal();
         vct::WriteCallbacks callbacks;
         callbacks.stopRequested = [] { return caughtSignal() != 0; };
         r = vct::writeArchive(options.archive, header, sources, vct::Io::system(), callbacks);
     }
-    if (r.problem == vct::CreateProblem::None) return ExitOk;
+    if (r.problem == vct::Problem::None) return ExitOk;
     say(vct::describe(r));
-    return r.problem == vct::CreateProblem::Stopped ? 128 + caughtSignal() : ExitFailed;
+    return r.problem == vct::Problem::Stopped ? 128 + caughtSignal() : ExitFailed;
 }
 
 }  // namespace cli

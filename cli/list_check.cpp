@@ -23,7 +23,7 @@ bool readDirectory(const ArchiveArgument& archive, vct::Directory& directory) {
     vct::DirectoryReadResult read = vct::readArchiveDirectory(archive.path(), vct::Io::system());
     const std::string path = archive.shown();
     if (read.error) {
-        say(describe({vct::MessageId::CannotRead, vct::Problem::System, read.error, path}, path,
+        say(describe({vct::MessageId::CannotRead, vct::Problem::ReadFailed, read.error, path}, path,
                      ""));
         return false;
     }
@@ -42,7 +42,7 @@ json findingJson(const vct::Finding& f, const vct::CheckReport& report) {
         {"message", vct::describe(f, report)}};
     if (f.member != vct::NoMember) j["member"] = f.member + 1;
     if (f.other != vct::NoMember) j["other"] = f.other + 1;
-    if (f.kind == vct::FindingKind::Uncovered) j["from"] = f.from, j["to"] = f.to;
+    if (f.kind == vct::Problem::Uncovered) j["from"] = f.from, j["to"] = f.to;
     return j;
 }
 
@@ -62,13 +62,12 @@ json reportJson(const vct::CheckReport& report, std::size_t picked) {
 // mean nothing for a few of them.
 bool concernsPicked(const vct::Finding& f, const std::vector<bool>& picked) {
     if (f.member != vct::NoMember) return picked[f.member];
-    return f.kind != vct::FindingKind::Uncovered;
+    return f.kind != vct::Problem::Uncovered;
 }
 
 bool readable(const vct::CheckReport& report) {
-    return report.findings.empty() ||
-           (report.findings.front().kind != vct::FindingKind::Unreadable &&
-            report.findings.front().kind != vct::FindingKind::NotAnArchive);
+    return report.findings.empty() || (report.findings.front().kind != vct::Problem::ReadFailed &&
+                                       report.findings.front().kind != vct::Problem::NotAnArchive);
 }
 
 // Leaves out what concerns only members none of the patterns picks; false when a pattern
@@ -90,7 +89,7 @@ void printReport(const vct::CheckReport& report, std::size_t members) {
     for (const vct::Finding& f : report.findings) {
         const bool failure = vct::severityOf(f.kind) == vct::Severity::Failure;
         ++(failure ? failures : warnings);
-        if (f.kind == vct::FindingKind::Unreadable || f.kind == vct::FindingKind::NotAnArchive) {
+        if (f.kind == vct::Problem::ReadFailed || f.kind == vct::Problem::NotAnArchive) {
             say(report.path + ": " + vct::describe(f, report));
             return;
         }

@@ -95,7 +95,7 @@ int finishStdout(int status) {
     if (std::ferror(stdout) && stdoutError == 0) stdoutError = EIO;
     if (stdoutError == 0) return status;
     say("standard output: cannot write: " +
-        vct::reasonOf({vct::MessageId::CannotWrite, vct::Problem::System, stdoutError}));
+        vct::reasonOf({vct::MessageId::CannotWrite, vct::Problem::WriteFailed, stdoutError}));
     return ExitFailed;
 }
 

@@ -255,9 +255,9 @@ bool TBrowser::saveTo(const QString& target) {
                 leftOut));
         });
     const vct::CreateResult result = saved.value_or(vct::CreateResult{});
-    if (result.problem == vct::CreateProblem::Stopped) {
+    if (result.problem == vct::Problem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
-    } else if (result.problem != vct::CreateProblem::None) {
+    } else if (result.problem != vct::Problem::None) {
         const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
         refuse(row && *row < session_->members().size()
                    ? tr("%1 is not saved: member %2 %3 cannot go into it.")
@@ -275,7 +275,7 @@ bool TBrowser::saveTo(const QString& target) {
                                         10000);
     }
     closeIfAsked();
-    return result.problem == vct::CreateProblem::None;
+    return result.problem == vct::Problem::None;
 }
 
 std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {

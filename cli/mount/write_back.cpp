@@ -14,7 +14,7 @@ WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
 
 bool WriteBack::ready() {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
-        r.problem != vct::CreateProblem::None) {
+        r.problem != vct::Problem::None) {
         say(printable(vct::describe(r)));
         return false;
     }
@@ -62,7 +62,7 @@ int WriteBack::write(const Tree& tree) {
     callbacks.stopRequested = [] { return caughtSignal() != 0; };
     const vct::CreateResult r =
         vct::writeArchive(path_, header_, sources, vct::Io::system(), callbacks);
-    if (r.problem != vct::CreateProblem::None) {
+    if (r.problem != vct::Problem::None) {
         sayKept(vct::describe(r));
         return ExitFailed;
     }
