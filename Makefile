@@ -12,6 +12,8 @@ test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) fuzz FUZZ_SECONDS=20
 	$(MAKE) sanitize
+	$(MAKE) thread-safety
+	$(MAKE) tsan
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -56,3 +58,13 @@ fuzz: deps-test
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (in ASAN_BUILD).
 sanitize: deps-test
 	JOBS=$(JOBS) scripts/sanitize.sh $(ASAN_BUILD)
+
+# The core's locking checked by clang (-Wthread-safety, a compile only, in TSA_BUILD), and the
+# core, fault and command-line tests under ThreadSanitizer (in TSAN_BUILD).
+TSA_BUILD ?= build-tsa
+TSAN_BUILD ?= build-tsan
+.PHONY: thread-safety tsan
+thread-safety: deps-test
+	JOBS=$(JOBS) scripts/thread_safety.sh $(TSA_BUILD)
+tsan: deps-test
+	JOBS=$(JOBS) scripts/tsan.sh $(TSAN_BUILD)

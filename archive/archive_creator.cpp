@@ -13,10 +13,10 @@
 #include <system_error>
 #include <utility>
 
+#include "enum_table.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
-#include "vct/enum_table.h"
 
 namespace vct {
 
@@ -227,17 +227,7 @@ public:
         if (e) temporary_.clear();
         return e;
     }
-    // A replaced archive keeps its owner, group and permissions, but no set-id bit. Only root may
-    // give a file away, and a group only to one its owner is in: what else cannot be kept becomes
-    // the writer's, as in a copy.
-    [[nodiscard]] int keep(const struct stat& old) {
-        if (io_.fchown(fd_, old.st_uid, old.st_gid) != 0) {
-            if (errno != EPERM) return errno;
-            if (io_.fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
-                return errno;
-        }
-        return io_.fchmod(fd_, old.st_mode & 0777) == 0 ? 0 : errno;
-    }
+    [[nodiscard]] int keep(const struct stat& old) { return keepOwnerAndMode(io_, fd_, old); }
     // Where the next bytes go, and how many fit before the buffer must be written.
     std::uint8_t* tail() { return buffer_.get() + used_; }
     std::size_t room() const { return BufferSize - used_; }
@@ -388,6 +378,7 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
                           const std::vector<MemberSource>& members, Io& io,
                           const WriteCallbacks& callbacks) {
     if (members.size() > MaxMembers) return {Problem::TooManyMembers, 0, target};
+    cp932::loadConverters();  // before the plan keeps files open
     Destination destination;
     if (CreateResult r = findDestination(io, target, destination); r.problem != Problem::None)
         return r;

@@ -5,9 +5,9 @@
 #include <map>
 #include <utility>
 
+#include "enum_table.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
-#include "vct/enum_table.h"
 #include "vct/names.h"
 
 namespace vct {
@@ -40,6 +40,7 @@ std::vector<Span> spansInside(CheckReport& report) {
     const auto& entries = report.directory.entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const DirEntry& e = entries[i];
+        if (e.size < 0) report.findings.push_back({Problem::NegativeSize, i});
         if (!fits(report.fileSize, e.offset, e.size)) {
             report.findings.push_back({Problem::OutsideArchive, i});
         } else if (e.size > 0) {
@@ -103,6 +104,23 @@ std::string_view identifierOf(const Finding& finding) {
     return identifierOf(finding.kind);
 }
 
+std::vector<std::string_view> findingIdentifiers() {
+    using enum Problem;
+    std::vector<std::string_view> all;
+    for (const Problem kind :
+         {ReadFailed, NotAnArchive, OutsideArchive, RefusedName, SameName, Overlap,
+          OverlapsDirectory, DirectoryAtEnd, NoTerminator, Uncovered, NegativeSize}) {
+        if (kind != RefusedName) {
+            all.push_back(identifierOf(kind));
+            continue;
+        }
+        for (auto p = NameProblem::None; p <= NameProblem::StemTrailingSpace;
+             p = static_cast<NameProblem>(static_cast<int>(p) + 1))
+            if (foundInArchives(p)) all.push_back(identifierOf(p));
+    }
+    return all;
+}
+
 bool CheckReport::fails() const {
     return std::any_of(findings.begin(), findings.end(),
                        [](const Finding& f) { return severityOf(f.kind) == Severity::Failure; });
@@ -148,6 +166,9 @@ std::string describe(const Finding& f, const CheckReport& report) {
     if (f.kind == SameName || f.kind == Overlap)
         return member(f.member) + fill(text, {memberText(report, f.other)});
     if (f.kind == OverlapsDirectory) return member(f.member) + std::string(text);
+    if (f.kind == NegativeSize)
+        return member(f.member) +
+               fill(text, {std::to_string(report.directory.entries.at(f.member).size)});
     if (f.kind == Uncovered)
         return fill(text, {bytesText(static_cast<std::int64_t>(f.to - f.from)),
                            std::to_string(f.from), std::to_string(f.to - 1)});

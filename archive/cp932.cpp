@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <system_error>
 
 namespace vct::cp932 {
 
@@ -52,7 +53,8 @@ public:
     Converter(const char* to, const char* from, Fallback fallback)
         : cd_(iconv_open(to, from)), fallback_(fallback) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to +
+                                     ": " + std::system_category().message(errno));
     }
     ~Converter() { iconv_close(cd_); }
     Converter(const Converter&) = delete;
@@ -113,6 +115,11 @@ std::string toUtf8Lossy(std::string_view bytes) {
         bytes.remove_prefix(1);
     }
     return out;
+}
+
+void loadConverters() {
+    static_cast<void>(toUtf8Converter());
+    static_cast<void>(fromUtf8Converter());
 }
 
 std::optional<std::string> fromUtf8(std::string_view utf8) {

@@ -1,9 +1,11 @@
-#include "vct/extraction_pool.h"
+#include "extraction_pool.h"
 
+#include <errno.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -28,21 +30,25 @@ constexpr unsigned WritersPerFile = 2;
 // Removals move to other threads once this many more were slow than were not.
 constexpr int SlowRemovals = 8;
 
-std::string pathOf(const PoolMember& m) {
-    return std::to_string(m.dirFd) + '/' + m.name;
+bool failed(const WriteOutcome& w) {
+    return w.status != WriteStatus::Written && w.status != WriteStatus::Skipped;
+}
+
+// What one thread would not have met with less held at once: worth a second try alone.
+bool tight(const WriteOutcome& w) {
+    return failed(w) && (w.error == ENOSPC || w.error == EDQUOT || w.error == EFBIG);
+}
+
+std::uint64_t sizeOf(const PoolMember& m) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(m.size, 0));
 }
 
 // Names that differ only in the case of ASCII letters share a key: on a file system that
 // ignores case (a FAT stick) they are one file, and --keep must see the earlier one named.
-std::string keyOf(const PoolMember& m) {
-    std::string key = pathOf(m);
-    for (char& c : key)
+std::string folded(std::string path) {
+    for (char& c : path)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
-
-bool failed(const WriteOutcome& w) {
-    return w.status != WriteStatus::Written && w.status != WriteStatus::Skipped;
+    return path;
 }
 
 }  // namespace
@@ -62,7 +68,68 @@ std::size_t freeDescriptors() {
     return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 0;
 }
 
-// Hands a member's old file to the pool's removers.
+// What the workers and the producer share of a member.
+struct ExtractionPool::Shared {
+    std::int64_t next = 0;  // split: the first byte no worker has taken yet
+    unsigned writers = 0;   // split: the workers copying a range now
+    WriteOutcome outcome;   // of the copy, once it is over
+    bool copied = false;    // the copy is over: the member may be named
+    bool retry = false;     // holds nothing, and is copied again alone in its turn
+    bool alone = false;     // copied alone after a tight disk: a failure now is its result
+    bool keepIfItLeadsToAFile = false;  // with keepExisting: a link, decided when it is named
+    bool removing = false;              // its result comes from the removal of its old file
+};
+
+struct ExtractionPool::Member {
+    Member(Io& io, PoolMember m, std::string p, unsigned generation)
+        : member(std::move(m)),
+          path(std::move(p)),
+          key(folded(path)),
+          dirGeneration(generation),
+          file(io) {}
+
+    const PoolMember member;
+    const std::string path;  // the directory's device and inode, and the name
+    const std::string key;
+    const unsigned dirGeneration;
+    // Touched without the mutex by the workers a job hands the member to: one creates and fills
+    // it (or several fill disjoint ranges of it), later one names it, never at the same time.
+    PendingFile file;
+
+private:
+    friend class ExtractionPool;
+    mutable Shared shared_;  // only through ExtractionPool::of(), which needs the pool's mutex
+};
+
+struct ExtractionPool::Job {
+    enum class Kind { None, Start, Chunk, Name, Remove } kind = Kind::None;
+    MemberPtr member;                   // Start, Chunk
+    bool keep = false;                  // Start: leave a file at the name alone
+    bool split = false;                 // Start: only create the file; chunks fill it
+    bool prepare = false;               // Start: ready the file for an exchange
+    std::int64_t from = 0, length = 0;  // Chunk
+    struct Naming {
+        MemberPtr member;
+        WriteOutcome copy;
+        bool keepIfItLeadsToAFile, alone;
+    };
+    std::vector<Naming> batch;  // Name: the head of started_ whose copy is over, in order
+    bool drop = false;          // Name: a failure was reported first
+    OldFile old;                // Remove
+    explicit operator bool() const { return kind != Kind::None; }
+};
+
+struct ExtractionPool::Done {
+    WriteOutcome outcome;                              // Start, Chunk, Remove
+    bool splitReady = false;                           // Start: the file is there for chunks
+    bool keepIfItLeadsToAFile = false;                 // Start
+    std::vector<std::pair<WriteOutcome, bool>> named;  // Name: outcome, reported
+    std::size_t unnamedFrom = 0;  // Name: the batch from here on goes back, its first to retry
+    int slow = 0;                 // Name: slow replacements less quick ones
+    bool replaced = false;        // Name: the last member named replaced a file
+};
+
+// Hands a member's old file to the workers.
 class ExtractionPool::Removal : public OldFileRemover {
 public:
     Removal(ExtractionPool& pool, MemberPtr member) : pool_(pool), member_(std::move(member)) {}
@@ -75,20 +142,18 @@ private:
     MemberPtr member_;
 };
 
-struct ExtractionPool::Member {
-    explicit Member(Io& io, PoolMember m) : member(std::move(m)), key(keyOf(member)), file(io) {}
+// Ends the process when two calls of the producer's overlap: the pool's waits assume one.
+class ExtractionPool::ProducerCall {
+public:
+    explicit ProducerCall(std::atomic<bool>& busy) : busy_(busy) {
+        if (!busy_.exchange(true)) return;
+        std::fputs("ExtractionPool: two threads call it at once\n", stderr);
+        std::abort();
+    }
+    ~ProducerCall() { busy_ = false; }
 
-    PoolMember member;
-    std::string key;
-    bool keep = false;  // leave a regular file at the name alone
-    PendingFile file;
-    // Guarded by mutex_: for a member several workers copy, the first byte no worker has taken
-    // yet and how many copy now; the copy's outcome, and whether it is over.
-    std::int64_t next = 0;
-    unsigned writers = 0;
-    WriteOutcome outcome;
-    bool copied = false;
-    bool removing = false;  // its old file is being removed: its result waits
+private:
+    std::atomic<bool>& busy_;
 };
 
 ExtractionPool::ExtractionPool(Io& io, int archiveFd, const PoolOptions& options)
@@ -99,29 +164,28 @@ ExtractionPool::ExtractionPool(Io& io, int archiveFd, const PoolOptions& options
 
 ExtractionPool::~ExtractionPool() {
     {
-        const std::lock_guard lock(mutex_);
+        const Lock lock(mutex_);
         dropQueued();
         closing_ = true;
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
-    {
-        const std::lock_guard lock(mutex_);
-        removersClosing_ = true;
-    }
-    removal_.notify_all();
-    for (std::thread& t : removers_) t.join();
 }
 
 bool ExtractionPool::submit(PoolMember member) {
-    auto m = std::make_shared<Member>(io_, std::move(member));
+    const ProducerCall call(producerBusy_);
     Lock lock(mutex_);
+    std::string path = pathOf(member);
+    auto m = std::make_shared<Member>(io_, std::move(member), std::move(path), dir_.generation);
     producerWaits_ = true;
-    progress_.wait(lock, [&] {
-        return stopping() || (queue_.size() < QueueLength && !unfinished_.contains(m->key));
-    });
+    while (!stopping() && (queue_.size() >= QueueLength || unfinished_.contains(m->key)))
+        lock.wait(progress_);
     producerWaits_ = false;
-    if (stopped_) return false;
+    if (stopping()) {
+        dropQueued();  // a stop signal, seen here first
+        return false;
+    }
+    ++dirUsers_;
     unfinished_.insert(m->key);
     queue_.push_back(std::move(m));
     const bool wake = idleWorkers_ > 0;
@@ -131,229 +195,393 @@ bool ExtractionPool::submit(PoolMember member) {
 }
 
 void ExtractionPool::stop() {
-    const std::lock_guard lock(mutex_);
+    const ProducerCall call(producerBusy_);
+    const Lock lock(mutex_);
     dropQueued();
-    wakeProducer();
 }
 
 std::vector<PoolResult> ExtractionPool::collect(bool wait) {
+    const ProducerCall call(producerBusy_);
     Lock lock(mutex_);
-    if (wait) {
-        producerWaits_ = true;
-        progress_.wait(lock, [&] { return !results_.empty() || idle(); });
-        producerWaits_ = false;
-    }
+    producerWaits_ = true;
+    while (wait && results_.empty() && !idle()) lock.wait(progress_);
+    producerWaits_ = false;
     return std::exchange(results_, {});
 }
 
 void ExtractionPool::work() {
     MemberFileWriter writer(io_);
     Lock lock(mutex_);
-    while (const MemberPtr m = next(lock)) {
-        const bool joined = m->writers > 0;
+    for (Job job = next(lock); job; job = next(lock)) {
         ++running_;
         lock.unlock();
-        const bool done = joined ? copyChunks(writer, *m) : start(writer, m);
-        // Only this worker holds the member now that its copy is over. Looking up a name that is
-        // not there waits for the directory's lock: only done while members replace files.
-        const bool ready = done && m->outcome.status == WriteStatus::Written && replacing_;
-        const WriteOutcome readied = ready ? m->file.prepare(m->member.name) : WriteOutcome{};
+        const Done done = run(writer, job);
         lock.lock();
-        if (failed(readied)) copyFailed(*m, readied);
         --running_;
-        if (done) {
-            m->copied = true;
-            nameInOrder(lock);
-        }
+        book(job, done);
+        wakeProducer();
+        if (idleWorkers_ > 0) work_.notify_all();
     }
 }
 
-// A new member before helping with a started one: writers of different files do not wait for
-// each other (4 x 256 MiB took 0.57 x as long as with helping first).
-ExtractionPool::MemberPtr ExtractionPool::next(Lock& lock) {
+ExtractionPool::Job ExtractionPool::next(Lock& lock) {
     for (;;) {
-        if (!stopping() && mayStart()) {
-            MemberPtr m = std::move(queue_.front());
-            queue_.pop_front();
-            started_.push_back(m);
-            // Decided only now: an earlier member of the same name is named by now.
-            m->keep = options_.keepExisting && !writtenHere_.contains(pathOf(m->member));
-            if (queue_.size() <= QueueLength / 2) wakeProducer();
-            return m;
-        }
-        if (MemberPtr j = joinable()) {
-            ++j->writers;
-            return j;
-        }
-        if (closing_) return nullptr;
+        if (stopping() && !stopped_) dropQueued();  // a stop signal, seen here first
+        if (Job job = available()) return job;
+        if (closing_) return {};
         ++idleWorkers_;
-        work_.wait(lock);
+        lock.wait(work_);
         --idleWorkers_;
     }
 }
 
-bool ExtractionPool::start(MemberFileWriter& writer, const MemberPtr& m) {
-    const PoolMember& p = m->member;
-    WriteOutcome outcome;
-    if (m->keep && keptAsItStands(io_, p.dirFd, p.name)) {
-        outcome = {WriteStatus::Skipped, 0};
-    } else if (p.size <= options_.splitAbove || workers_ < 2) {
-        outcome = writer.fill(m->file, p.dirFd, archiveFd_, p.offset, p.size);
-    } else if (const int e = m->file.create(p.dirFd)) {
-        outcome = {WriteStatus::CreateFailed, e};
-    } else {
-        {
-            const std::lock_guard lock(mutex_);
-            m->writers = 1;
-            splitting_.push_back(m);
+// Naming first, since it frees what waits; a new member before helping with a started one, since
+// writers of different files do not wait for each other (4 x 256 MiB took 0.57 x as long as
+// with helping first).
+ExtractionPool::Job ExtractionPool::available() {
+    if (Job job = nameBatch()) return job;
+    if (!oldFiles_.empty()) {
+        Job job{.kind = Job::Kind::Remove, .old = std::move(oldFiles_.front())};
+        oldFiles_.pop_front();
+        return job;
+    }
+    if (Job job = retry()) return job;
+    if (mayStart()) return start(std::move(queue_.front()));
+    return chunk();
+}
+
+ExtractionPool::Done ExtractionPool::run(MemberFileWriter& writer, Job& job) {
+    switch (job.kind) {
+        case Job::Kind::Start:
+            return copy(writer, job);
+        case Job::Kind::Chunk: {
+            const PoolMember& p = job.member->member;
+            const int fd = job.member->file.fd();
+            return {writer.copy(archiveFd_, p.offset + job.from, job.length, fd, job.from)};
         }
-        work_.notify_one();
-        return copyChunks(writer, *m);
+        case Job::Kind::Name:
+            return name(job);
+        case Job::Kind::Remove:
+            return {remove(job.old)};
+        case Job::Kind::None:
+            break;
     }
-    const std::lock_guard lock(mutex_);
-    if (failed(outcome))
-        copyFailed(*m, outcome);
-    else
-        m->outcome = outcome;
-    return true;
+    return {};
 }
 
-// Takes chunks until none is left; true for the last of the member's writers to leave.
-bool ExtractionPool::copyChunks(MemberFileWriter& writer, Member& m) {
+void ExtractionPool::book(const Job& job, const Done& done) {
+    switch (job.kind) {
+        case Job::Kind::Start:
+            of(*job.member).keepIfItLeadsToAFile = done.keepIfItLeadsToAFile;
+            if (done.splitReady)
+                splitting_.push_back(job.member);
+            else
+                copyEnded(job.member, done.outcome);
+            break;
+        case Job::Kind::Chunk:
+            chunkCopied(job, done.outcome);
+            break;
+        case Job::Kind::Name:
+            named(job, done);
+            break;
+        case Job::Kind::Remove:
+            --removing_;
+            finished(*job.old.member, done.outcome, true);
+            break;
+        case Job::Kind::None:
+            break;
+    }
+}
+
+ExtractionPool::Shared& ExtractionPool::of(const Member& m) const {
+    return m.shared_;
+}
+
+// --- Naming in order ---------------------------------------------------------------------------
+
+// The identity of the directory, looked up again only when no unfinished member was submitted
+// with its descriptor: while one is, the descriptor is open and its number names it.
+std::string ExtractionPool::pathOf(const PoolMember& m) {
+    if (m.dirFd != dir_.fd || dirUsers_ == 0) {
+        struct stat st {};
+        const bool known = io_.fstat(m.dirFd, &st) == 0;
+        dir_.id = known ? std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino)
+                        : "fd " + std::to_string(m.dirFd);
+        dir_.fd = m.dirFd;
+        ++dir_.generation;
+        dirUsers_ = 0;
+    }
+    return dir_.id + '/' + m.name;
+}
+
+// Finished files waiting for their turn are bounded in count and bytes; the head of started_
+// is not waiting, and a member larger than the bound starts once it is next in line.
+bool ExtractionPool::mayStart() const {
+    if (queue_.empty() || stopping()) return false;
+    if (alone_) return started_.empty() && running_ == 0;
+    if (started_.empty()) return true;
+    const std::uint64_t waiting =
+        heldBytes_ - sizeOf(started_.front()->member) + sizeOf(queue_.front()->member);
+    return started_.size() < StartedLength && waiting <= options_.waitingBytes;
+}
+
+ExtractionPool::Job ExtractionPool::start(MemberPtr m) {
+    queue_.pop_front();
+    started_.push_back(m);
+    heldBytes_ += sizeOf(m->member);
+    if (queue_.size() <= QueueLength / 2) wakeProducer();
+    return copyJob(std::move(m));
+}
+
+// Decided only now: an earlier member of the same name has ended by now.
+ExtractionPool::Job ExtractionPool::copyJob(MemberPtr m) {
+    const bool keep = options_.keepExisting && !writtenHere_.contains(m->path);
+    const bool split = m->member.size > options_.splitAbove && workers_ > 1;
+    return {.kind = Job::Kind::Start,
+            .member = std::move(m),
+            .keep = keep,
+            .split = split,
+            .prepare = replacing_};
+}
+
+ExtractionPool::Done ExtractionPool::copy(MemberFileWriter& writer, const Job& job) {
+    Member& m = *job.member;
     const PoolMember& p = m.member;
-    const auto leave = [&] { std::erase_if(splitting_, [&](auto& s) { return s.get() == &m; }); };
-    Lock lock(mutex_);
-    // After an earlier member failed this one is dropped anyway.
-    while (m.next < p.size && !failed(m.outcome) && !failed_) {
-        const std::int64_t from = m.next;
-        const std::int64_t length = std::min(options_.chunkSize, p.size - from);
-        m.next += length;
-        if (m.next == p.size) leave();
-        lock.unlock();
-        const WriteOutcome w = writer.copy(archiveFd_, p.offset + from, length, m.file.fd(), from);
-        lock.lock();
-        if (failed(w)) copyFailed(m, w);
+    Done done;
+    if (job.keep) {
+        struct stat st {};
+        const bool found = io_.fstatat(p.dirFd, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (found && S_ISREG(st.st_mode)) return {{WriteStatus::Skipped, 0}};
+        // A link may lead to the file of a member before this one: decided in turn, as one
+        // thread decides.
+        done.keepIfItLeadsToAFile = found && S_ISLNK(st.st_mode);
     }
-    leave();
-    return --m.writers == 0;
+    if (job.split) {
+        if (const int e = m.file.create(p.dirFd)) done.outcome = {WriteStatus::CreateFailed, e};
+        done.splitReady = done.outcome.status == WriteStatus::Written;
+        return done;
+    }
+    done.outcome = writer.fill(m.file, p.dirFd, archiveFd_, p.offset, p.size);
+    // Looking up a name that is not there waits for the directory's lock: only done while
+    // members replace files.
+    if (done.outcome.status == WriteStatus::Written && job.prepare)
+        done.outcome = m.file.prepare(p.name);
+    return done;
 }
 
-// The members at the head of started_ whose copy is over get their names (or are dropped after a
-// failure), one after the other, by whichever worker finds them so.
-void ExtractionPool::nameInOrder(Lock& lock) {
-    if (naming_) return;  // that worker will get to this member too
-    naming_ = true;
-    while (!started_.empty() && started_.front()->copied) {
-        const MemberPtr m = std::move(started_.front());
+// Hands out the head of started_ whose copy is over, to one worker at a time.
+ExtractionPool::Job ExtractionPool::nameBatch() {
+    if (naming_ || started_.empty() || !of(*started_.front()).copied) return {};
+    Job job{.kind = Job::Kind::Name, .drop = failed_};
+    while (!started_.empty() && of(*started_.front()).copied) {
+        MemberPtr m = std::move(started_.front());
         started_.pop_front();
-        const bool drop = failed_;
-        WriteOutcome outcome = m->outcome;
-        lock.unlock();
-        Removal later(*this, m);
+        heldBytes_ -= sizeOf(m->member);
+        job.batch.push_back({m, of(*m).outcome, of(*m).keepIfItLeadsToAFile, of(*m).alone});
+    }
+    naming_ = true;
+    return job;
+}
+
+// Names the batch in order; after a failure the rest is dropped. A name the disk has no room
+// for ends the batch there: that member is retried alone and the rest waits again.
+ExtractionPool::Done ExtractionPool::name(Job& job) {
+    Done done;
+    bool drop = job.drop;
+    for (Job::Naming& n : job.batch) {
+        Member& m = *n.member;
+        WriteOutcome outcome = n.copy;
         if (!drop && outcome.status == WriteStatus::Written) {
-            const auto begun = std::chrono::steady_clock::now();
-            outcome = m->file.publish(m->member.name, &later);
-            const bool slow = std::chrono::steady_clock::now() - begun > options_.slowRemoval;
-            replacing_ = m->file.replaces();
-            if (m->file.replaces()) {
-                slowRemovals_ = std::max(0, slowRemovals_ + (slow ? 1 : -1));
-                if (slowRemovals_ >= SlowRemovals) deferRemovals_ = true;
+            if (n.keepIfItLeadsToAFile && keptAsItStands(io_, m.member.dirFd, m.member.name)) {
+                outcome = {WriteStatus::Skipped, 0};
+            } else {
+                Removal later(*this, n.member);
+                const auto begun = std::chrono::steady_clock::now();
+                outcome = m.file.publish(m.member.name, &later);
+                const bool slow = std::chrono::steady_clock::now() - begun > options_.slowRemoval;
+                if (m.file.replaces()) done.slow += slow ? 1 : -1;
+                done.replaced = m.file.replaces();
             }
         }
-        m->file.discard();  // closes what is left unnamed; a named file stays
-        lock.lock();
-        if (!m->removing) finished(*m, outcome, !drop);
+        m.file.discard();  // closes what is left unnamed; a named file stays
+        if (tight(outcome) && !n.alone) break;
+        done.named.emplace_back(outcome, !drop);
+        drop = drop || failed(outcome);
     }
+    done.unnamedFrom = done.named.size();
+    return done;
+}
+
+void ExtractionPool::named(const Job& job, const Done& done) {
     naming_ = false;
-    wakeProducer();
-    if (idleWorkers_ > 0) work_.notify_all();  // room in started_
-}
-
-bool ExtractionPool::removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) {
-    if (!deferRemovals_) return false;
-    const std::lock_guard lock(mutex_);
-    m->removing = true;
-    oldFiles_.push_back({m, dirFd, temporary});
-    ++removing_;
-    if (removers_.empty())
-        for (unsigned i = 0; i < workers_; ++i)
-            removers_.emplace_back([this] { removeOldFiles(); });
-    removal_.notify_one();
-    return true;
-}
-
-void ExtractionPool::removeOldFiles() {
-    Lock lock(mutex_);
-    for (;;) {
-        removal_.wait(lock, [&] { return removersClosing_ || !oldFiles_.empty(); });
-        if (oldFiles_.empty()) return;
-        const OldFile old = std::move(oldFiles_.front());
-        oldFiles_.pop_front();
-        lock.unlock();
-        WriteOutcome outcome;
-        const char* temporary = old.temporary.c_str();
-        // A sweep may have removed it first: it is no one's once swapped out.
-        if (io_.unlinkat(old.dirFd, temporary, 0) != 0 && errno != ENOENT) {
-            outcome = {WriteStatus::ReplaceFailed, errno};
-            // The old file goes back; the new one, now under the temporary name, goes.
-            const char* name = old.member->member.name.c_str();
-            if (io_.renameat2(old.dirFd, temporary, old.dirFd, name, RENAME_EXCHANGE) == 0)
-                static_cast<void>(io_.unlinkat(old.dirFd, temporary, 0));
-        }
-        lock.lock();
-        --removing_;
-        finished(*old.member, outcome, true);
-        wakeProducer();
+    slowRemovals_ = std::max(0, slowRemovals_ + done.slow);
+    if (slowRemovals_ >= SlowRemovals) deferRemovals_ = true;
+    if (!done.named.empty()) replacing_ = done.replaced;
+    for (std::size_t i = 0; i < done.named.size(); ++i) {
+        const Member& m = *job.batch[i].member;
+        if (!of(m).removing) finished(m, done.named[i].first, done.named[i].second);
+    }
+    // What was not named goes back to the head, in order.
+    for (std::size_t i = job.batch.size(); i-- > done.unnamedFrom;) {
+        started_.push_front(job.batch[i].member);
+        heldBytes_ += sizeOf(job.batch[i].member->member);
+    }
+    if (done.unnamedFrom < job.batch.size()) {
+        const MemberPtr& m = job.batch[done.unnamedFrom].member;
+        of(*m).copied = false;
+        of(*m).retry = true;
+        beginAlone(m);
     }
 }
 
-// Drops the queue once the stop signal is seen.
-bool ExtractionPool::stopping() {
-    if (!stopped_ && options_.stopSignal && options_.stopSignal->load(std::memory_order_relaxed)) {
+void ExtractionPool::copyEnded(const MemberPtr& m, const WriteOutcome& outcome) {
+    if (tight(outcome) && !of(*m).alone) {
+        m->file.discard();  // frees its blocks; only on this rare path with the mutex held
+        of(*m).retry = true;
+        beginAlone(m);
+        return;
+    }
+    of(*m).outcome = outcome;
+    of(*m).copied = true;
+    if (failed(outcome)) {
+        dropQueued();  // every member before it has started by now; none after it will
+    } else if (alone_ && waitsBehindARetry(m)) {
+        m->file.discard();
+        of(*m).copied = false;
+        of(*m).retry = true;
+    }
+}
+
+void ExtractionPool::finished(const Member& m, const WriteOutcome& outcome, bool reported) {
+    unfinished_.erase(unfinished_.find(m.key));
+    if (m.dirGeneration == dir_.generation) --dirUsers_;
+    if (!reported) return;
+    const bool written = outcome.status == WriteStatus::Written;
+    if (written && options_.keepExisting) writtenHere_.insert(m.path);
+    results_.push_back({m.member.index, outcome, written ? sizeOf(m.member) : 0});
+    if (failed(outcome)) {
+        failed_ = true;
         dropQueued();
-        wakeProducer();
+        endIdleSplits();
     }
-    return stopped_;
-}
-
-bool ExtractionPool::mayStart() const {
-    return !queue_.empty() && started_.size() < StartedLength;
-}
-
-ExtractionPool::MemberPtr ExtractionPool::joinable() const {
-    for (const MemberPtr& s : splitting_)
-        if (s->writers < WritersPerFile) return s;
-    return nullptr;
-}
-
-bool ExtractionPool::idle() const {
-    return queue_.empty() && started_.empty() && running_ == 0 && !naming_ && removing_ == 0;
 }
 
 // The started members stay: they are in flight.
 void ExtractionPool::dropQueued() {
     stopped_ = true;
-    for (const MemberPtr& m : queue_) unfinished_.erase(unfinished_.find(m->key));
-    queue_.clear();
-}
-
-// Every member before it has started by now; none after it is started.
-void ExtractionPool::copyFailed(Member& m, const WriteOutcome& outcome) {
-    if (!failed(m.outcome)) m.outcome = outcome;
-    dropQueued();
-}
-
-void ExtractionPool::finished(const Member& m, const WriteOutcome& outcome, bool reported) {
-    unfinished_.erase(unfinished_.find(m.key));
-    if (!reported) return;
-    const bool written = outcome.status == WriteStatus::Written;
-    if (written && options_.keepExisting) writtenHere_.insert(pathOf(m.member));
-    const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(m.member.size, 0));
-    results_.push_back({m.member.index, outcome, written ? bytes : 0});
-    if (failed(outcome)) {
-        failed_ = true;
-        dropQueued();
+    for (const MemberPtr& m : queue_) {
+        unfinished_.erase(unfinished_.find(m->key));
+        if (m->dirGeneration == dir_.generation) --dirUsers_;
     }
+    queue_.clear();
+    wakeProducer();
+}
+
+bool ExtractionPool::stopping() const {
+    return stopped_ ||
+           (options_.stopSignal && options_.stopSignal->load(std::memory_order_relaxed));
+}
+
+bool ExtractionPool::idle() const {
+    return (queue_.empty() || stopping()) && started_.empty() && running_ == 0 && !naming_ &&
+           removing_ == 0;
+}
+
+// --- Splitting large members ------------------------------------------------------------------
+
+ExtractionPool::Job ExtractionPool::chunk() {
+    for (const MemberPtr& s : splitting_) {
+        if (of(*s).writers >= WritersPerFile) continue;
+        const std::int64_t length = std::min(options_.chunkSize, s->member.size - of(*s).next);
+        Job job{.kind = Job::Kind::Chunk, .member = s, .from = of(*s).next, .length = length};
+        of(*s).next += length;
+        ++of(*s).writers;
+        if (of(*s).next == s->member.size) std::erase(splitting_, job.member);
+        return job;
+    }
+    return {};
+}
+
+void ExtractionPool::chunkCopied(const Job& job, const WriteOutcome& outcome) {
+    Member& m = *job.member;
+    --of(m).writers;
+    if (failed(outcome) && !failed(of(m).outcome)) of(m).outcome = outcome;
+    // After an earlier member failed this one is dropped anyway.
+    const bool over = of(m).next == m.member.size || failed(of(m).outcome) || failed_;
+    if (over) std::erase(splitting_, job.member);
+    if (over && of(m).writers == 0) copyEnded(job.member, of(m).outcome);
+}
+
+// Members no worker copies now, with bytes left, are over once a failure drops them.
+void ExtractionPool::endIdleSplits() {
+    std::vector<MemberPtr> idle;
+    for (const MemberPtr& s : splitting_)
+        if (of(*s).writers == 0) idle.push_back(s);
+    for (const MemberPtr& s : idle) {
+        std::erase(splitting_, s);
+        copyEnded(s, of(*s).outcome);
+    }
+}
+
+// --- A tight disk ------------------------------------------------------------------------------
+
+// What members after `failing` finished frees its blocks and is copied again in turn; those
+// before it are named as they come.
+void ExtractionPool::beginAlone(const MemberPtr& failing) {
+    alone_ = true;
+    const auto at = std::find(started_.begin(), started_.end(), failing);
+    for (auto i = at; i != started_.end(); ++i) {
+        Member& m = **i;
+        if (!of(m).copied || of(m).outcome.status != WriteStatus::Written) continue;
+        m.file.discard();
+        of(m).copied = false;
+        of(m).retry = true;
+    }
+}
+
+bool ExtractionPool::waitsBehindARetry(const MemberPtr& m) const {
+    for (const MemberPtr& s : started_) {
+        if (s == m) return false;
+        if (of(*s).retry) return true;
+    }
+    return false;
+}
+
+// The head of started_, once nothing else is copied, named or removed.
+ExtractionPool::Job ExtractionPool::retry() {
+    if (!alone_ || started_.empty() || !of(*started_.front()).retry || naming_ || running_ > 0)
+        return {};
+    const MemberPtr& m = started_.front();
+    of(*m).retry = false;
+    of(*m).alone = true;
+    return copyJob(m);
+}
+
+// --- Removing old files ------------------------------------------------------------------------
+
+bool ExtractionPool::removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) {
+    {
+        const Lock lock(mutex_);
+        if (!deferRemovals_) return false;
+        of(*m).removing = true;
+        oldFiles_.push_back({m, dirFd, temporary});
+        ++removing_;
+        if (idleWorkers_ == 0) return true;
+    }
+    work_.notify_one();
+    return true;
+}
+
+WriteOutcome ExtractionPool::remove(const OldFile& old) {
+    const char* temporary = old.temporary.c_str();
+    // A sweep may have removed it first: it is no one's once swapped out.
+    if (io_.unlinkat(old.dirFd, temporary, 0) == 0 || errno == ENOENT) return {};
+    const WriteOutcome failure{WriteStatus::ReplaceFailed, errno};
+    // The old file goes back; the new one, now under the temporary name, goes.
+    const char* name = old.member->member.name.c_str();
+    if (io_.renameat2(old.dirFd, temporary, old.dirFd, name, RENAME_EXCHANGE) == 0)
+        static_cast<void>(io_.unlinkat(old.dirFd, temporary, 0));
+    return failure;
 }
 
 void ExtractionPool::wakeProducer() {

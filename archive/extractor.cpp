@@ -11,9 +11,9 @@
 #include <thread>
 #include <unordered_set>
 
+#include "extraction_pool.h"
+#include "member_file.h"
 #include "vct/cp932.h"
-#include "vct/extraction_pool.h"
-#include "vct/member_file.h"
 #include "vct/names.h"
 
 namespace vct {

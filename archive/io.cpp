@@ -209,6 +209,18 @@ std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path) {
     return removed;
 }
 
+int keepOwnerAndMode(Io& io, int fd, const struct stat& old) {
+    // Most files replaced are the writer's own already: no call for those.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+        if (io.fchown(fd, old.st_uid, old.st_gid) != 0) {
+            if (errno != EPERM) return errno;
+            if (io.fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+                return errno;
+        }
+    }
+    return io.fchmod(fd, old.st_mode & 0777) == 0 ? 0 : errno;
+}
+
 void ignoreFileSizeSignal() {
     ::signal(SIGXFSZ, SIG_IGN);
 }

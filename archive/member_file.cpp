@@ -1,4 +1,4 @@
-#include "vct/member_file.h"
+#include "member_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -55,16 +55,15 @@ int PendingFile::create(int dirFd, bool tryUnnamed) {
     return EEXIST;
 }
 
-// The file an exchange swaps out keeps its mode; the new one takes it over (only the permission
-// bits: a set-user-ID bit must not pass to bytes from an archive). `existing` tells whether
-// anything stands at `name`.
+// The file an exchange swaps out keeps its owner, group and mode; the new one takes them over.
+// `existing` tells whether anything stands at `name`.
 int PendingFile::keepPermissionsOf(const std::string& name, bool& existing) {
     struct stat st {};
     existing = io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existing) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return 0;
-    return io_.fchmod(fd_, st.st_mode & 0777) == 0 ? 0 : errno;
+    return keepOwnerAndMode(io_, fd_, st);
 }
 
 int PendingFile::linkAs(const std::string& name) {

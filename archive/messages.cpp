@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "enum_table.h"
 #include "vct/archive_file.h"
-#include "vct/enum_table.h"
 
 namespace vct {
 

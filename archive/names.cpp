@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstdint>
 
+#include "enum_table.h"
 #include "text_mark.h"
 #include "vct/cp932.h"
-#include "vct/enum_table.h"
 #include "vct/io.h"
 #include "vct/vct_format.h"
 

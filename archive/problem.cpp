@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "enum_table.h"
 #include "text_mark.h"
-#include "vct/enum_table.h"
 
 namespace vct {
 
@@ -15,7 +15,7 @@ struct ProblemRow {
     std::string_view text;
 };
 
-constexpr std::array<ProblemRow, 21> Problems{{
+constexpr std::array<ProblemRow, 22> Problems{{
     {Problem::None, "none", ""},
     {Problem::ReadFailed, "unreadable", VCT_TEXT("vct", "cannot read: %1")},
     {Problem::WriteFailed, "unwritable", VCT_TEXT("vct", "cannot write: %1")},
@@ -36,6 +36,8 @@ constexpr std::array<ProblemRow, 21> Problems{{
      VCT_TEXT("vct", "no record ends the directory, so the archive has no members")},
     {Problem::Uncovered, "uncovered",
      VCT_TEXT("vct", "%1 at offsets %2 to %3 belong to no member")},
+    {Problem::NegativeSize, "negative-size",
+     VCT_TEXT("vct", "size %1: extraction writes an empty file")},
     {Problem::NotRegularFile, "not-a-regular-file",
      VCT_TEXT("vct", "not a regular file or directory")},
     {Problem::NotRegularArchive, "not-a-regular-archive", VCT_TEXT("vct", "not a regular file")},

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/selection.h"
@@ -42,20 +43,31 @@ vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::s
     return callbacks;
 }
 
-// What the run did beyond writing files. False when it failed.
-bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir) {
+// What the run did beyond writing files. False when it failed. `signal` gets the stop signal
+// caught by the time the end was said: the exit status follows it, so that it matches the words.
+bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir,
+            int& signal) {
     if (r.temporariesRemoved > 0)
-        say(outDir + ": removed " + counted(r.temporariesRemoved, "temporary file") +
-            " that an ended run had left");
-    if (r.skipped > 0) say(archive + ": kept " + counted(r.skipped, "existing file"));
-    if (r.outcome == vct::RunOutcome::Interrupted)
-        say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
-            counted(r.members, "member"));
+        say(format(trCount("%1: removed %2 temporary file that an ended run had left",
+                           "%1: removed %2 temporary files that an ended run had left",
+                           r.temporariesRemoved),
+                   {outDir, std::to_string(r.temporariesRemoved)}));
+    if (r.skipped > 0)
+        say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.skipped),
+                   {archive, std::to_string(r.skipped)}));
+    signal = caughtSignal();
+    // Also when it came after the last member: it still ends the command.
+    if (r.outcome == vct::RunOutcome::Interrupted ||
+        (signal && r.outcome == vct::RunOutcome::Completed))
+        say(format(trCount("%1: stopped after %2 of %3 member",
+                           "%1: stopped after %2 of %3 members", r.members),
+                   {archive, std::to_string(r.written + r.skipped), std::to_string(r.members)}));
     return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
 }
 
-// False when the archive failed.
-bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress) {
+// False when the archive failed; `signal` as report() gives it.
+bool extractOne(const std::string& typed, const ExtractOptions& options, Progress& progress,
+                int& signal) {
     ArchiveArgument argument(typed);
     if (!argument.ready()) return false;
     const std::string archive = argument.shown();
@@ -82,7 +94,7 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     progress.clear();
     // The patterns were tried on the whole directory.
     const bool matched = allMatched(selection.only(), archive);
-    return report(r, archive, outDir) && matched;
+    return report(r, archive, outDir, signal) && matched;
 }
 
 }  // namespace
@@ -92,7 +104,7 @@ int extract(const ExtractOptions& options) {
     if (!options.outDir) {
         for (const std::string& archive : options.archives) {
             if (ownDirectory(vct::proposedOutputDir(archive))) continue;
-            say(archive + ": no directory of its own beside it; name one with -o");
+            say(format(tr("%1: no directory of its own beside it; name one with -o"), {archive}));
             return ExitUsage;
         }
     }
@@ -101,8 +113,9 @@ int extract(const ExtractOptions& options) {
     Progress progress(!options.quiet && ::isatty(STDERR_FILENO));
     bool failed = false;
     for (const std::string& archive : options.archives) {
-        if (!extractOne(archive, options, progress)) failed = true;
-        if (caughtSignal()) return 128 + caughtSignal();
+        int signal = 0;
+        if (!extractOne(archive, options, progress, signal)) failed = true;
+        if (signal) return 128 + signal;
     }
     return failed ? ExitFailed : ExitOk;
 }

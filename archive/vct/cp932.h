@@ -21,4 +21,9 @@ std::string toUtf8Lossy(std::string_view bytes);
 // Nothing when the text has a character that code page 932 cannot hold, or is not UTF-8.
 [[nodiscard]] std::optional<std::string> fromUtf8(std::string_view utf8);
 
+// Loads the calling thread's converters now. They open modules of the C library on first use:
+// loaded before a caller holds its own descriptors, a short supply fails on the caller's files,
+// with their error, instead of in a conversion.
+void loadConverters();
+
 }  // namespace vct::cp932

@@ -23,6 +23,7 @@ enum class Problem {
     DirectoryAtEnd,     // the file ended before a terminating record
     NoTerminator,       // no record of the whole table ends it, so there are no members
     Uncovered,          // bytes that belong to no member
+    NegativeSize,       // a size below 0, which extraction takes for an empty file
     NotRegularFile,     // a file to pack that is neither a regular file nor a directory
     // The archive written, or the one to take the header from, is a directory, a device, a FIFO
     // or a socket.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
-#include "vct/member_file.h"
+#include "vct/io.h"
 #include "vct/vct_format.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "vct/member_file.h"
+#include "member_file.h"
 #include "vct/names.h"
 
 namespace cli::mounting {

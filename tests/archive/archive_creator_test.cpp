@@ -310,6 +310,34 @@ TEST(CreateArchive, WritesThroughALinkAndKeepsOwnerGroupAndMode) {
     if (!root) GTEST_SKIP() << "only root can give a file away: owner and group not tested";
 }
 
+// Giving the file away fails with EPERM for an ordinary user: the archive is still written, its
+// own. Any other failure is one of writing it.
+TEST(CreateArchive, NotBeingAllowedToKeepTheOwnerIsNoFailureButAnotherErrorIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's to replace";
+    class RefusingOwner : public Io {
+    public:
+        explicit RefusingOwner(int error) : error_(error) {}
+        int fchown(int, uid_t, gid_t) override {
+            errno = error_;
+            return -1;
+        }
+
+    private:
+        int error_;
+    };
+    for (const int error : {EPERM, EIO}) {
+        TempDir tmp;
+        writeFile(tmp / "A.TXT", "a");
+        writeFile(tmp / "OLD.VCT", "old");
+        ASSERT_EQ(::chown((tmp / "OLD.VCT").c_str(), 4321, 8765), 0);
+        RefusingOwner io(error);
+        const CreateResult r = createArchive(tmp / "OLD.VCT", {tmp / "A.TXT"}, {}, io);
+        EXPECT_EQ(r.error, error == EPERM ? 0 : EIO) << describe(r);
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.TXT", "OLD.VCT"}));
+        EXPECT_EQ(readFile(tmp / "OLD.VCT") == "old", error != EPERM) << error;
+    }
+}
+
 TEST(CreateArchive, AFailedWriteLeavesTheOldArchiveAndNoTemporary) {
     // The archive is the only file written: output 0. It fails in the directory or in the data.
     for (const std::size_t byte : {std::size_t{0}, std::size_t{100}, std::size_t{2000}}) {

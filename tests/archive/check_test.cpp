@@ -95,6 +95,15 @@ std::vector<Case> cases() {
          ArchiveBuilder().member("A", "TXT", "0123456789ABCDEFGHIJ", 84 + 5, 10).bytes() + "junk",
          {"uncovered [84,89)", "uncovered [99,108)"},
          false},
+        // Extraction writes an empty file for each: no failure, but not what the size says.
+        {"negative sizes",
+         ArchiveBuilder()
+             .member("NEG", "DAT", "", 10, -7)
+             .member("ZERO", "DAT", "", -3, 0)
+             .member("MIN", "DAT", "", -1, INT32_MIN)
+             .bytes(),
+         {"negative-size #0", "negative-size #2"},
+         false},
         {"not an archive", "PK\x03\x04", {"not-an-archive"}, true},
     };
 }

@@ -1,4 +1,4 @@
-#include "vct/extraction_pool.h"
+#include "extraction_pool.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -316,7 +316,12 @@ TEST_F(Pool, OldFilesRemovedByOtherThreadsLeaveNoTemporary) {
             writeFile(tmp / "out" / inputs[i].name, "old " + std::to_string(i));
         FailingRemovalIo io(failure ? "old 20" : "none");
         ExtractionPool pool(io, archive.fd(), {.workers = 4, .slowRemoval = {}});
-        for (const PoolMember& m : members) ASSERT_TRUE(pool.submit(m));
+        // After the failure the pool takes no more members.
+        for (const PoolMember& m : members)
+            if (!pool.submit(m)) {
+                EXPECT_TRUE(failure);
+                break;
+            }
         const auto results = allResults(pool);
         const Files left = filesIn(tmp / "out");
         EXPECT_EQ(left.size(), 30u);

@@ -447,6 +447,10 @@ TEST_P(ExtractionEitherWay, AReplacedFileKeepsItsPermissionsAndANewOneFollowsThe
     writeFile(dir / "SETUID.BIN", "old");
     ::chmod((dir / "PRIVATE.TXT").c_str(), 0600);
     ::chmod((dir / "SETUID.BIN").c_str(), 04755);
+    const bool root = ::geteuid() == 0;  // only root can give a file away
+    if (root) {
+        ASSERT_EQ(::chown((dir / "PRIVATE.TXT").c_str(), 4321, 8765), 0);
+    }
     const mode_t umask = ::umask(027);
     EXPECT_EQ(clickWith().outcome, RunOutcome::Completed);
     ::umask(umask);
@@ -454,6 +458,11 @@ TEST_P(ExtractionEitherWay, AReplacedFileKeepsItsPermissionsAndANewOneFollowsThe
     EXPECT_EQ(modeOf(dir / "SETUID.BIN"), 0755u);  // bytes from an archive are not set-user-ID
     EXPECT_EQ(modeOf(dir / "NEW.TXT"), 0640u);
     EXPECT_EQ(filesIn(dir), (Files{{"NEW.TXT", "n"}, {"PRIVATE.TXT", "p"}, {"SETUID.BIN", "s"}}));
+    struct stat st {};
+    if (root && ::stat((dir / "PRIVATE.TXT").c_str(), &st) == 0) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 8765u);
+    }
 }
 
 // The directory's name is resolved once: only the members' own names count against the limits,

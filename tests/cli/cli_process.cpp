@@ -23,13 +23,23 @@ namespace {
     const std::string& outPath = limits.stdoutPath.empty() ? out : limits.stdoutPath;
     const int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // A terminal is opened without becoming the child's controlling one.
-    const int e = limits.terminalStderr ? ::open(err.c_str(), O_WRONLY | O_NOCTTY)
-                                        : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string& errPath = limits.stderrPath.empty() ? err : limits.stderrPath;
+    const int e = limits.terminalStderr
+                      ? ::open(err.c_str(), O_WRONLY | O_NOCTTY)
+                      : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(cwd.c_str()) != 0)
         ::_exit(127);
     if (o > 2) ::close(o);
     if (e > 2) ::close(e);
     if (limits.closedStdout) ::close(1);
+    if (limits.openFiles) {
+        ::close_range(3, ~0U, 0);
+        const rlimit limit{*limits.openFiles, *limits.openFiles};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ::unsetenv("LANGUAGE");
+    ::setenv("LC_ALL", "C", 1);
+    for (const auto& [name, value] : limits.env) ::setenv(name.c_str(), value.c_str(), 1);
     if (limits.fileSize) {
         const rlimit limit{static_cast<rlim_t>(*limits.fileSize),
                            static_cast<rlim_t>(*limits.fileSize)};
@@ -101,7 +111,10 @@ CliResult CliProcess::wait() {
         r.signal = WTERMSIG(status);
     // Nothing was caught when stdout went elsewhere.
     if (std::filesystem::exists(captures_ / "out")) r.out = readFile(captures_ / "out");
-    r.err = terminal_ >= 0 ? drain(terminal_) : readFile(captures_ / "err");
+    if (terminal_ >= 0)
+        r.err = drain(terminal_);
+    else if (std::filesystem::exists(captures_ / "err"))
+        r.err = readFile(captures_ / "err");
     return r;
 }
 

@@ -1,6 +1,7 @@
 // Runs quillmere-cli as a child process, its output caught in files.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -23,8 +24,12 @@ struct CliLimits {
     std::optional<off_t> fileSize;         // RLIMIT_FSIZE in the child
     bool terminalStderr = false;           // stderr on a pseudo-terminal instead of a file
     std::string stdoutPath;                // stdout written there (/dev/full) instead of caught
+    std::string stderrPath;                // stderr written there (a FIFO) instead of caught
     bool closedStdout = false;             // the child starts without a descriptor 1
     std::optional<std::string> stdinPipe;  // fed to the child's stdin through a pipe
+    // Set in the child's environment, after LC_ALL=C, which keeps its texts English otherwise.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::optional<rlim_t> openFiles;  // RLIMIT_NOFILE in the child, which inherits only 0 to 2
 };
 
 class CliProcess {

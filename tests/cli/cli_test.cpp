@@ -1,13 +1,18 @@
 // The real binary: exit statuses, the lines on stderr and stdout, the files it writes.
+#include <locale.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,7 @@
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vct/check.h"
 #include "vct/io.h"
 
 namespace vct {
@@ -75,8 +81,15 @@ TEST_F(Cli, VersionAndHelp) {
     const auto extractHelp = runCli({"extract", "--help"}, dir());
     EXPECT_EQ(extractHelp.status, 0);
     EXPECT_NE(extractHelp.out.find("--keep"), std::string::npos);
-    // Every help fits a terminal of 80 columns.
-    for (const char* command : {"extract", "list", "create", "check"}) {
+    // Every help fits a terminal of 80 columns, each command's that the program's help lists.
+    std::vector<std::string> commands;
+    const std::size_t listed = help.out.find("commands:\n");
+    ASSERT_NE(listed, std::string::npos) << help.out;
+    for (std::size_t at = listed + 10; help.out.compare(at, 2, "  ") == 0;
+         at = help.out.find('\n', at) + 1)
+        commands.push_back(help.out.substr(at + 2, help.out.find(' ', at + 2) - at - 2));
+    EXPECT_GE(commands.size(), 4u);
+    for (const std::string& command : commands) {
         const std::string text = runCli({command, "--help"}, dir()).out + help.out;
         for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
              at = end + 1)
@@ -159,6 +172,13 @@ TEST_F(Cli, PatternsAndPathsAreTakenAsTyped) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(namesIn(tmp / out), (std::vector<std::string>{"[]"}));
     }
+    // An archive whose name looks like an option, after "--"; one with brackets for --like.
+    fs::copy_file(tmp / "P.VCT", tmp / "-[o,ld].VCT");
+    EXPECT_EQ(runCli({"list", "--only", "A*", "--", "-[o,ld].VCT"}, dir()).out,
+              "A,B.TXT\nALPHA.BMP\n");
+    writeFile(tmp / "NEW.TXT", "new");
+    const auto like = runCli({"create", "--like=-[o,ld].VCT", "L.VCT", "NEW.TXT"}, dir());
+    EXPECT_EQ(like.status, 0) << like.err;
     const auto excluded =
         runCli({"extract", "-q", "-C", "ex", "P.VCT", "--exclude", "*.DAT"}, dir());
     EXPECT_EQ(excluded.status, 0) << excluded.err;
@@ -414,6 +434,61 @@ TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
         for (std::size_t i = 0; i < written; ++i)
             EXPECT_TRUE(readFile(out / ("M" + std::to_string(i) + ".DAT")) == bigContent(i)) << i;
     }
+}
+
+// A FIFO for the child's stderr, already full: its first line waits until the test reads.
+class FullStderr {
+public:
+    explicit FullStderr(fs::path path) : path_(std::move(path)) {
+        if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("cannot mkfifo");
+        read_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        const int write = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        for (std::size_t chunk : {std::size_t{4096}, std::size_t{1}})
+            while (::write(write, std::string(chunk, '.').data(), chunk) > 0) filled_ += chunk;
+        ::close(write);
+        ::fcntl(read_, F_SETFL, 0);
+    }
+    ~FullStderr() { ::close(read_); }
+    const fs::path& path() const { return path_; }
+
+    // Whether `pid` waits in a write to its stderr.
+    static bool waitsOnIt(pid_t pid) {
+        const std::string syscall = readFile("/proc/" + std::to_string(pid) + "/syscall");
+        return syscall.starts_with(std::to_string(SYS_write) + " 0x2 ");
+    }
+    // What the child wrote, once it has ended.
+    std::string drained() {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        return text.substr(std::min(filled_, text.size()));
+    }
+
+private:
+    fs::path path_;
+    int read_ = -1;
+    std::size_t filled_ = 0;
+};
+
+// A signal that comes once every member is written still ends the command, and the words say so.
+TEST_F(Cli, AStopSignalAfterTheLastMemberIsSaid) {
+    threeMembers().write(tmp / "BG.VCT");
+    ASSERT_EQ(runCli({"extract", "-q", "BG.VCT"}, dir()).status, 0);
+    FullStderr err(tmp / "err");
+    // Keeping every file, the run's first line comes after its last member.
+    CliProcess child({"extract", "-q", "--keep", "BG.VCT"}, dir(), {.stderrPath = err.path()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!FullStderr::waitsOnIt(child.pid()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(child.pid(), SIGTERM);
+    std::string said;
+    std::thread reader([&] { said = err.drained(); });
+    const auto r = child.wait();
+    reader.join();
+    EXPECT_EQ(r.status, 143);
+    EXPECT_EQ(said,
+              "quillmere-cli: BG.VCT: kept 3 existing files\n"
+              "quillmere-cli: BG.VCT: stopped after 3 of 3 members\n");
 }
 
 TEST_F(Cli, AStopSignalDuringCreateLeavesTheOldArchiveAndNoTemporary) {
@@ -686,7 +761,11 @@ TEST_F(Cli, CreateRefusesBeforeWritingAndKeepsTheOldArchive) {
 
 TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     threeMembers().write(tmp / "CLEAN.VCT");
-    ArchiveBuilder().member("A", "TXT", "x").member("A", "TXT", "y").write(tmp / "WARN.VCT");
+    ArchiveBuilder()
+        .member("A", "TXT", "x")
+        .member("A", "TXT", "y")
+        .member("NEG", "DAT", "", 0, -7)
+        .write(tmp / "WARN.VCT");
     ArchiveBuilder().member("A", "TXT", "", 500, 4).write(tmp / "FAIL.VCT");
     const auto clean = runCli({"check", "CLEAN.VCT"}, dir());
     EXPECT_EQ(clean.status, 0);
@@ -695,7 +774,9 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     EXPECT_EQ(warn.status, 0);
     EXPECT_EQ(warn.out,
               "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, whose file "
-              "extracting would replace\nWARN.VCT: 2 members, 0 failing, 1 warning\n");
+              "extracting would replace\n"
+              "WARN.VCT: warning: member 3 NEG.DAT: size -7: extraction writes an empty file\n"
+              "WARN.VCT: 3 members, 0 failing, 2 warnings\n");
     const auto all = runCli({"check", "CLEAN.VCT", "FAIL.VCT", "NONE.VCT"}, dir());
     EXPECT_EQ(all.status, 1);
     EXPECT_EQ(all.out,
@@ -707,16 +788,20 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
 }
 
 TEST_F(Cli, CheckJson) {
-    ArchiveBuilder().member("A", "TXT", "", 500, 4).member("A", "TXT", "x").write(tmp / "F.VCT");
+    ArchiveBuilder()
+        .member("A", "TXT", "", 500, 4)
+        .member("A", "TXT", "x")
+        .member("NEG", "DAT", "", 0, -7)
+        .write(tmp / "F.VCT");
     const auto r = runCli({"check", "--json", "F.VCT", "NONE.VCT"}, dir());
     EXPECT_EQ(r.status, 1);
     const auto json = nlohmann::json::parse(r.out);
     ASSERT_EQ(json.size(), 2u);
     EXPECT_EQ(json[0]["archive"], "F.VCT");
-    EXPECT_EQ(json[0]["members"], 2);
+    EXPECT_EQ(json[0]["members"], 3);
     EXPECT_EQ(json[0]["ok"], false);
     const auto& findings = json[0]["findings"];
-    ASSERT_EQ(findings.size(), 2u);
+    ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(findings[0]["kind"], "outside-archive");
     EXPECT_EQ(findings[0]["severity"], "failure");
     EXPECT_EQ(findings[0]["member"], 1);
@@ -724,7 +809,87 @@ TEST_F(Cli, CheckJson) {
     EXPECT_EQ(findings[1]["severity"], "warning");
     EXPECT_EQ(findings[1]["member"], 2);
     EXPECT_EQ(findings[1]["other"], 1);
+    EXPECT_EQ(findings[2]["kind"], "negative-size");
+    EXPECT_EQ(findings[2]["severity"], "warning");
+    EXPECT_EQ(findings[2]["member"], 3);
+    EXPECT_EQ(findings[2]["message"], "member 3 NEG.DAT: size -7: extraction writes an empty file");
     EXPECT_EQ(json[1]["findings"][0]["kind"], "unreadable");
+}
+
+// The kinds the man page explains, as the tags under FINDING KINDS.
+std::set<std::string> documentedKinds() {
+    const std::string page = readFile(QUILLMERE_MANPAGE);
+    const std::size_t from = page.find("\n.SH FINDING KINDS\n");
+    const std::size_t to = page.find("\n.SH ", from + 1);
+    std::set<std::string> kinds;
+    for (std::size_t at = page.find("\n.TP\n.B ", from); at < to;
+         at = page.find("\n.TP\n.B ", at + 1)) {
+        const std::size_t start = at + 8;
+        std::string tag = page.substr(start, page.find('\n', start) - start);
+        for (std::size_t dash; (dash = tag.find("\\-")) != std::string::npos;) tag.erase(dash, 1);
+        kinds.insert(tag);
+    }
+    return kinds;
+}
+
+TEST(ManPage, ExplainsEveryKindCheckJsonCanPrint) {
+    const std::vector<std::string_view> printable = findingIdentifiers();
+    EXPECT_EQ(documentedKinds(), std::set<std::string>(printable.begin(), printable.end()));
+}
+
+// The environment that gives a child the ja_JP.UTF-8 locale: the system's, or one localedef builds
+// into `dir`; nothing when neither is there.
+std::optional<std::vector<std::pair<std::string, std::string>>> japanese(const fs::path& dir) {
+    std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", "ja_JP.UTF-8"}};
+    if (locale_t l = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr)) {
+        ::freelocale(l);
+        return env;
+    }
+    fs::create_directories(dir);
+    const std::string build =
+        "localedef -i ja_JP -f UTF-8 '" + (dir / "ja_JP.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) return std::nullopt;
+    env.emplace_back("LOCPATH", dir);
+    return env;
+}
+
+// The system's own reason in that locale, as the child should give it.
+std::string japaneseReason(const std::vector<std::pair<std::string, std::string>>& env, int e) {
+    for (const auto& [name, value] : env)
+        if (name == "LOCPATH") ::setenv("LOCPATH", value.c_str(), 1);
+    locale_t l = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+    ::unsetenv("LOCPATH");
+    if (!l) return {};
+    std::string text = ::strerror_l(e, l);
+    ::freelocale(l);
+    return text;
+}
+
+// Under a Japanese locale the command line's own lines, its help and the system's reasons are
+// Japanese; elsewhere English.
+TEST_F(Cli, MessagesFollowTheLocale) {
+    const auto env = japanese(tmp / "locales");
+    if (!env) GTEST_SKIP() << "no ja_JP.UTF-8 locale, and localedef cannot build one";
+    const std::string noEntry = japaneseReason(*env, ENOENT);
+    ASSERT_NE(noEntry, "No such file or directory");  // the C library's Japanese texts are there
+    ArchiveBuilder().member("..\\EVIL", "TXT", "x").write(tmp / "SEP.VCT");
+    const std::vector<std::pair<Args, std::string>> rows = {
+        {{"list", "NONE.VCT"}, "NONE.VCT: 読めません: " + noEntry},
+        {{"extract", "--bogus", "SEP.VCT"},
+         "不明なオプション --bogus (quillmere-cli extract --help を参照)"},
+        {{"extract", "-q", "SEP.VCT"},
+         "SEP.VCT: ..\\EVIL.TXT: 名前に \\、/ または : が含まれています。拒否しました"},
+    };
+    for (const auto& [args, line] : rows) {
+        EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
+    }
+    EXPECT_TRUE(runCli({"--help"}, dir(), {.env = *env}).out.starts_with("使い方: quillmere-cli"));
+    // English where the locale is not Japanese, also when one asks for Japanese in vain.
+    for (const auto& english : {std::pair<std::string, std::string>{"LC_ALL", "C.UTF-8"},
+                                std::pair<std::string, std::string>{"LANGUAGE", "ja"}}) {
+        EXPECT_EQ(runCli({"list", "NONE.VCT"}, dir(), {.env = {english}}).err,
+                  "quillmere-cli: NONE.VCT: cannot read: No such file or directory\n");
+    }
 }
 
 }  // namespace

@@ -175,15 +175,29 @@ TEST_F(CreateCli, NeverPacksTheArchiveItWrites) {
     EXPECT_EQ(runCli({"list", "d/X.VCT"}, dir()).out, "A.TXT\n");
 }
 
-TEST_F(CreateCli, AFileSizeLimitIsAFailureThatLeavesNothing) {
-    writeFile(tmp / "BIG.DAT", std::string(5000, 'b'));
-    CliLimits limits;
-    limits.fileSize = 1000;
-    const auto r = runCli({"create", "BIG.VCT", "BIG.DAT"}, dir(), limits);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quillmere-cli: BIG.VCT: cannot write: File too large\n");
-    EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"BIG.DAT"});
+// A limit is a failure that names it and leaves nothing; with one descriptor to spare, what runs
+// out is the descriptors, not the code page converter that happens to need one.
+TEST(CreateCliLimits, AreAFailureThatNamesTheLimitAndLeavesNothing) {
+    struct Case {
+        CliLimits limits;
+        std::string line;
+    };
+    std::vector<Case> cases = {{{.fileSize = 1000}, "BIG.VCT: cannot write: File too large"}};
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime needs descriptors of its own in the child.
+    cases.push_back({{.openFiles = 4}, "in/B.DAT: cannot read: Too many open files"});
+#endif
+    for (const Case& c : cases) {
+        TempDir t;
+        fs::create_directory(t / "in");
+        writeFile(t / "in" / "A.DAT", std::string(5000, 'a'));
+        writeFile(t / "in" / "B.DAT", "b");
+        const auto r = runCli({"create", "BIG.VCT", "in"}, t.path(), c.limits);
+        EXPECT_EQ(r.signal, 0) << c.line;
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_EQ(r.err, "quillmere-cli: " + c.line + "\n");
+        EXPECT_EQ(namesIn(t.path()), std::vector<std::string>{"in"}) << c.line;
+    }
 }
 
 TEST_F(CreateCli, LikeKeepsTheOldNameFieldsAndOrderAndAddsNewNamesSorted) {

@@ -334,14 +334,15 @@ TEST_F(BrowserEdit, SaveAsWritesANewArchiveAndLeavesTheOldOne) {
     EXPECT_FALSE(browser.isWindowModified());
 }
 
-// The writer under Save and Save As replaces only a regular file: a device, a FIFO, a socket or a
-// directory at the target stays as it was, and nothing is written beside it.
+// The writer under Save and Save As replaces only a regular file: a device, a FIFO, a socket, a
+// directory or a link to nothing at the target stays as it was, and nothing is written beside it.
 TEST_F(BrowserEdit, SavingReplacesNothingButARegularFile) {
     using vct::testing::Node;
     open(writeSample());
     const std::atomic<bool> stop = false;
     std::vector<std::string> cannot;
-    for (const Node node : {Node::Directory, Node::Fifo, Node::Socket, Node::Device}) {
+    for (const Node node :
+         {Node::Directory, Node::Fifo, Node::Socket, Node::Device, Node::DanglingLink}) {
         const fs::path target = dir / "T.VCT";
         fs::remove_all(target);
         if (!vct::testing::makeNode(target, node)) {
@@ -350,7 +351,9 @@ TEST_F(BrowserEdit, SavingReplacesNothingButARegularFile) {
         }
         const auto before = vct::testing::entriesIn(dir.path());
         const vct::CreateResult r = browser::saveArchive(*browser.session(), target, stop);
-        EXPECT_EQ(browser::Texts::createResult(r), path("T.VCT") + ": not a regular file")
+        EXPECT_EQ(browser::Texts::createResult(r),
+                  path("T.VCT") + (node == Node::DanglingLink ? ": a symbolic link to nothing"
+                                                              : ": not a regular file"))
             << vct::testing::nameOf(node);
         EXPECT_EQ(vct::testing::entriesIn(dir.path()), before) << vct::testing::nameOf(node);
     }

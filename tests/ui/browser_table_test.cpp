@@ -1,5 +1,7 @@
 // The member table: what each column shows, findings of damaged archives, sorting, filtering and
 // the status line.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -136,15 +138,19 @@ TEST_F(BrowserTable, RefusesWhatIsNoArchiveAndKeepsTheOneShown) {
 }
 
 TEST_F(BrowserTable, RefusalSaysWhy) {
-    ModalAnswerer answerer(nullptr, [](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->informativeText(), "No such file or directory");
-        box->button(QMessageBox::Ok)->click();
-    });
-    EXPECT_FALSE(browser.openArchive(path("MISSING.VCT")));
-    EXPECT_EQ(answerer.seen.size(), 1u);
-    EXPECT_EQ(browser.session(), nullptr);
+    ASSERT_EQ(::mkfifo((dir / "PIPE.VCT").c_str(), 0600), 0);
+    for (const auto& [file, why] : {std::pair{"MISSING.VCT", "No such file or directory"},
+                                    std::pair{"PIPE.VCT", "not a regular file"}}) {
+        ModalAnswerer answerer(nullptr, [why = why](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->informativeText(), why);
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_FALSE(browser.openArchive(path(file)));
+        EXPECT_EQ(answerer.seen.size(), 1u) << file;
+        EXPECT_EQ(browser.session(), nullptr);
+    }
 }
 
 // Sorting by any column orders its sort keys; the other direction reverses them.

@@ -3,7 +3,8 @@
 #include <QLocale>
 #include <QTranslator>
 #include <limits>
-#include <system_error>
+
+#include "vct/archive_file.h"
 
 // Outside any namespace, as Qt asks: the translations are linked in from a static library.
 static void loadTranslationResources() {
@@ -31,6 +32,7 @@ QString Texts::findingLabel(vct::Problem kind) {
     if (kind == RefusedName) return tr("refused name");
     if (kind == SameName) return tr("same name");
     if (kind == Overlap || kind == OverlapsDirectory) return tr("overlap");
+    if (kind == NegativeSize) return tr("negative size");
     return tr("damaged");
 }
 
@@ -54,6 +56,10 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
     if (f.kind == RefusedName) return text.arg(nameProblem(f.name));
     if (f.kind == SameName || f.kind == Overlap) return text.arg(other());
     if (f.kind == Uncovered) return text.arg(bytes(f.to - f.from)).arg(f.from).arg(f.to - 1);
+    if (f.kind == NegativeSize)
+        return text.arg(session.archive()
+                            ->report.directory.entries.at(session.members().at(f.member).original)
+                            .size);
     return text;
 }
 
@@ -119,7 +125,7 @@ QString Texts::bytes(std::int64_t count) {
 }
 
 QString Texts::systemError(int error) {
-    return QString::fromStdString(std::system_category().message(error));
+    return QString::fromStdString(vct::errorText(error));
 }
 
 void loadTranslation() {

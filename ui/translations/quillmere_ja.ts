@@ -334,6 +334,10 @@
         <translation>重なり</translation>
     </message>
     <message>
+        <source>negative size</source>
+        <translation>負のサイズ</translation>
+    </message>
+    <message>
         <source>damaged</source>
         <translation>破損</translation>
     </message>
@@ -671,6 +675,10 @@
     <message>
         <source>name has a space just before its last dot</source>
         <translation>名前の最後のドットの直前に空白があります</translation>
+    </message>
+    <message>
+        <source>size %1: extraction writes an empty file</source>
+        <translation>サイズが %1 です。展開すると空のファイルになります</translation>
     </message>
 </context>
 </TS>
