@@ -258,7 +258,7 @@ TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
     inLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     EXPECT_EQ(Texts::nameProblem(vct::NameProblem::HasSeparator),
               "名前に \\、/ または : が含まれています");
-    EXPECT_EQ(Texts::message(lost), "LOST.DAT を読めません: データがアーカイブの外にあります。");
+    EXPECT_EQ(Texts::message(lost), "LOST.DAT を読めません: バイトがアーカイブの外にあります。");
     EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}), "メンバーが 8191 個を超えます");
 }
 

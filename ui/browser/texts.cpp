@@ -116,6 +116,10 @@ QString Texts::message(const vct::Message& m) {
     return tr("%1 cannot be written: %2").arg(path, why);
 }
 
+QString Texts::problem(vct::Problem problem) {
+    return problem == vct::Problem::None ? QString() : core(problem);
+}
+
 QString Texts::nameProblem(vct::NameProblem problem) {
     return core(vct::describe(problem));
 }

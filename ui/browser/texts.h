@@ -24,6 +24,8 @@ public:
     // Why an archive cannot be written, with the file or the system's reason concerned.
     static QString createResult(const vct::CreateResult& result);
     static QString nameProblem(vct::NameProblem problem);
+    // The core's words for the problem as they stand, without what they leave to fill in.
+    static QString problem(vct::Problem problem);
     // What went wrong while a member was written out, naming it and the system's reason.
     static QString message(const vct::Message& message);
     static QString systemError(int error);

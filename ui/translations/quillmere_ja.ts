@@ -322,22 +322,6 @@
         <translation>通常のファイルではありません</translation>
     </message>
     <message>
-        <source>not a VCT archive</source>
-        <translation>VCT アーカイブではありません</translation>
-    </message>
-    <message>
-        <source>its bytes lie outside the archive</source>
-        <translation>バイトがアーカイブの外にあります</translation>
-    </message>
-    <message>
-        <source>the archive ends inside it</source>
-        <translation>途中でアーカイブが終わっています</translation>
-    </message>
-    <message>
-        <source>it is a symbolic link to nothing</source>
-        <translation>どこも指していないシンボリックリンクです</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
@@ -517,10 +501,6 @@
         <translation>等倍</translation>
     </message>
     <message>
-        <source>Show the picture at its own size instead of fitting it</source>
-        <translation>画像を合わせずに元の大きさで表示します</translation>
-    </message>
-    <message>
         <source>Play</source>
         <translation>再生</translation>
     </message>
@@ -605,11 +585,11 @@
     </message>
     <message>
         <source>its bytes lie outside the archive</source>
-        <translation>データがアーカイブの外にあります</translation>
+        <translation>バイトがアーカイブの外にあります</translation>
     </message>
     <message>
         <source>the archive ends inside it</source>
-        <translation>アーカイブがメンバーの途中で終わっています</translation>
+        <translation>途中でアーカイブが終わっています</translation>
     </message>
     <message>
         <source>a symbolic link to nothing</source>
