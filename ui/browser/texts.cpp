@@ -39,9 +39,9 @@ QString Texts::findingLabel(vct::Problem kind) {
 QString Texts::finding(const vct::Finding& f, const Session& session) {
     using enum vct::Problem;
     const auto other = [&] {
+        const Member& m = session.members().at(f.other);
         return tr("member %1 (%2)")
-            .arg(f.other + 1)
-            .arg(visibleName(session.members().at(f.other).name));
+            .arg(QLocale().toString(qulonglong(m.original + 1)), visibleName(m.name));
     };
     const QString text = core(f.kind);
     if (f.kind == ReadFailed) return text.arg(systemError(f.error));
