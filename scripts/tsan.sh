@@ -13,4 +13,4 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_WINDO
 cmake --build "$build" -j "$jobs" --target archive_tests fault_tests cli_tests quillmere-cli
 
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1
-cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 -E '^(format|packaging\..*)$'
+cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 -E '^(format|packaging\..*|.*_NOT_BUILT)$'
