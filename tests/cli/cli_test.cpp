@@ -886,7 +886,19 @@ TEST_F(Cli, MessagesFollowTheLocale) {
     for (const auto& [args, line] : rows) {
         EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
     }
-    EXPECT_TRUE(runCli({"--help"}, dir(), {.env = *env}).out.starts_with("使い方: quillmere-cli"));
+    // Japanese help fits 80 columns too, a Japanese character taking two.
+    for (const char* command : {"--help", "extract", "list", "create", "check", "mount"}) {
+        const std::string text = runCli({command, "--help"}, dir(), {.env = *env}).out;
+        EXPECT_TRUE(text.starts_with("使い方: quillmere-cli")) << text;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            std::size_t columns = 0;
+            for (std::size_t i = at; i < end; ++i)
+                if ((text[i] & 0xC0) != 0x80)
+                    columns += static_cast<unsigned char>(text[i]) >= 0xE3 ? 2 : 1;
+            EXPECT_LE(columns, 80u) << text.substr(at, end - at);
+        }
+    }
     // English where the locale is not Japanese, also when one asks for Japanese in vain.
     for (const auto& english : {std::pair<std::string, std::string>{"LC_ALL", "C.UTF-8"},
                                 std::pair<std::string, std::string>{"LANGUAGE", "ja"}}) {

@@ -3,6 +3,7 @@
 # Concurrent, LinguistTools and (optional) Multimedia are found there with Widgets.
 
 set(browser_sources
+    document.cpp
     drag_directory.cpp
     extract_dialog.cpp
     extract.cpp

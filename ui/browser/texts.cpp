@@ -39,6 +39,9 @@ QString Texts::findingLabel(vct::FindingKind kind) {
 QString Texts::finding(const vct::Finding& f, const Session& session) {
     using K = vct::FindingKind;
     const auto name = [&](std::size_t row) { return visibleName(session.members().at(row).name); };
+    const auto number = [&](std::size_t row) {
+        return QLocale().toString(qulonglong(session.members().at(row).original + 1));
+    };
     const auto& entries = session.archive()->report.directory.entries;
     switch (f.kind) {
         case K::Unreadable:
@@ -57,10 +60,10 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
             return tr("Extraction refuses it: %1").arg(nameProblem(f.name));
         case K::SameName:
             return tr("Same name as member %1 (%2): extracting both keeps only this one.")
-                .arg(f.other + 1)
+                .arg(number(f.other))
                 .arg(name(f.other));
         case K::Overlap:
-            return tr("Shares bytes with member %1 (%2).").arg(f.other + 1).arg(name(f.other));
+            return tr("Shares bytes with member %1 (%2).").arg(number(f.other), name(f.other));
         case K::OverlapsDirectory:
             return tr("Shares bytes with the header or the directory.");
         case K::DirectoryAtEnd:
