@@ -265,9 +265,9 @@ bool TBrowser::saveTo(const QString& target) {
         runJob<vct::CreateResult>(tr("Saving %1").arg(target), static_cast<int>(count),
                                   [&](auto stop) { return document_.save(target, leftOut, stop); });
     const vct::CreateResult result = saved.value_or(vct::CreateResult{});
-    if (result.problem == vct::CreateProblem::Stopped) {
+    if (result.problem == vct::Problem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
-    } else if (result.problem != vct::CreateProblem::None) {
+    } else if (result.problem != vct::Problem::None) {
         const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
         refuse(row && *row < document_.members().size()
                    ? tr("%1 is not saved: member %2 %3 cannot go into it.")
@@ -285,7 +285,7 @@ bool TBrowser::saveTo(const QString& target) {
                                         10000);
     }
     closeIfAsked();
-    return result.problem == vct::CreateProblem::None;
+    return result.problem == vct::Problem::None;
 }
 
 std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {

@@ -626,7 +626,7 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
         // Only a missing directory is announced before it is created.
         {{"extract", "BG.VCT", "-o", "lnk"},
          1,
-         "lnk: cannot create directory: it is a symbolic link to nothing"},
+         "lnk: cannot create directory: a symbolic link to nothing"},
         {{"extract", "BG.VCT", "-o", "plain/sub"},
          1,
          "plain/sub: cannot create directory: Not a directory"},
@@ -670,7 +670,8 @@ TEST_F(Cli, OnlyPicksMembersAndNamesAPatternThatPicksNone) {
          ""},
         {{"check", "--only", "BG01.*", "BG.VCT"},
          0,
-         "BG.VCT: warning: member 5 BG01.BMP: same name as member 1 BG01.BMP, replaces its file\n"
+         "BG.VCT: warning: member 5 BG01.BMP: same name as member 1 BG01.BMP, whose file "
+         "extracting would replace\n"
          "BG.VCT: 2 of 5 members, 0 failing, 1 warning\n",
          ""},
         {{"check", "--only", "*.PNG", "BG.VCT"},
@@ -772,7 +773,8 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     const auto warn = runCli({"check", "WARN.VCT"}, dir());
     EXPECT_EQ(warn.status, 0);
     EXPECT_EQ(warn.out,
-              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, replaces its file\n"
+              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, whose file "
+              "extracting would replace\n"
               "WARN.VCT: warning: member 3 NEG.DAT: size -7: extraction writes an empty file\n"
               "WARN.VCT: 3 members, 0 failing, 2 warnings\n");
     const auto all = runCli({"check", "CLEAN.VCT", "FAIL.VCT", "NONE.VCT"}, dir());

@@ -16,13 +16,13 @@ namespace browser {
 
 namespace {
 
-bool aboutName(vct::FindingKind kind) {
-    using K = vct::FindingKind;
+bool aboutName(vct::Problem kind) {
+    using K = vct::Problem;
     return kind == K::RefusedName || kind == K::SameName;
 }
 
-bool aboutBytes(vct::FindingKind kind) {
-    using K = vct::FindingKind;
+bool aboutBytes(vct::Problem kind) {
+    using K = vct::Problem;
     return kind == K::OutsideArchive || kind == K::Overlap || kind == K::OverlapsDirectory;
 }
 
