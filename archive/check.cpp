@@ -123,6 +123,20 @@ std::string_view identifierOf(const Finding& finding) {
     return rowOf(Kinds, finding.kind).identifier;
 }
 
+std::vector<std::string_view> findingIdentifiers() {
+    std::vector<std::string_view> all;
+    for (const KindRow& row : Kinds) {
+        if (row.key != FindingKind::RefusedName) {
+            all.push_back(row.identifier);
+            continue;
+        }
+        for (auto p = NameProblem::None; p <= NameProblem::StemTrailingSpace;
+             p = static_cast<NameProblem>(static_cast<int>(p) + 1))
+            if (foundInArchives(p)) all.push_back(identifierOf(p));
+    }
+    return all;
+}
+
 bool CheckReport::fails() const {
     return std::any_of(findings.begin(), findings.end(),
                        [](const Finding& f) { return severityOf(f.kind) == Severity::Failure; });

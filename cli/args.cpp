@@ -154,13 +154,45 @@ namespace {
 
 constexpr std::string_view Program = "quillmere-cli";
 
-// Rows of "  left  help", the help column aligned.
+constexpr std::size_t Columns = 80;
+
+// Columns a text takes on a terminal: one a character, two for the wide ones of East Asia.
+std::size_t columnsOf(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) n += b >= 0xE2 ? 2 : 1;  // from U+2000 on, roughly
+    }
+    return n;
+}
+
+// `text` broken at spaces into lines that fit after `indent` columns.
+std::vector<std::string> wrapped(std::string_view text, std::size_t indent) {
+    std::vector<std::string> lines{{}};
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        std::string& line = lines.back();
+        if (!line.empty() && indent + columnsOf(line) + 1 + columnsOf(word) > Columns)
+            lines.emplace_back(word);
+        else
+            line += (line.empty() ? "" : " ") + std::string(word);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Rows of "  left  help", the help column aligned and wrapped to the terminal's width.
 std::string table(const std::vector<std::pair<std::string, std::string>>& rows) {
     std::size_t width = 0;
     for (const auto& [left, help] : rows) width = std::max(width, left.size());
     std::string out;
-    for (const auto& [left, help] : rows)
-        out += "  " + left + std::string(width - left.size() + 2, ' ') + help + "\n";
+    for (const auto& [left, help] : rows) {
+        out += "  " + left + std::string(width - left.size() + 2, ' ');
+        const std::vector<std::string> lines = wrapped(help, width + 4);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out += (i == 0 ? "" : std::string(width + 4, ' ')) + lines[i] + "\n";
+    }
     return out;
 }
 
@@ -174,8 +206,7 @@ std::string optionLeft(const Option& o) {
 }
 
 void commandHelp(const Command& c) {
-    std::string usage =
-        std::string(Program) + " " + std::string(c.name) + " [" + tr("OPTION") + "]...";
+    std::string usage = std::string(Program) + " " + std::string(c.name) + " [OPTION]...";
     for (const Argument& a : c.arguments)
         usage += " " + std::string(a.name) + (a.many ? "..." : "");
     std::vector<std::pair<std::string, std::string>> rows;
@@ -188,8 +219,7 @@ void commandHelp(const Command& c) {
 void programHelp(const std::vector<Command>& commands) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const Command& c : commands) rows.emplace_back(std::string(c.name), tr(c.summary));
-    const std::string usage = std::string(Program) + " " + tr("COMMAND") + " [" + tr("OPTION") +
-                              "]... " + tr("ARCHIVE") + "...";
+    const std::string usage = std::string(Program) + " COMMAND [OPTION]... ARCHIVE...";
     print(format(tr("usage: %1"), {usage}) + "\n" +
           tr("unpacks, lists, creates and checks VCT game data archives") + "\n\n" +
           tr("commands:") + "\n" + table(rows) + "\n" + tr("options:") + "\n" +

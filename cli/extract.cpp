@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "cli/progress.h"
 #include "cli/selection.h"
@@ -47,15 +48,20 @@ vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::s
 bool report(const vct::RunResult& r, const std::string& archive, const std::string& outDir,
             int& signal) {
     if (r.temporariesRemoved > 0)
-        say(outDir + ": removed " + counted(r.temporariesRemoved, "temporary file") +
-            " that an ended run had left");
-    if (r.skipped > 0) say(archive + ": kept " + counted(r.skipped, "existing file"));
+        say(format(trCount("%1: removed %2 temporary file that an ended run had left",
+                           "%1: removed %2 temporary files that an ended run had left",
+                           r.temporariesRemoved),
+                   {outDir, std::to_string(r.temporariesRemoved)}));
+    if (r.skipped > 0)
+        say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.skipped),
+                   {archive, std::to_string(r.skipped)}));
     signal = caughtSignal();
     // Also when it came after the last member: it still ends the command.
     if (r.outcome == vct::RunOutcome::Interrupted ||
         (signal && r.outcome == vct::RunOutcome::Completed))
-        say(archive + ": stopped after " + std::to_string(r.written + r.skipped) + " of " +
-            counted(r.members, "member"));
+        say(format(trCount("%1: stopped after %2 of %3 member",
+                           "%1: stopped after %2 of %3 members", r.members),
+                   {archive, std::to_string(r.written + r.skipped), std::to_string(r.members)}));
     return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
 }
 
@@ -98,7 +104,7 @@ int extract(const ExtractOptions& options) {
     if (!options.outDir) {
         for (const std::string& archive : options.archives) {
             if (ownDirectory(vct::proposedOutputDir(archive))) continue;
-            say(archive + ": no directory of its own beside it; name one with -o");
+            say(format(tr("%1: no directory of its own beside it; name one with -o"), {archive}));
             return ExitUsage;
         }
     }

@@ -31,8 +31,9 @@ void startLocale(const char* argv0) {
     ::textdomain(Domain);
 }
 
+// gettext gives the catalogue's header for "".
 const char* tr(const char* english) {
-    return ::gettext(english);
+    return *english ? ::gettext(english) : english;
 }
 
 const char* trCount(const char* singular, const char* plural, unsigned long n) {

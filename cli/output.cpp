@@ -1,6 +1,8 @@
 #include "cli/output.h"
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
+#include "vct/archive_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,21 +14,21 @@ namespace {
 int stdoutError = 0;  // errno of the first write to stdout that failed
 
 std::string readFailure(const vct::Message& m, std::string_view archive) {
-    std::string line = std::string(archive) + ": ";
-    if (!m.member.empty()) line += m.member + ": ";
-    return line + "cannot read: " + vct::reasonOf(m);
+    const std::string what =
+        m.member.empty() ? std::string(archive) : std::string(archive) + ": " + m.member;
+    return format(tr("%1: cannot read: %2"), {what, reason(m)});
 }
 
 // A name that shows nothing is told by its place and its bytes.
 std::string memberText(const vct::Message& m) {
     if (!m.member.empty()) return m.member;
-    return "member " + std::to_string(m.index + 1) + " (name bytes " + hex(m.nameBytes) + ")";
+    return format(tr("member %1 (name bytes %2)"), {std::to_string(m.index + 1), hex(m.nameBytes)});
 }
 
 std::string writeFailure(const vct::Message& m, std::string_view archive) {
     if (m.problem == vct::Problem::RefusedName)
-        return std::string(archive) + ": " + memberText(m) + ": " + vct::reasonOf(m) + ", refused";
-    return m.path + ": cannot write: " + vct::reasonOf(m);
+        return format(tr("%1: %2: %3, refused"), {archive, memberText(m), reason(m)});
+    return format(tr("%1: cannot write: %2"), {m.path, reason(m)});
 }
 
 // Length of the UTF-8 sequence at `i`, or 0 when the byte there does not start one.
@@ -49,6 +51,14 @@ bool isC1(std::string_view s, std::size_t i) {
 }
 
 }  // namespace
+
+std::string reason(const vct::Message& m) {
+    return tr(vct::reasonOf(m).c_str());
+}
+
+std::string systemReason(int error) {
+    return tr(vct::errorText(error).c_str());
+}
 
 std::string hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -94,15 +104,14 @@ int finishStdout(int status) {
     if (std::fflush(stdout) != 0 && stdoutError == 0) stdoutError = errno ? errno : EIO;
     if (std::ferror(stdout) && stdoutError == 0) stdoutError = EIO;
     if (stdoutError == 0) return status;
-    say("standard output: cannot write: " +
-        vct::reasonOf({vct::MessageId::CannotWrite, vct::Problem::System, stdoutError}));
+    say(format(tr("%1: cannot write: %2"), {tr("standard output"), systemReason(stdoutError)}));
     return ExitFailed;
 }
 
 bool allMatched(const vct::NameFilter& filter, std::string_view archive) {
     const std::vector<std::string> unmatched = filter.unmatched();
     for (const std::string& pattern : unmatched)
-        say(std::string(archive) + ": no member matches \"" + pattern + "\"");
+        say(format(tr("%1: no member matches \"%2\""), {archive, pattern}));
     return unmatched.empty();
 }
 
@@ -119,11 +128,11 @@ std::string describe(const vct::Message& m, std::string_view archive, std::strin
         case vct::MessageId::CannotRead:
             return readFailure(m, archive);
         case vct::MessageId::NotVct:
-            return m.path + ": " + vct::reasonOf(m);
+            return m.path + ": " + reason(m);
         case vct::MessageId::WillCreateDir:
-            return "creating directory " + std::string(outDir);
+            return format(tr("creating directory %1"), {outDir});
         case vct::MessageId::CannotCreateDir:
-            return m.path + ": cannot create directory: " + vct::reasonOf(m);
+            return format(tr("%1: cannot create directory: %2"), {m.path, reason(m)});
         case vct::MessageId::CannotWrite:
             return writeFailure(m, archive);
     }

@@ -36,6 +36,12 @@ std::string counted(std::size_t n, std::string_view noun);
 // "quillmere-cli: " and the line, on stderr.
 void say(std::string_view line);
 
+// The core's reason for a message, and the system's for an errno value, in the user's language:
+// the system's text follows the locale, the core's fixed phrases have translations in the
+// catalogue.
+std::string reason(const vct::Message& message);
+std::string systemReason(int error);
+
 // The run's message as one line naming what it concerns and the system's reason.
 std::string describe(const vct::Message& message, std::string_view archive,
                      std::string_view outDir);

@@ -11,7 +11,6 @@
 
 #include "cli/i18n.h"
 #include "cli/output.h"
-#include "vct/archive_file.h"
 #include "vct/io.h"
 
 namespace cli {
@@ -34,7 +33,7 @@ bool spool(int fd, const std::string& shown) {
         const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            return say(format(tr("%1: cannot read: %2"), {shown, vct::errorText(errno)})), false;
+            return say(format(tr("%1: cannot read: %2"), {shown, systemReason(errno)})), false;
         if (n == 0) return true;
         total += static_cast<std::uint64_t>(n);
         if (total > SpoolLimit)
@@ -43,7 +42,7 @@ bool spool(int fd, const std::string& shown) {
                                         reinterpret_cast<const std::uint8_t*>(buffer.data()),
                                         static_cast<std::size_t>(n)))
             return say(format(tr("%1: cannot keep it while it is read: %2"),
-                              {shown, vct::errorText(e)})),
+                              {shown, systemReason(e)})),
                    false;
     }
 }
@@ -66,8 +65,7 @@ bool ArchiveArgument::ready() {
     }
     fd_ = privateFile();
     if (fd_ < 0) {
-        say(format(tr("%1: cannot keep it while it is read: %2"),
-                   {shown(), vct::errorText(errno)}));
+        say(format(tr("%1: cannot keep it while it is read: %2"), {shown(), systemReason(errno)}));
         return false;
     }
     spool_ = "/proc/self/fd/" + std::to_string(fd_);

@@ -3,14 +3,14 @@
 # Usage: scripts/deps.sh build|run|test
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev
+build=(cmake g++ make pkg-config gettext libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev
        qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev
        libfuse3-dev)
 run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good
      fuse3 fonts-ipafont-gothic)
 test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang-format
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
-      qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic)
+      qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;

@@ -54,6 +54,8 @@ struct CheckReport {
 Severity severityOf(FindingKind kind);
 // A short stable identifier, for machine-readable output.
 std::string_view identifierOf(const Finding& finding);
+// Every identifier a finding can carry, in the order of the kinds.
+std::vector<std::string_view> findingIdentifiers();
 // One English sentence, without the archive's path.
 std::string describe(const Finding& finding, const CheckReport& report);
 

@@ -26,6 +26,10 @@ struct CheckedName {
 };
 
 [[nodiscard]] CheckedName checkName(std::string_view cp932Bytes);
+// The problems checkName finds: those a member's name can have when it is extracted.
+constexpr bool foundInArchives(NameProblem problem) {
+    return problem != NameProblem::None && problem <= NameProblem::NotAFileName;
+}
 
 // A short stable identifier, for machine-readable output: "name-has-separator".
 std::string_view identifierOf(NameProblem problem);

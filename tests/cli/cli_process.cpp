@@ -37,6 +37,9 @@ namespace {
         const rlimit limit{*limits.openFiles, *limits.openFiles};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    ::unsetenv("LANGUAGE");
+    ::setenv("LC_ALL", "C", 1);
+    for (const auto& [name, value] : limits.env) ::setenv(name.c_str(), value.c_str(), 1);
     if (limits.fileSize) {
         const rlimit limit{static_cast<rlim_t>(*limits.fileSize),
                            static_cast<rlim_t>(*limits.fileSize)};

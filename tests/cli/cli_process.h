@@ -27,7 +27,9 @@ struct CliLimits {
     std::string stderrPath;                // stderr written there (a FIFO) instead of caught
     bool closedStdout = false;             // the child starts without a descriptor 1
     std::optional<std::string> stdinPipe;  // fed to the child's stdin through a pipe
-    std::optional<rlim_t> openFiles;       // RLIMIT_NOFILE in the child, which inherits only 0 to 2
+    // Set in the child's environment, after LC_ALL=C, which keeps its texts English otherwise.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::optional<rlim_t> openFiles;  // RLIMIT_NOFILE in the child, which inherits only 0 to 2
 };
 
 class CliProcess {

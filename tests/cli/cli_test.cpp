@@ -1,5 +1,7 @@
 // The real binary: exit statuses, the lines on stderr and stdout, the files it writes.
+#include <locale.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vct/check.h"
 #include "vct/io.h"
 
 namespace vct {
@@ -77,8 +81,15 @@ TEST_F(Cli, VersionAndHelp) {
     const auto extractHelp = runCli({"extract", "--help"}, dir());
     EXPECT_EQ(extractHelp.status, 0);
     EXPECT_NE(extractHelp.out.find("--keep"), std::string::npos);
-    // Every help fits a terminal of 80 columns.
-    for (const char* command : {"extract", "list", "create", "check"}) {
+    // Every help fits a terminal of 80 columns, each command's that the program's help lists.
+    std::vector<std::string> commands;
+    const std::size_t listed = help.out.find("commands:\n");
+    ASSERT_NE(listed, std::string::npos) << help.out;
+    for (std::size_t at = listed + 10; help.out.compare(at, 2, "  ") == 0;
+         at = help.out.find('\n', at) + 1)
+        commands.push_back(help.out.substr(at + 2, help.out.find(' ', at + 2) - at - 2));
+    EXPECT_GE(commands.size(), 4u);
+    for (const std::string& command : commands) {
         const std::string text = runCli({command, "--help"}, dir()).out + help.out;
         for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
              at = end + 1)
@@ -794,6 +805,82 @@ TEST_F(Cli, CheckJson) {
     EXPECT_EQ(findings[2]["member"], 3);
     EXPECT_EQ(findings[2]["message"], "member 3 NEG.DAT: size -7: extraction writes an empty file");
     EXPECT_EQ(json[1]["findings"][0]["kind"], "unreadable");
+}
+
+// The kinds the man page explains, as the tags under FINDING KINDS.
+std::set<std::string> documentedKinds() {
+    const std::string page = readFile(QUILLMERE_MANPAGE);
+    const std::size_t from = page.find("\n.SH FINDING KINDS\n");
+    const std::size_t to = page.find("\n.SH ", from + 1);
+    std::set<std::string> kinds;
+    for (std::size_t at = page.find("\n.TP\n.B ", from); at < to;
+         at = page.find("\n.TP\n.B ", at + 1)) {
+        const std::size_t start = at + 8;
+        std::string tag = page.substr(start, page.find('\n', start) - start);
+        for (std::size_t dash; (dash = tag.find("\\-")) != std::string::npos;) tag.erase(dash, 1);
+        kinds.insert(tag);
+    }
+    return kinds;
+}
+
+TEST(ManPage, ExplainsEveryKindCheckJsonCanPrint) {
+    const std::vector<std::string_view> printable = findingIdentifiers();
+    EXPECT_EQ(documentedKinds(), std::set<std::string>(printable.begin(), printable.end()));
+}
+
+// The environment that gives a child the ja_JP.UTF-8 locale: the system's, or one localedef builds
+// into `dir`; nothing when neither is there.
+std::optional<std::vector<std::pair<std::string, std::string>>> japanese(const fs::path& dir) {
+    std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", "ja_JP.UTF-8"}};
+    if (locale_t l = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr)) {
+        ::freelocale(l);
+        return env;
+    }
+    fs::create_directories(dir);
+    const std::string build =
+        "localedef -i ja_JP -f UTF-8 '" + (dir / "ja_JP.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) return std::nullopt;
+    env.emplace_back("LOCPATH", dir);
+    return env;
+}
+
+// The system's own reason in that locale, as the child should give it.
+std::string japaneseReason(const std::vector<std::pair<std::string, std::string>>& env, int e) {
+    for (const auto& [name, value] : env)
+        if (name == "LOCPATH") ::setenv("LOCPATH", value.c_str(), 1);
+    locale_t l = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+    ::unsetenv("LOCPATH");
+    if (!l) return {};
+    std::string text = ::strerror_l(e, l);
+    ::freelocale(l);
+    return text;
+}
+
+// Under a Japanese locale the command line's own lines, its help and the system's reasons are
+// Japanese; elsewhere English.
+TEST_F(Cli, MessagesFollowTheLocale) {
+    const auto env = japanese(tmp / "locales");
+    if (!env) GTEST_SKIP() << "no ja_JP.UTF-8 locale, and localedef cannot build one";
+    const std::string noEntry = japaneseReason(*env, ENOENT);
+    ASSERT_NE(noEntry, "No such file or directory");  // the C library's Japanese texts are there
+    ArchiveBuilder().member("..\\EVIL", "TXT", "x").write(tmp / "SEP.VCT");
+    const std::vector<std::pair<Args, std::string>> rows = {
+        {{"list", "NONE.VCT"}, "NONE.VCT: 読めません: " + noEntry},
+        {{"extract", "--bogus", "SEP.VCT"},
+         "不明なオプション --bogus (quillmere-cli extract --help を参照)"},
+        {{"extract", "-q", "SEP.VCT"},
+         "SEP.VCT: ..\\EVIL.TXT: 名前に \\、/ または : が含まれています。拒否しました"},
+    };
+    for (const auto& [args, line] : rows) {
+        EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
+    }
+    EXPECT_TRUE(runCli({"--help"}, dir(), {.env = *env}).out.starts_with("使い方: quillmere-cli"));
+    // English where the locale is not Japanese, also when one asks for Japanese in vain.
+    for (const auto& english : {std::pair<std::string, std::string>{"LC_ALL", "C.UTF-8"},
+                                std::pair<std::string, std::string>{"LANGUAGE", "ja"}}) {
+        EXPECT_EQ(runCli({"list", "NONE.VCT"}, dir(), {.env = {english}}).err,
+                  "quillmere-cli: NONE.VCT: cannot read: No such file or directory\n");
+    }
 }
 
 }  // namespace

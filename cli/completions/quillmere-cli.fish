@@ -1,0 +1,48 @@
+# fish completion for quillmere-cli: commands, options, archives (.vct in any letter case).
+
+set -l commands extract list create check mount
+
+# Directories, and files whose name ends in .vct in any letter case.
+function __quillmere_cli_archives
+    set -l token (commandline -ct)
+    for f in $token*
+        if test -d $f
+            echo $f/
+        else if string match -qri '\.vct$' -- $f
+            echo $f
+        end
+    end
+end
+
+complete -c quillmere-cli -f
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -s h -l help -d 'show this help'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -s V -l version -d 'print the version'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a extract -d 'write every member of each archive as a file'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a list -d 'print the member names of an archive'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a create -d 'pack files into an archive'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a check -d 'report what extracting each archive would refuse'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a mount -d "show an archive's members as files in a directory"
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'show this help'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l only -x -d 'take only members whose name matches PATTERN'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l exclude -x -d 'leave out members whose name matches PATTERN'
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s o -l output -x -a '(__fish_complete_directories)' -d 'output directory'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s C -x -a '(__fish_complete_directories)' -d 'output directory'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s O -l to-stdout -d "write the members' bytes to stdout, no files"
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s v -l verbose -d "print each member's name as it is written"
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s q -l quiet -d 'no progress bar, no notice of a created directory'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s k -l keep -d 'leave existing files untouched'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s j -l jobs -x -d 'members written at once'
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s l -l long -d 'also print offset and size'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from list check" -l json -d 'print JSON'
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -l kind -x -a '0 1 2 3 4' -d 'archive kind'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -l like -x -a '(__quillmere_cli_archives)' -d 'take the kind and header bytes from OLD.VCT'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -F
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l write -d 'let files be changed; the archive is rewritten when the mount ends'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'stay in the foreground'
