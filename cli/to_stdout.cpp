@@ -8,25 +8,20 @@
 #include "cli/stdin_archive.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
+#include "vct/extractor.h"
 #include "vct/messages.h"
 
 namespace cli {
 
 namespace {
 
-// The archive's directory; false after saying why it cannot be read.
+// The archive's directory, read as extraction reads it; false after saying why it cannot be.
 bool openArchive(vct::ArchiveFile& file, const ArchiveArgument& archive, vct::Directory& dir) {
-    const std::string shown = archive.shown();
-    bool recognised = false;
-    int error = file.open(archive.path());
-    if (!error) error = file.recognise(recognised);
-    if (!error && !recognised) {
-        say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, shown}, shown, ""));
-        return false;
-    }
-    if (!error) error = file.readDirectory(dir);
-    if (error) say(describe({vct::MessageId::CannotRead, vct::Problem::System, error}, shown, ""));
-    return !error;
+    vct::OpenResult opened = vct::openForExtraction(file, archive.path(), dir);
+    if (opened) return true;
+    opened.message.path = archive.shown();
+    say(describe(opened.message, archive.shown(), ""));
+    return false;
 }
 
 // The member's bytes to stdout; a problem ends the archive, as it ends an extraction to files.

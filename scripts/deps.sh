@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh build|run|test
 set -euo pipefail
 
-build=(cmake g++ make pkg-config gettext libgtest-dev libcli11-dev nlohmann-json3-dev qt6-base-dev
+build=(cmake g++ make pkg-config gettext libgtest-dev nlohmann-json3-dev qt6-base-dev
        qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev
        libfuse3-dev)
 run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good

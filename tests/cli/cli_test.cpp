@@ -172,6 +172,13 @@ TEST_F(Cli, PatternsAndPathsAreTakenAsTyped) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(namesIn(tmp / out), (std::vector<std::string>{"[]"}));
     }
+    // An archive whose name looks like an option, after "--"; one with brackets for --like.
+    fs::copy_file(tmp / "P.VCT", tmp / "-[o,ld].VCT");
+    EXPECT_EQ(runCli({"list", "--only", "A*", "--", "-[o,ld].VCT"}, dir()).out,
+              "A,B.TXT\nALPHA.BMP\n");
+    writeFile(tmp / "NEW.TXT", "new");
+    const auto like = runCli({"create", "--like=-[o,ld].VCT", "L.VCT", "NEW.TXT"}, dir());
+    EXPECT_EQ(like.status, 0) << like.err;
     const auto excluded =
         runCli({"extract", "-q", "-C", "ex", "P.VCT", "--exclude", "*.DAT"}, dir());
     EXPECT_EQ(excluded.status, 0) << excluded.err;
