@@ -77,25 +77,58 @@ INSTANTIATE_TEST_SUITE_P(
              "00000020  20 21 22 23 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  | !\"#$%&'()*+,-./|",
              "00000120  20 21 22 23 24 25 26 27  28 29 2a 2b              | !\"#$%&'()*+|"}}));
 
-TEST_F(BrowserPreview, PictureFitsThePaneAndShowsAtItsOwnSizeOnDemand) {
+TEST_F(BrowserPreview, APictureSmallerThanThePaneShowsAtItsOwnSizeAndZooms) {
     open(writeSample());
     previewOf("TITLE.PNG");
-    auto* area = child<QLabel>("PreviewImage")->parentWidget()->parentWidget();
-    const QSize room = static_cast<QScrollArea*>(area)->maximumViewportSize();
-    const QSize fitted = picture();
-    // 40 × 30 grows to fill the room, keeping its shape.
-    EXPECT_TRUE(fitted.width() == room.width() || fitted.height() == room.height())
-        << fitted.width();
-    EXPECT_LE(fitted.width(), room.width());
-    EXPECT_LE(fitted.height(), room.height());
-    EXPECT_NEAR(double(fitted.width()) / fitted.height(), 40.0 / 30.0, 0.05);
-    child<QToolButton>("PreviewActualSize")->click();
     EXPECT_EQ(picture(), QSize(40, 30));
     const QImage shown = child<QLabel>("PreviewImage")->pixmap().toImage();
     EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(37, 27), QColor(Qt::white));
+    child<QToolButton>("PreviewZoomIn")->click();
+    EXPECT_EQ(picture(), QSize(50, 38));
+    child<QToolButton>("PreviewZoomOut")->click();
+    child<QToolButton>("PreviewZoomOut")->click();
+    EXPECT_EQ(picture(), QSize(32, 24));
+    child<QToolButton>("PreviewFit")->click();
+    EXPECT_EQ(picture(), QSize(40, 30));
+}
+
+TEST_F(BrowserPreview, ALargePictureIsDecodedReducedToThePaneAndInFullAtOneToOne) {
+    const auto archive = dir / "LARGE.VCT";
+    ArchiveBuilder().member("WIDE", "PNG", pngBytes(3000, 1500)).write(archive);
+    open(archive);
+    previewOf("WIDE.PNG");
+    auto* area =
+        static_cast<QScrollArea*>(child<QLabel>("PreviewImage")->parentWidget()->parentWidget());
+    const QSize room = area->maximumViewportSize();
+    const QSize fitted = picture();
+    EXPECT_TRUE(fitted.width() == room.width() || fitted.height() == room.height())
+        << fitted.width();
+    EXPECT_LE(fitted.width(), room.width());
+    EXPECT_NEAR(double(fitted.width()) / fitted.height(), 2.0, 0.05);
+    EXPECT_EQ(note(), "PNG picture, 3,000 × 1,500 pixels");
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
     child<QToolButton>("PreviewActualSize")->click();
-    EXPECT_EQ(picture(), fitted);
+    ASSERT_TRUE(shown.wait(PatienceMs));  // decoded again, in full
+    EXPECT_EQ(picture(), QSize(3000, 1500));
+    EXPECT_EQ(child<QLabel>("PreviewImage")->pixmap().toImage().pixelColor(1499, 749),
+              QColor(Qt::red));
+}
+
+TEST_F(BrowserPreview, PassingRowsDecodesOneAtATimeAndOnlyTheLastOneWaits) {
+    const auto archive = dir / "MANY.VCT";
+    ArchiveBuilder builder;
+    for (int i = 0; i < 8; ++i)
+        builder.member("P" + std::to_string(i), "PNG", pngBytes(2000, 2000));
+    builder.write(archive);
+    open(archive);
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    // Arrowing down faster than a picture decodes.
+    for (int i = 0; i < 8; ++i) select({QString("P%1.PNG").arg(i)});
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    EXPECT_EQ(pane()->decodes(), 2);  // the first, cancelled, and the last
+    EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith("P7.PNG"));
+    EXPECT_EQ(page(), "PreviewImagePage");
 }
 
 TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {

@@ -8,8 +8,11 @@
 namespace browser {
 
 MemberDevice::MemberDevice(std::shared_ptr<const OpenArchive> archive, Member member,
-                           QObject* parent)
-    : QIODevice(parent), archive_(std::move(archive)), member_(std::move(member)) {}
+                           std::function<bool()> cancelled, QObject* parent)
+    : QIODevice(parent),
+      archive_(std::move(archive)),
+      member_(std::move(member)),
+      cancelled_(std::move(cancelled)) {}
 
 MemberDevice::~MemberDevice() {
     close();
@@ -35,6 +38,7 @@ qint64 MemberDevice::size() const {
 }
 
 qint64 MemberDevice::readData(char* data, qint64 maxSize) {
+    if (cancelled_ && cancelled_()) return -1;
     const qint64 from = pos();
     std::size_t got = 0;
     int e = 0;

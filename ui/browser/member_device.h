@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIODevice>
+#include <functional>
 #include <memory>
 
 #include "session.h"
@@ -12,8 +13,9 @@ class MemberDevice : public QIODevice {
     Q_OBJECT
 
 public:
+    // Reads fail once `cancelled` says so, which ends a decoder that reads through the device.
     MemberDevice(std::shared_ptr<const OpenArchive> archive, Member member,
-                 QObject* parent = nullptr);
+                 std::function<bool()> cancelled = {}, QObject* parent = nullptr);
     ~MemberDevice() override;
 
     bool open(OpenMode mode) override;
@@ -28,6 +30,7 @@ protected:
 private:
     std::shared_ptr<const OpenArchive> archive_;
     Member member_;
+    std::function<bool()> cancelled_;
     int fileFd_ = -1;  // the member's own file, opened once for many small reads
 };
 

@@ -40,15 +40,31 @@ Preview hexOf(const OpenArchive& archive, const Member& member, QString problem 
 }
 
 Preview imageOf(const std::shared_ptr<const OpenArchive>& archive, const Member& member,
-                MemberType type) {
-    MemberDevice device(archive, member);
+                MemberType type, QSize fit, const std::function<bool()>& cancelled) {
+    MemberDevice device(archive, member, cancelled);
     if (!device.open(QIODevice::ReadOnly)) return hexOf(*archive, member);
     QImageReader reader(&device);
     Preview p;
+    p.fullSize = reader.size();
+    // Kept no larger than it is shown: a 5,700 × 5,700 picture takes 124 MiB in full. JPEG is
+    // decoded reduced; the other readers reduce after decoding anyway, and dither a palette.
+    const bool reduce = fit.isValid() && p.fullSize.isValid() &&
+                        (p.fullSize.width() > fit.width() || p.fullSize.height() > fit.height());
+    const QSize reduced = p.fullSize.scaled(fit, Qt::KeepAspectRatio).expandedTo({1, 1});
+    const bool whileDecoding = reader.format() == "jpeg";
+    if (reduce && whileDecoding) reader.setScaledSize(reduced);
     p.image = reader.read();
+    if (cancelled()) return p;
+    if (reduce && !whileDecoding && !p.image.isNull())
+        p.image =
+            p.image
+                .convertToFormat(p.image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                           : QImage::Format_RGB32)
+                .scaled(reduced, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (p.image.isNull())
         return hexOf(*archive, member,
                      Words::tr("The image cannot be decoded: %1").arg(reader.errorString()));
+    if (!p.fullSize.isValid()) p.fullSize = p.image.size();
     p.kind = Preview::Kind::Image;
     p.imageFormat = typeName(type);
     return p;
@@ -88,12 +104,12 @@ Preview audioOf(const OpenArchive& archive, const Member& member, MemberType typ
 }  // namespace
 
 Preview makePreview(const std::shared_ptr<const OpenArchive>& archive, const Member& member,
-                    MemberType type) {
+                    MemberType type, QSize fit, const std::function<bool()>& cancelled) {
     switch (type) {
         case MemberType::Bmp:
         case MemberType::Png:
         case MemberType::Jpeg:
-            return imageOf(archive, member, type);
+            return imageOf(archive, member, type, fit, cancelled);
         case MemberType::Text:
             return textOf(*archive, member);
         case MemberType::Wav:

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,7 +21,8 @@ constexpr qint64 HexPreviewLimit = 64 * 1024;
 struct Preview {
     enum class Kind { Image, Text, Audio, Hex, Failed };
     Kind kind = Kind::Failed;
-    QImage image;
+    QImage image;    // reduced when the picture is larger than what it was decoded for
+    QSize fullSize;  // the picture's own size
     QString imageFormat;
     QString text;  // decoded text, or the hex lines
     TextEncoding encoding = TextEncoding::Utf8;
@@ -28,9 +31,11 @@ struct Preview {
     QString problem;  // why an image or sound shows as hex instead, or why nothing could be read
 };
 
-// Reads only what the preview needs of the member. Any thread.
+// Reads only what the preview needs of the member; a picture larger than `fit` is decoded
+// reduced to it where its format allows (no limit when `fit` is empty). Reading ends early once
+// `cancelled` says so. Any thread.
 Preview makePreview(const std::shared_ptr<const OpenArchive>& archive, const Member& member,
-                    MemberType type);
+                    MemberType type, QSize fit, const std::function<bool()>& cancelled);
 
 // "00000000  41 42 ...  |AB..|", 16 bytes a line.
 QString hexLines(QByteArrayView bytes);

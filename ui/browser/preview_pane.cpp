@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "member_device.h"
 
@@ -77,11 +78,7 @@ QString duration(double seconds) {
 
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     build();
-    connect(&watcher_, &QFutureWatcher<Preview>::finished, this, [this] {
-        if (!loading_ || watcher_.future().resultCount() == 0) return;  // said something else since
-        loading_ = false;
-        present(watcher_.result());
-    });
+    connect(&watcher_, &QFutureWatcher<Preview>::finished, this, &PreviewPane::decoded);
     say(tr("Select a member to preview it."));
 }
 
@@ -114,18 +111,12 @@ void PreviewPane::build() {
     imagePage->setObjectName(QStringLiteral("PreviewImagePage"));
     auto* imageLayout = new QVBoxLayout(imagePage);
     imageLayout->setContentsMargins(0, 0, 0, 0);
-    actualSize_ = new QToolButton;
-    actualSize_->setObjectName(QStringLiteral("PreviewActualSize"));
-    actualSize_->setText(tr("1:1"));
-    actualSize_->setToolTip(tr("Show the picture at its own size instead of fitting it"));
-    actualSize_->setCheckable(true);
-    connect(actualSize_, &QToolButton::toggled, this, [this] { fitImage(); });
     imageArea_ = new QScrollArea;
     imageArea_->setAlignment(Qt::AlignCenter);
     image_ = new QLabel;
     image_->setObjectName(QStringLiteral("PreviewImage"));
     imageArea_->setWidget(image_);
-    imageLayout->addWidget(actualSize_, 0, Qt::AlignLeft);
+    imageLayout->addLayout(zoomButtons());
     imageLayout->addWidget(imageArea_, 1);
     pages_->addWidget(imagePage);
 
@@ -157,8 +148,49 @@ bool PreviewPane::canPlay() {
     return QUILLMERE_MULTIMEDIA;
 }
 
+QHBoxLayout* PreviewPane::zoomButtons() {
+    auto* row = new QHBoxLayout;
+    const auto button = [&](const char* name, const QString& text, const QString& tip,
+                            QKeySequence key, std::optional<double> factor) {
+        auto* b = new QToolButton;
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setShortcut(key);
+        connect(b, &QToolButton::clicked, this, [this, factor] { zoomBy(factor); });
+        row->addWidget(b);
+    };
+    button("PreviewFit", tr("Fit"), tr("Reduce a picture larger than the pane to fit it"), {},
+           std::nullopt);
+    button("PreviewActualSize", tr("1:1"), tr("Show the picture at its own size"),
+           QKeySequence(Qt::CTRL | Qt::Key_0), 0.0);
+    button("PreviewZoomOut", tr("−"), tr("Zoom out"), QKeySequence::ZoomOut, 1 / 1.25);
+    button("PreviewZoomIn", tr("+"), tr("Zoom in"), QKeySequence::ZoomIn, 1.25);
+    row->addStretch(1);
+    return row;
+}
+
+void PreviewPane::zoomBy(std::optional<double> factor) {
+    if (!factor)
+        zoom_.reset();
+    else
+        zoom_ = *factor == 0 ? 1.0 : std::clamp(shownScale() * *factor, 1.0 / 64, 16.0);
+    fitImage();
+}
+
+double PreviewPane::shownScale() const {
+    if (zoom_) return *zoom_;
+    const QSize room = imageArea_->maximumViewportSize();
+    if (fullSize_.isEmpty() || room.isEmpty()) return 1.0;
+    // Pictures smaller than the pane are shown at their own size, larger ones reduced to fit.
+    return std::min({1.0, double(room.width()) / fullSize_.width(),
+                     double(room.height()) / fullSize_.height()});
+}
+
 void PreviewPane::say(const QString& text) {
     loading_ = false;
+    wanted_ = false;
+    watcher_.cancel();
     stopPlayback();
     archive_.reset();
     title_->clear();
@@ -172,10 +204,43 @@ void PreviewPane::preview(const std::shared_ptr<const OpenArchive>& archive, con
     say(tr("Reading…"));
     archive_ = archive;
     member_ = member;
+    type_ = type;
     title_->setText(
         tr("%1, %2 bytes").arg(visibleName(member.name), QLocale().toString(member.size)));
     loading_ = true;
-    watcher_.setFuture(QtConcurrent::run(makePreview, archive, member, type));
+    const QSize room = imageArea_->maximumViewportSize();
+    startDecode(zoom_ ? QSize()
+                      : (QSizeF(room.isEmpty() ? size() : room) * devicePixelRatioF()).toSize());
+}
+
+void PreviewPane::startDecode(QSize fit) {
+    fit_ = fit;
+    // One decode at a time: the one under way was cancelled, and the next starts once its end
+    // is handled here.
+    if (decoding_) {
+        wanted_ = true;
+        return;
+    }
+    wanted_ = false;
+    decoding_ = true;
+    ++decodes_;
+    watcher_.setFuture(QtConcurrent::run(
+        [archive = archive_, member = member_, type = type_, fit](QPromise<Preview>& promise) {
+            promise.addResult(makePreview(archive, member, type, fit,
+                                          [&promise] { return promise.isCanceled(); }));
+        }));
+}
+
+void PreviewPane::decoded() {
+    decoding_ = false;
+    if (wanted_) {
+        startDecode(fit_);
+        return;
+    }
+    if (!loading_ || watcher_.future().isCanceled() || watcher_.future().resultCount() == 0)
+        return;  // said something else since
+    loading_ = false;
+    present(watcher_.result());
 }
 
 void PreviewPane::present(const Preview& p) {
@@ -185,9 +250,8 @@ void PreviewPane::present(const Preview& p) {
         case Preview::Kind::Image:
             presentImage(p);
             notes << tr("%1 picture, %2 × %3 pixels")
-                         .arg(p.imageFormat)
-                         .arg(p.image.width())
-                         .arg(p.image.height());
+                         .arg(p.imageFormat, QLocale().toString(p.fullSize.width()),
+                              QLocale().toString(p.fullSize.height()));
             break;
         case Preview::Kind::Text:
             text_->setPlainText(p.text);
@@ -217,6 +281,7 @@ void PreviewPane::present(const Preview& p) {
 
 void PreviewPane::presentImage(const Preview& p) {
     picture_ = p.image;
+    fullSize_ = p.fullSize;
     pages_->setCurrentIndex(ImagePage);
     fitImage();
 }
@@ -234,16 +299,24 @@ void PreviewPane::presentAudio(const Preview& p) {
 
 void PreviewPane::fitImage() {
     if (picture_.isNull()) return;
-    const QSize room = imageArea_->maximumViewportSize();
-    QPixmap pixmap = QPixmap::fromImage(picture_);
-    if (!actualSize_->isChecked() && !room.isEmpty() && pixmap.size() != room) {
-        // Enlarged pixels stay sharp; a reduced picture is smoothed.
-        const bool smaller = pixmap.width() > room.width() || pixmap.height() > room.height();
-        pixmap = pixmap.scaled(room, Qt::KeepAspectRatio,
-                               smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
+    const QSize shown = (QSizeF(fullSize_) * shownScale()).toSize().expandedTo({1, 1});
+    // A picture decoded reduced is decoded again once it is to be shown clearly larger; the
+    // one decoded stays on show meanwhile.
+    const QSize wanted = (QSizeF(shown) * devicePixelRatioF()).toSize().boundedTo(fullSize_);
+    if (archive_ && !loading_ && picture_.width() < wanted.width() * 9 / 10) {
+        loading_ = true;
+        startDecode(wanted);
     }
+    QPixmap pixmap = QPixmap::fromImage(picture_);
+    if (pixmap.size() != shown * devicePixelRatioF()) {
+        // Enlarged pixels stay sharp; a reduced picture is smoothed.
+        const bool reduced = shown.width() < pixmap.width();
+        pixmap = pixmap.scaled(shown * devicePixelRatioF(), Qt::KeepAspectRatio,
+                               reduced ? Qt::SmoothTransformation : Qt::FastTransformation);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
     image_->setPixmap(pixmap);
-    image_->resize(pixmap.size());
+    image_->resize(shown);
 }
 
 void PreviewPane::resizeEvent(QResizeEvent* event) {

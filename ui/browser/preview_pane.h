@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "preview.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -33,6 +35,8 @@ public:
     // Says `text` instead of a preview.
     void say(const QString& text);
     bool loading() const { return loading_; }
+    // How many decodes were started: one at a time, however fast rows are passed.
+    int decodes() const { return decodes_; }
 
     // Whether this build can play sounds.
     static bool canPlay();
@@ -45,6 +49,12 @@ protected:
 
 private:
     void build();
+    QHBoxLayout* zoomButtons();
+    // Fits (nothing), shows at the picture's own size (0) or zooms by the factor.
+    void zoomBy(std::optional<double> factor);
+    double shownScale() const;  // of the picture's own size, as shown
+    void startDecode(QSize fit);
+    void decoded();
     void present(const Preview& preview);
     void presentImage(const Preview& preview);
     void presentAudio(const Preview& preview);
@@ -58,19 +68,25 @@ private:
     QLabel* message_ = nullptr;
     QScrollArea* imageArea_ = nullptr;
     QLabel* image_ = nullptr;
-    QToolButton* actualSize_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QPlainTextEdit* hex_ = nullptr;
     QLabel* audio_ = nullptr;
     QPushButton* play_ = nullptr;
 
-    QImage picture_;
+    QImage picture_;  // as decoded: reduced to what it was shown at, when it was larger
+    QSize fullSize_;
+    std::optional<double> zoom_;  // the scale chosen; none fits the pane
     std::shared_ptr<const OpenArchive> archive_;
     Member member_;
+    MemberType type_ = MemberType::Other;
     std::unique_ptr<SoundPlayer> player_;
-    // Watches only the latest preview; one finished for an earlier selection is dropped.
+    // The decode under way; cancelled when another member or none is to be shown.
     QFutureWatcher<Preview> watcher_;
+    bool decoding_ = false;  // started, and its end not handled yet
+    bool wanted_ = false;    // a decode waits for the one under way to end
+    QSize fit_;              // what the waiting decode is for
     bool loading_ = false;
+    int decodes_ = 0;
 };
 
 }  // namespace browser
