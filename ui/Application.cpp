@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <memory>
 
+#include "browser/texts.h"
 #include "quillmere_version.h"
 
 void describeApplication() {
@@ -17,6 +18,7 @@ void describeApplication() {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     describeApplication();
     installQtTranslations(QLocale());
+    browser::loadTranslation();
 }
 
 QTranslator* installQtTranslations(const QLocale& locale) {

@@ -1,5 +1,7 @@
 #include "UnitMain.h"
 
+#include <locale.h>
+#include <string.h>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -17,8 +20,10 @@
 
 #include "About.h"
 #include "Browser.h"
+#include "browser/texts.h"
 #include "forms.h"
 #include "ui_UnitMain.h"
+#include "vct/archive_file.h"
 #include "vct/output_dir.h"
 
 namespace {
@@ -59,15 +64,72 @@ const QString DefaultSuffix = QStringLiteral("VCT");
 // Members above this size take long enough to copy that the window shows them first.
 constexpr std::uint64_t LongCopyBytes = 1 << 20;
 
+bool japaneseDesktop() {
+    return QLocale().language() == QLocale::Japanese;
+}
+
+// The system's reason in the language of the lines around it, whatever locale the process
+// takes its messages from; English where the system lacks the Japanese locale.
+QString systemReason(int error) {
+    if (error == vct::NotRegularFile) return TFormMain::tr("not a regular file");
+    static const locale_t english = newlocale(LC_ALL_MASK, "C", nullptr);
+    static const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+    const locale_t chosen = japaneseDesktop() && japanese ? japanese : english;
+    return chosen ? QString::fromUtf8(strerror_l(error, chosen))
+                  : QString::fromStdString(vct::errorText(error));
+}
+
+QString reason(const vct::Message& m) {
+    using P = vct::Problem;
+    switch (m.problem) {
+        case P::None:
+            return {};
+        case P::System:
+            return systemReason(m.error);
+        case P::NotAnArchive:
+            return TFormMain::tr("not a VCT archive");
+        case P::RefusedName:
+            return browser::Texts::nameProblem(m.name);
+        case P::OutsideArchive:
+            return TFormMain::tr("its bytes lie outside the archive");
+        case P::ShortRead:
+            return TFormMain::tr("the archive ends inside it");
+        case P::DanglingLink:
+            return TFormMain::tr("it is a symbolic link to nothing");
+    }
+    return {};
+}
+
 // The box keeps its text as designed; below it, the file or directory concerned and the reason,
-// as the command line says them.
+// in the desktop's language (Japanese or English).
 QString whereAndWhy(const vct::Message& m) {
-    std::string why = vct::reasonOf(m);
-    if (m.id == vct::MessageId::CannotRead && !m.member.empty()) why = m.member + ": " + why;
+    QString why = reason(m);
+    if (m.id == vct::MessageId::CannotRead && !m.member.empty())
+        why = TFormMain::tr("%1: %2").arg(fromUtf8(m.member), why);
     QStringList lines;
-    for (const std::string& line : {m.path, why})
-        if (!line.empty()) lines.append(fromUtf8(line));
+    for (const QString& line : {fromUtf8(m.path), why})
+        if (!line.isEmpty()) lines.append(line);
     return lines.join(QLatin1Char('\n'));
+}
+
+// What a message box takes beside its lines: the icon's column, the margins and the frame.
+constexpr int DetailsMargin = 160;
+
+// Qt keeps a message box this narrow, whatever its lines need; wider lines would be cut off.
+int messageBoxLimit(const QScreen& screen) {
+    const int width = screen.availableGeometry().width();
+    return width <= 1024 ? width : std::min(width - 480, 1000);
+}
+
+// Qt wraps the lines below the text at under 500 pixels, which turns a long path into a narrow
+// column; the lines get the width of the longest one where the screen has it.
+void widenForDetails(QMessageBox& box, int room) {
+    auto* details = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!details) return;
+    int widest = 0;
+    for (const QString& line : box.informativeText().split(QLatin1Char('\n')))
+        widest = std::max(widest, details->fontMetrics().horizontalAdvance(line));
+    details->setMinimumWidth(std::min(widest + 1, room));
 }
 
 // The dialog appends the default extension as it is written, so on a file system that tells
@@ -269,6 +331,7 @@ void TFormMain::showMessage(const vct::Message& message) {
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon, fromUtf8(text.caption),
                     fromUtf8(text.text), QMessageBox::Ok, this);
     box.setInformativeText(whereAndWhy(message));
+    widenForDetails(box, messageBoxLimit(*screen()) - DetailsMargin);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

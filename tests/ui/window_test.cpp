@@ -1,10 +1,14 @@
 // The main window: its start state, layout, keyboard, the run as the user sees it, closing.
+#include <locale.h>
+#include <string.h>
+
 #include <QFrame>
 #include <QStatusBar>
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "browser/texts.h"
 #include "form_fixture.h"
 #include "modal.h"
 #include "quillmere_version.h"
@@ -232,6 +236,7 @@ struct Box {
     QString caption, text;
     QMessageBox::Icon icon;
     const char* informative;  // the file or directory and the reason; "@" is the test's directory
+    const char* japanese;     // the same under a Japanese locale; "{ENOENT}" is the system's reason
 };
 
 struct MessageCase {
@@ -245,25 +250,61 @@ void PrintTo(const MessageCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Messages : public Window, public ::testing::WithParamInterface<MessageCase> {};
+// The system's reason as a Japanese desktop shows it: in Japanese where the system has the
+// Japanese locale, else in English.
+QString japaneseSystemReason(int error) {
+    const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+    const locale_t chosen = japanese ? japanese : newlocale(LC_ALL_MASK, "C", nullptr);
+    const QString reason = QString::fromUtf8(strerror_l(error, chosen));
+    freelocale(chosen);
+    return reason;
+}
+
+class Messages : public Window, public ::testing::WithParamInterface<MessageCase> {
+protected:
+    // Runs the case; gives the boxes' texts, in order, and checks what they are.
+    std::vector<SeenModal> run() {
+        const MessageCase& c = GetParam();
+        c.prepare(dir.path());
+        setFields(path(c.archive), path(c.outDir));
+        ModalAnswerer answerer(&form);
+        QTest::mouseClick(act(), Qt::LeftButton);
+        EXPECT_EQ(answerer.seen.size(), c.boxes.size());
+        for (std::size_t i = 0; i < std::min(c.boxes.size(), answerer.seen.size()); ++i) {
+            const Box& box = c.boxes[i];
+            EXPECT_EQ(answerer.seen[i].className, QStringLiteral("QMessageBox"));
+            EXPECT_EQ(answerer.seen[i].caption, box.caption);
+            EXPECT_EQ(answerer.seen[i].text, box.text);
+            EXPECT_EQ(answerer.seen[i].icon, box.icon);
+        }
+        EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
+        answerer.seen.resize(std::min(c.boxes.size(), answerer.seen.size()));
+        return answerer.seen;
+    }
+    QString expected(const char* informative) {
+        return QString::fromUtf8(informative)
+            .replace('@', path(""))
+            .replace(QStringLiteral("{ENOENT}"), japaneseSystemReason(ENOENT))
+            .replace(QStringLiteral("{ENOTDIR}"), japaneseSystemReason(ENOTDIR));
+    }
+};
 
 TEST_P(Messages, ShowCaptionTextAndIconAndSayWhereAndWhy) {
-    const MessageCase& c = GetParam();
-    c.prepare(dir.path());
-    setFields(path(c.archive), path(c.outDir));
-    ModalAnswerer answerer(&form);
-    QTest::mouseClick(act(), Qt::LeftButton);
-    ASSERT_EQ(answerer.seen.size(), c.boxes.size());
-    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
-        const Box& box = c.boxes[i];
-        EXPECT_EQ(answerer.seen[i].className, QStringLiteral("QMessageBox"));
-        EXPECT_EQ(answerer.seen[i].caption, box.caption);
-        EXPECT_EQ(answerer.seen[i].text, box.text);
-        EXPECT_EQ(answerer.seen[i].icon, box.icon);
-        EXPECT_EQ(answerer.seen[i].informative,
-                  QString::fromUtf8(box.informative).replace('@', path("")));
-    }
-    EXPECT_EQ(act()->text(), QStringLiteral("どきどき"));
+    const std::vector<SeenModal> seen = run();
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].informative, expected(GetParam().boxes[i].informative));
+}
+
+// Under a Japanese locale every line below the designed text is Japanese too; the designed
+// texts stay as they are.
+TEST_P(Messages, SayWhereAndWhyInJapaneseUnderAJapaneseLocale) {
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    browser::loadTranslation();
+    const std::vector<SeenModal> seen = run();
+    QLocale::setDefault(QLocale::c());
+    browser::loadTranslation();
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].informative, expected(GetParam().boxes[i].japanese));
 }
 
 void oneMember(const fs::path& d) {
@@ -278,41 +319,45 @@ const QString WillCreate = QStringLiteral("ディレクトリをつくっちゃ�
 INSTANTIATE_TEST_SUITE_P(
     Window, Messages,
     ::testing::Values(
-        MessageCase{
-            "missing",
-            [](const fs::path&) {},
-            "NONE.VCT",
-            "OUT",
-            {{Error, CannotRead, QMessageBox::Warning, "@NONE.VCT\nNo such file or directory"}}},
-        MessageCase{"notVct",
-                    [](const fs::path& d) { vct::testing::writeFile(d / "BG.VCT", "PK\3\4..."); },
-                    "BG.VCT",
+        MessageCase{"missing",
+                    [](const fs::path&) {},
+                    "NONE.VCT",
                     "OUT",
-                    {{Error, QStringLiteral("胸チュンのVCTファイルじゃなさそうよ。"),
-                      QMessageBox::Warning, "@BG.VCT\nnot a VCT archive"}}},
-        MessageCase{"twoLevels",
-                    oneMember,
-                    "BG.VCT",
-                    "A/B",
-                    {{QStringLiteral("つくっちゃう"), WillCreate, QMessageBox::NoIcon, "@A/B"},
-                     {QStringLiteral("だめ"),
-                      QStringLiteral("ここにはディレクトリつくれないよ。\n"
-                                     "出力ディレクトリ先がCD-ROMだったりしない?"),
-                      QMessageBox::NoIcon, "@A/B\nNo such file or directory"}}},
+                    {{Error, CannotRead, QMessageBox::Warning,
+                      "@NONE.VCT\nNo such file or directory", "@NONE.VCT\n{ENOENT}"}}},
+        MessageCase{
+            "notVct",
+            [](const fs::path& d) { vct::testing::writeFile(d / "BG.VCT", "PK\3\4..."); },
+            "BG.VCT",
+            "OUT",
+            {{Error, QStringLiteral("胸チュンのVCTファイルじゃなさそうよ。"), QMessageBox::Warning,
+              "@BG.VCT\nnot a VCT archive", "@BG.VCT\nVCT アーカイブではありません"}}},
+        MessageCase{
+            "twoLevels",
+            oneMember,
+            "BG.VCT",
+            "A/B",
+            {{QStringLiteral("つくっちゃう"), WillCreate, QMessageBox::NoIcon, "@A/B", "@A/B"},
+             {QStringLiteral("だめ"),
+              QStringLiteral("ここにはディレクトリつくれないよ。\n"
+                             "出力ディレクトリ先がCD-ROMだったりしない?"),
+              QMessageBox::NoIcon, "@A/B\nNo such file or directory", "@A/B\n{ENOENT}"}}},
         MessageCase{"outDirIsAFile",
                     oneMember,
                     "BG.VCT",
                     "BG.VCT",
-                    {{Error, CannotWrite, QMessageBox::Warning, "@BG.VCT/A.DAT\nNot a directory"}}},
-        MessageCase{
-            "nameWithSlash",
-            [](const fs::path& d) {
-                ArchiveBuilder().member("A/B", "DAT", "x").write(d / "BG.VCT");
-                fs::create_directory(d / "OUT");
-            },
-            "BG.VCT",
-            "OUT",
-            {{Error, CannotWrite, QMessageBox::Warning, "@OUT/A/B.DAT\nname holds a \\, / or :"}}},
+                    {{Error, CannotWrite, QMessageBox::Warning, "@BG.VCT/A.DAT\nNot a directory",
+                      "@BG.VCT/A.DAT\n{ENOTDIR}"}}},
+        MessageCase{"nameWithSlash",
+                    [](const fs::path& d) {
+                        ArchiveBuilder().member("A/B", "DAT", "x").write(d / "BG.VCT");
+                        fs::create_directory(d / "OUT");
+                    },
+                    "BG.VCT",
+                    "OUT",
+                    {{Error, CannotWrite, QMessageBox::Warning,
+                      "@OUT/A/B.DAT\nThe name holds a \\, / or :.",
+                      "@OUT/A/B.DAT\n名前に \\、/ または : が含まれています。"}}},
         MessageCase{"bytesOutsideTheArchive",
                     [](const fs::path& d) {
                         ArchiveBuilder().member("A", "DAT", "x", 4000, 10).write(d / "BG.VCT");
@@ -321,8 +366,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "BG.VCT",
                     "OUT",
                     {{Error, CannotRead, QMessageBox::Warning,
-                      "@BG.VCT\nA.DAT: its bytes lie outside the archive"}}}),
+                      "@BG.VCT\nA.DAT: its bytes lie outside the archive",
+                      "@BG.VCT\nA.DAT: バイトがアーカイブの外にあります"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A long path below a message is read as a whole: the box widens for it instead of wrapping it
+// into a narrow column.
+TEST_F(Window, ABoxIsWideEnoughForALongPath) {
+    archive(1);
+    std::string deep;
+    for (char c = 'a'; c < 'h'; ++c) deep += std::string(36, c) + "/";
+    setFields(path("BG.VCT"), path(deep + "OUT"));
+    ASSERT_GT(outDir()->text().size(), 255);
+    int lines = 0;
+    bool inside = false;
+    ModalAnswerer answerer(&form, [&](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        if (lines == 0) {
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            lines = label->height() / label->fontMetrics().lineSpacing();
+            inside = box->rect().contains(label->geometry());
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(act(), Qt::LeftButton);
+    ASSERT_FALSE(answerer.seen.empty());
+    EXPECT_EQ(answerer.seen[0].text, QStringLiteral("ディレクトリをつくっちゃうよ"));
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 5);  // it was a column of 10
+    EXPECT_TRUE(inside);
+}
 
 TEST_F(Window, StopClickWritesTheListedMemberAndNothingAfterIt) {
     archive(6);

@@ -31,12 +31,14 @@ else()
     target_compile_definitions(quillmere_ui PUBLIC QUILLMERE_MULTIMEDIA=0)
 endif()
 
-# The browser's texts only: the main window's are not translated. The .qm files are embedded
+# The browser's texts, and the main window's lines below a message; the window's own texts are
+# not translated. The .qm files are embedded
 # through a resource file of our own: the object library qt_add_translations would make cannot be
 # linked from app/, where Qt's targets are not defined.
 qt_add_translations(quillmere_ui
     TS_FILES ${CMAKE_CURRENT_SOURCE_DIR}/translations/quillmere_ja.ts
     SOURCES ${browser_sources} ${CMAKE_CURRENT_SOURCE_DIR}/Browser.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/UnitMain.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/Browser.ui
     LUPDATE_OPTIONS -no-obsolete -locations none
     QM_FILES_OUTPUT_VARIABLE browser_qm_files

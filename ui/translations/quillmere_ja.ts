@@ -316,6 +316,33 @@
     </message>
 </context>
 <context>
+    <name>TFormMain</name>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>not a VCT archive</source>
+        <translation>VCT アーカイブではありません</translation>
+    </message>
+    <message>
+        <source>its bytes lie outside the archive</source>
+        <translation>バイトがアーカイブの外にあります</translation>
+    </message>
+    <message>
+        <source>the archive ends inside it</source>
+        <translation>途中でアーカイブが終わっています</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link to nothing</source>
+        <translation>どこも指していないシンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>Texts</name>
     <message>
         <source>outside the archive</source>
