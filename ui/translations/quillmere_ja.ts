@@ -12,7 +12,7 @@
         <translation>画像を復号できません: %1</translation>
     </message>
     <message>
-        <source>The sound's header cannot be read.</source>
+        <source>The sound&apos;s header cannot be read.</source>
         <translation>音声のヘッダーを読めません。</translation>
     </message>
 </context>
@@ -195,7 +195,7 @@
         <translation>%1 の中身を置き換え</translation>
     </message>
     <message>
-        <source>The member's bytes are not replaced.</source>
+        <source>The member&apos;s bytes are not replaced.</source>
         <translation>メンバーの中身は置き換えていません。</translation>
     </message>
     <message>
@@ -314,28 +314,108 @@
         <source>Open the browser on the archive named in this field</source>
         <translation>この欄のアーカイブをブラウザーで開きます</translation>
     </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;About the Browser</source>
+        <translation>ブラウザーについて(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Name</source>
+        <translation>名前をコピー(&amp;C)</translation>
+    </message>
+    <message>
+        <source>About the Quillmere archive browser</source>
+        <translation>Quillmere アーカイブブラウザーについて</translation>
+    </message>
+    <message>
+        <source>Quillmere archive browser %1</source>
+        <translation>Quillmere アーカイブブラウザー %1</translation>
+    </message>
+    <message>
+        <source>Looks inside VCT archives, previews their members, writes chosen ones out, and edits and saves them.</source>
+        <translation>VCT アーカイブの中を見て、メンバーをプレビューし、選んだものを書き出し、編集して保存します。</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>やり直し(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo %1</source>
+        <translation>元に戻す(&amp;U): %1</translation>
+    </message>
+    <message>
+        <source>&amp;Redo %1</source>
+        <translation>やり直し(&amp;R): %1</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program after it was opened.</source>
+        <translation>%1 は開いた後に別のプログラムによって変更されました。</translation>
+    </message>
+    <message>
+        <source>Saving would overwrite what that program wrote. Save your changes under another name, or reload the archive as it is now and lose them.</source>
+        <translation>保存するとそのプログラムが書いた内容を上書きします。変更を別の名前で保存するか、今のアーカイブを読み込み直して変更を破棄してください。</translation>
+    </message>
+    <message>
+        <source>Save As…</source>
+        <translation>名前を付けて保存…</translation>
+    </message>
+    <message>
+        <source>Its members&apos; bytes are no longer the ones shown, so the changes cannot be saved. Reload the archive as it is now; the changes are lost.</source>
+        <translation>メンバーのデータが表示中のものと違うため、変更を保存できません。今のアーカイブを読み込み直してください。変更は失われます。</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>読み込み直す</translation>
+    </message>
+    <message>
+        <source>1 member cannot go into the archive: its bytes lie outside the archive it comes from.</source>
+        <translation>1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>%1 members cannot go into the archive: their bytes lie outside the archive they come from.</source>
+        <translation>%1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>Save without them?</source>
+        <translation>それらを除いて保存しますか?</translation>
+    </message>
+    <message>
+        <source>Leave Them Out</source>
+        <translation>除いて保存</translation>
+    </message>
+    <message>
+        <source>Nothing is extracted: no chosen member can be read and written as a file.</source>
+        <translation>何も展開していません: 選んだメンバーはどれも読めないか、ファイルとして書けません。</translation>
+    </message>
+    <message>
+        <source>The files are ready: drag the rows again to drop them.</source>
+        <translation>ファイルの準備ができました。もう一度行をドラッグしてドロップしてください。</translation>
+    </message>
+    <message>
+        <source>Preparing the dragged files</source>
+        <translation>ドラッグするファイルを準備しています</translation>
+    </message>
+    <message>
+        <source>; %1 selected, %2</source>
+        <translation>、%1 個選択、%2</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
     <message>
         <source>not a regular file</source>
         <translation>通常のファイルではありません</translation>
-    </message>
-    <message>
-        <source>not a VCT archive</source>
-        <translation>VCT アーカイブではありません</translation>
-    </message>
-    <message>
-        <source>its bytes lie outside the archive</source>
-        <translation>バイトがアーカイブの外にあります</translation>
-    </message>
-    <message>
-        <source>the archive ends inside it</source>
-        <translation>途中でアーカイブが終わっています</translation>
-    </message>
-    <message>
-        <source>it is a symbolic link to nothing</source>
-        <translation>どこも指していないシンボリックリンクです</translation>
     </message>
     <message>
         <source>%1: %2</source>
@@ -369,88 +449,12 @@
         <translation>破損</translation>
     </message>
     <message>
-        <source>The archive cannot be read: %1</source>
-        <translation>アーカイブを読めません: %1</translation>
-    </message>
-    <message>
-        <source>This is not a VCT archive.</source>
-        <translation>VCT アーカイブではありません。</translation>
-    </message>
-    <message>
-        <source>Its %1 bytes at offset %2 lie outside the archive of %3 bytes; it cannot be read.</source>
-        <translation>オフセット %2 からの %1 バイトが %3 バイトのアーカイブの外にあるため、読めません。</translation>
-    </message>
-    <message>
-        <source>Extraction refuses it: %1</source>
-        <translation>展開では拒否されます: %1</translation>
-    </message>
-    <message>
-        <source>Same name as member %1 (%2): extracting both keeps only this one.</source>
-        <translation>メンバー %1 (%2) と同じ名前です。両方を展開すると、こちらだけが残ります。</translation>
-    </message>
-    <message>
-        <source>Shares bytes with member %1 (%2).</source>
-        <translation>メンバー %1 (%2) とデータが重なっています。</translation>
-    </message>
-    <message>
-        <source>Shares bytes with the header or the directory.</source>
-        <translation>ヘッダーまたはディレクトリとデータが重なっています。</translation>
-    </message>
-    <message>
-        <source>The directory runs to the end of the file without a terminating record.</source>
-        <translation>ディレクトリが終端レコードのないままファイルの終わりまで続いています。</translation>
-    </message>
-    <message>
-        <source>No record ends the directory, so the archive has no members.</source>
-        <translation>ディレクトリを終えるレコードがないため、メンバーはありません。</translation>
-    </message>
-    <message>
-        <source>%1 bytes at offsets %2 to %3 belong to no member.</source>
-        <translation>オフセット %2 から %3 までの %1 バイトはどのメンバーにも属していません。</translation>
-    </message>
-    <message>
-        <source>Its size is %1: extraction writes an empty file.</source>
-        <translation>サイズが %1 です。展開すると空のファイルになります。</translation>
-    </message>
-    <message>
-        <source>An archive holds at most 8191 members.</source>
-        <translation>アーカイブに入るメンバーは 8191 個までです。</translation>
-    </message>
-    <message>
-        <source>The data would reach past byte 2147483647, beyond a 32-bit offset.</source>
-        <translation>データが 2147483647 バイト目を越え、32 ビットのオフセットで表せません。</translation>
-    </message>
-    <message>
-        <source>Stopped; nothing was written.</source>
-        <translation>停止しました。何も書き込んでいません。</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
         <source>%1: a member of that name is in the archive already.</source>
         <translation>%1: 同じ名前のメンバーがすでにあります。</translation>
-    </message>
-    <message>
-        <source>%1: not a regular file.</source>
-        <translation>%1: 通常のファイルではありません。</translation>
-    </message>
-    <message>
-        <source>%1: cannot be read: %2</source>
-        <translation>%1: 読めません: %2</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read: its bytes lie outside the archive.</source>
-        <translation>%1 を読めません: データがアーカイブの外にあります。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read: the archive ends inside it.</source>
-        <translation>%1 を読めません: 途中でアーカイブが終わっています。</translation>
-    </message>
-    <message>
-        <source>%1 is refused: %2</source>
-        <translation>%1 は拒否されました: %2</translation>
     </message>
     <message>
         <source>%1 cannot be read from %2: %3</source>
@@ -465,68 +469,28 @@
         <translation>%1 を書き込めません: %2</translation>
     </message>
     <message>
-        <source>The name holds a \, / or :.</source>
-        <translation>名前に \、/ または : が含まれています。</translation>
+        <source>member %1 (%2)</source>
+        <translation>メンバー %1 (%2)</translation>
     </message>
     <message>
-        <source>The name is not valid code page 932.</source>
-        <translation>名前がコードページ 932 として正しくありません。</translation>
+        <source>%1 cannot be read: %2.</source>
+        <translation>%1 を読めません: %2。</translation>
     </message>
     <message>
-        <source>The name is not a file name.</source>
-        <translation>名前がファイル名になりません。</translation>
+        <source>%1 is refused: %2.</source>
+        <translation>%1 は使えません: %2。</translation>
     </message>
     <message>
-        <source>The name cannot be written in code page 932.</source>
-        <translation>名前をコードページ 932 で表せません。</translation>
+        <source>%1: %2.</source>
+        <translation>%1: %2。</translation>
     </message>
     <message>
-        <source>The name holds a NUL byte.</source>
-        <translation>名前に NUL バイトが含まれています。</translation>
+        <source>1 byte</source>
+        <translation>1 バイト</translation>
     </message>
     <message>
-        <source>The name has more than 19 bytes before its last dot.</source>
-        <translation>名前の最後のドットの前が 19 バイトを超えています。</translation>
-    </message>
-    <message>
-        <source>The name needs exactly three bytes after its last dot.</source>
-        <translation>名前の最後のドットの後はちょうど 3 バイトでなければなりません。</translation>
-    </message>
-    <message>
-        <source>The name has a space just before its last dot.</source>
-        <translation>名前の最後のドットの直前に空白があります。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read: %2</source>
-        <translation>%1 を読めません: %2</translation>
-    </message>
-    <message>
-        <source>%1 is not a regular file.</source>
-        <translation>%1 は通常のファイルではありません。</translation>
-    </message>
-    <message>
-        <source>%1 is not a VCT archive.</source>
-        <translation>%1 は VCT アーカイブではありません。</translation>
-    </message>
-    <message>
-        <source>%1 changed its size while it was read.</source>
-        <translation>%1 は読んでいる間に大きさが変わりました。</translation>
-    </message>
-    <message>
-        <source>%1 is the archive being saved; it cannot hold itself.</source>
-        <translation>%1 は保存先のアーカイブです。自分自身を収めることはできません。</translation>
-    </message>
-    <message>
-        <source>Its name is that of %1 too; extracting would keep only one.</source>
-        <translation>%1 と同じ名前です。展開すると片方しか残りません。</translation>
-    </message>
-    <message>
-        <source>Its bytes lie outside the archive, so they cannot be read.</source>
-        <translation>データがアーカイブの外にあるため、読めません。</translation>
-    </message>
-    <message>
-        <source>%1 is a symbolic link to nothing.</source>
-        <translation>%1 はリンク先のないシンボリックリンクです。</translation>
+        <source>%1 bytes</source>
+        <translation>%1 バイト</translation>
     </message>
 </context>
 <context>
@@ -538,6 +502,33 @@
     <message>
         <source>other</source>
         <translation>その他</translation>
+    </message>
+</context>
+<context>
+    <name>browser::Document</name>
+    <message>
+        <source>Rename %1</source>
+        <translation>%1 の名前の変更</translation>
+    </message>
+    <message>
+        <source>Replace %1</source>
+        <translation>%1 の置き換え</translation>
+    </message>
+    <message>
+        <source>Add %1</source>
+        <translation>%1 の追加</translation>
+    </message>
+    <message>
+        <source>Add %1 Files</source>
+        <translation>%1 個のファイルの追加</translation>
+    </message>
+    <message>
+        <source>Remove %1</source>
+        <translation>%1 の削除</translation>
+    </message>
+    <message>
+        <source>Remove %1 Members</source>
+        <translation>%1 個のメンバーの削除</translation>
     </message>
 </context>
 <context>
@@ -633,10 +624,6 @@
         <translation>等倍</translation>
     </message>
     <message>
-        <source>Show the picture at its own size instead of fitting it</source>
-        <translation>画像を合わせずに元の大きさで表示します</translation>
-    </message>
-    <message>
         <source>Play</source>
         <translation>再生</translation>
     </message>
@@ -699,6 +686,157 @@
     <message>
         <source>There is no sound output to play to.</source>
         <translation>再生先の音声出力がありません。</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>合わせる</translation>
+    </message>
+    <message>
+        <source>Reduce a picture larger than the pane to fit it</source>
+        <translation>枠より大きい画像を縮小して合わせます</translation>
+    </message>
+    <message>
+        <source>Show the picture at its own size</source>
+        <translation>画像を元の大きさで表示します</translation>
+    </message>
+    <message>
+        <source>−</source>
+        <translation>−</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>縮小</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>拡大</translation>
+    </message>
+</context>
+<context>
+    <name>vct</name>
+    <message>
+        <source>cannot read: %1</source>
+        <translation>読めません: %1</translation>
+    </message>
+    <message>
+        <source>cannot write: %1</source>
+        <translation>書き込めません: %1</translation>
+    </message>
+    <message>
+        <source>not a VCT archive</source>
+        <translation>VCT アーカイブではありません</translation>
+    </message>
+    <message>
+        <source>%1 and would be refused</source>
+        <translation>%1 (展開では拒否されます)</translation>
+    </message>
+    <message>
+        <source>its bytes lie outside the archive</source>
+        <translation>バイトがアーカイブの外にあります</translation>
+    </message>
+    <message>
+        <source>the archive ends inside it</source>
+        <translation>途中でアーカイブが終わっています</translation>
+    </message>
+    <message>
+        <source>a symbolic link to nothing</source>
+        <translation>どこも指していないシンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>same name as %1, whose file extracting would replace</source>
+        <translation>%1 と同じ名前です。展開するとそのファイルを置き換えます</translation>
+    </message>
+    <message>
+        <source>shares bytes with %1</source>
+        <translation>%1 とデータを共有しています</translation>
+    </message>
+    <message>
+        <source>shares bytes with the header or directory</source>
+        <translation>ヘッダーまたはディレクトリとデータを共有しています</translation>
+    </message>
+    <message>
+        <source>the directory runs to the end of the file without a terminating record</source>
+        <translation>ディレクトリが終端レコードなしでファイルの終わりまで続いています</translation>
+    </message>
+    <message>
+        <source>no record ends the directory, so the archive has no members</source>
+        <translation>ディレクトリを終えるレコードがないため、メンバーはありません</translation>
+    </message>
+    <message>
+        <source>%1 at offsets %2 to %3 belong to no member</source>
+        <translation>オフセット %2 から %3 までの %1 はどのメンバーにも属していません</translation>
+    </message>
+    <message>
+        <source>not a regular file or directory</source>
+        <translation>通常のファイルでもディレクトリでもありません</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>more than %1 members</source>
+        <translation>メンバーが %1 個を超えます</translation>
+    </message>
+    <message>
+        <source>data would reach past byte %1, beyond a 32-bit offset</source>
+        <translation>データがバイト %1 を超え、32 ビットのオフセットで表せません</translation>
+    </message>
+    <message>
+        <source>file changed size while it was read</source>
+        <translation>読んでいる間にファイルの大きさが変わりました</translation>
+    </message>
+    <message>
+        <source>stopped, nothing written</source>
+        <translation>停止しました。何も書き込んでいません</translation>
+    </message>
+    <message>
+        <source>the archive being written, not packed into itself</source>
+        <translation>書き込み中のアーカイブ自身なので入れません</translation>
+    </message>
+    <message>
+        <source>its %1 at offset %2 lie outside the archive of %3 bytes</source>
+        <translation>オフセット %2 からの %1 が %3 バイトのアーカイブの外にあります</translation>
+    </message>
+    <message>
+        <source>name holds a \, / or :</source>
+        <translation>名前に \、/ または : が含まれています</translation>
+    </message>
+    <message>
+        <source>name is not valid code page 932</source>
+        <translation>名前がコードページ 932 として正しくありません</translation>
+    </message>
+    <message>
+        <source>name is not a file name</source>
+        <translation>名前がファイル名になりません</translation>
+    </message>
+    <message>
+        <source>name cannot be written in code page 932</source>
+        <translation>名前をコードページ 932 で書けません</translation>
+    </message>
+    <message>
+        <source>name holds a NUL byte</source>
+        <translation>名前に NUL バイトが含まれています</translation>
+    </message>
+    <message>
+        <source>name has more than 19 bytes before its last dot</source>
+        <translation>名前の最後のドットの前が 19 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>name needs exactly three bytes after its last dot</source>
+        <translation>名前の最後のドットの後はちょうど 3 バイト必要です</translation>
+    </message>
+    <message>
+        <source>name has a space just before its last dot</source>
+        <translation>名前の最後のドットの直前に空白があります</translation>
+    </message>
+    <message>
+        <source>size %1: extraction writes an empty file</source>
+        <translation>サイズが %1 です。展開すると空のファイルになります</translation>
     </message>
 </context>
 </TS>
