@@ -651,7 +651,7 @@ std::string describe(const CreateResult& r) {
         using enum Problem;
         if (r.problem == None) return "done";
         if (r.problem == ReadFailed || r.problem == WriteFailed)
-            return fill(text, {std::system_category().message(r.error)});
+            return fill(text, {errorText(r.error)});
         if (r.problem == RefusedName) return std::string(describe(r.name));
         if (r.problem == SameName) return fill(text, {r.other});
         if (r.problem == TooManyMembers) return fill(text, {std::to_string(MaxMembers)});
