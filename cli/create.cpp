@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "cli/signals.h"
 #include "vct/archive_creator.h"
@@ -7,12 +8,25 @@ namespace cli {
 
 namespace {
 
+// The core's line for a failed create, its reason in the user's language.
+std::string line(const vct::CreateResult& r) {
+    using enum vct::CreateProblem;
+    if (r.problem == ReadFailed)
+        return format(tr("%1: cannot read: %2"), {r.path, systemReason(r.error)});
+    if (r.problem == WriteFailed)
+        return format(tr("%1: cannot write: %2"), {r.path, systemReason(r.error)});
+    if (r.problem == SameName)
+        return format(tr("%1: same name as %2, whose file extracting would replace"),
+                      {r.path, r.other});
+    return translatedAfterPath(vct::describe(r), r.path);
+}
+
 vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader& header,
                                 std::vector<vct::MemberSource>& sources) {
     std::vector<std::string> files;
     std::vector<vct::SkippedEntry> skipped;
     vct::CreateResult r = vct::gatherFiles(options.files, files, skipped, options.archive);
-    for (const vct::SkippedEntry& s : skipped) say(vct::describe(s));
+    for (const vct::SkippedEntry& s : skipped) say(translatedAfterPath(vct::describe(s), s.path));
     if (r.problem != vct::CreateProblem::None) return r;
     sources = vct::fileSources(files);
     if (options.like) return vct::arrangeLike(*options.like, header, sources);
@@ -34,7 +48,7 @@ int create(const CreateOptions& options) {
         r = vct::writeArchive(options.archive, header, sources, vct::Io::system(), callbacks);
     }
     if (r.problem == vct::CreateProblem::None) return ExitOk;
-    say(vct::describe(r));
+    say(line(r));
     return r.problem == vct::CreateProblem::Stopped ? 128 + caughtSignal() : ExitFailed;
 }
 

@@ -18,17 +18,19 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// An archive that cannot be read at all, or is none, in the line extraction gives it.
+void sayUnread(const std::string& path, int error) {
+    if (error)
+        say(describe({vct::MessageId::CannotRead, vct::Problem::System, error, path}, path, ""));
+    else
+        say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, path}, path, ""));
+}
+
 // The directory as extraction reads it; false after the failure has been said.
 bool readDirectory(const ArchiveArgument& archive, vct::Directory& directory) {
     vct::DirectoryReadResult read = vct::readArchiveDirectory(archive.path(), vct::Io::system());
-    const std::string path = archive.shown();
-    if (read.error) {
-        say(describe({vct::MessageId::CannotRead, vct::Problem::System, read.error, path}, path,
-                     ""));
-        return false;
-    }
-    if (!read.recognised) {
-        say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, path}, path, ""));
+    if (read.error || !read.recognised) {
+        sayUnread(archive.shown(), read.error);
         return false;
     }
     directory = std::move(read.directory);
@@ -91,7 +93,7 @@ void printReport(const vct::CheckReport& report, std::size_t members) {
         const bool failure = vct::severityOf(f.kind) == vct::Severity::Failure;
         ++(failure ? failures : warnings);
         if (f.kind == vct::FindingKind::Unreadable || f.kind == vct::FindingKind::NotAnArchive) {
-            say(report.path + ": " + vct::describe(f, report));
+            sayUnread(report.path, f.kind == vct::FindingKind::Unreadable ? f.error : 0);
             return;
         }
         print(path + ": " + (failure ? "fails" : "warning") + ": " +

@@ -60,6 +60,11 @@ std::string systemReason(int error) {
     return tr(vct::errorText(error).c_str());
 }
 
+std::string translatedAfterPath(const std::string& line, const std::string& path) {
+    if (!line.starts_with(path + ": ")) return line;
+    return path + ": " + tr(line.substr(path.size() + 2).c_str());
+}
+
 std::string hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;

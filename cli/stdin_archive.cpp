@@ -11,7 +11,9 @@
 
 #include "cli/i18n.h"
 #include "cli/output.h"
+#include "vct/directory.h"
 #include "vct/io.h"
+#include "vct/vct_format.h"
 
 namespace cli {
 
@@ -25,7 +27,17 @@ int privateFile() {
     return fd >= 0 ? fd : ::memfd_create("quillmere-cli-stdin", MFD_CLOEXEC);
 }
 
-// Standard input into `fd`; false after saying why not.
+// False when the first read brought four bytes that match no kind: the rest cannot make it an
+// archive. A shorter first read is not looked at; the reader decides then.
+bool mayBeArchive(const std::vector<char>& buffer, std::size_t got, std::uint64_t total) {
+    if (total != got || got < vct::SignatureLength) return true;
+    const auto* leading = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    return vct::recognise(std::span(leading, vct::SignatureLength)).has_value();
+}
+
+// Standard input into `fd`; false after saying why not. Reading ends early when the first bytes
+// show that it is no archive (the reader then says so), so that a large file piped by mistake is
+// not copied whole.
 bool spool(int fd, const std::string& shown) {
     std::vector<char> buffer(1 << 20);
     std::uint64_t total = 0;
@@ -44,6 +56,7 @@ bool spool(int fd, const std::string& shown) {
             return say(format(tr("%1: cannot keep it while it is read: %2"),
                               {shown, systemReason(e)})),
                    false;
+        if (!mayBeArchive(buffer, static_cast<std::size_t>(n), total)) return true;
     }
 }
 

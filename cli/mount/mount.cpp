@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/mount/operations.h"
 #include "cli/mount/write_back.h"
 #include "cli/output.h"
@@ -44,9 +45,10 @@ bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Direct
 void sayRefused(const std::string& archive, const vct::Directory& directory, const Tree& tree) {
     for (const std::size_t i : tree.refused()) {
         const std::string raw = vct::memberName(directory.entries[i]);
-        say(printable(archive + ": member " + std::to_string(i + 1) + " " +
-                      vct::cp932::toUtf8Lossy(raw) +
-                      " left out: " + std::string(vct::describe(vct::checkName(raw).problem))));
+        const std::string why(vct::describe(vct::checkName(raw).problem));
+        say(format(
+            tr("%1: member %2 %3 left out: %4"),
+            {archive, std::to_string(i + 1), vct::cp932::toUtf8Lossy(raw), tr(why.c_str())}));
     }
 }
 
@@ -107,11 +109,11 @@ int serve(fuse* f) {
 bool mountPointReady(const std::string& dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
-        say(printable(dir) + ": cannot mount there: " + vct::errorText(errno));
+        say(format(tr("%1: cannot mount there: %2"), {dir, systemReason(errno)}));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        say(printable(dir) + ": cannot mount there: not a directory");
+        say(format(tr("%1: cannot mount there: %2"), {dir, tr("not a directory")}));
         return false;
     }
     return true;
@@ -145,7 +147,7 @@ int mount(const MountOptions& o) {
     sayRefused(o.archive, directory, tree);
     Fuse f = newFuse(o, archivePath, state);
     if (!f || fuse_mount(f.get(), dir.c_str()) != 0) {
-        say(printable(o.dir) + ": cannot mount " + printable(o.archive));
+        say(format(tr("%1: cannot mount %2"), {o.dir, o.archive}));
         return ExitFailed;
     }
     if (!o.foreground) detach();

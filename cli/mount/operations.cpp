@@ -85,14 +85,25 @@ int opendirOp(const char* path, fuse_file_info* fi) {
 }
 
 // Attributes go with the names, so that a listed file needs no lookup of its own.
-// No path comes with it: opendir let only the root be opened.
-int readdirOp(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+// No path comes with it: opendir let only the root be opened. The tree of a read-only mount
+// never changes, so an entry's place can be its offset; only with offsets does the library give
+// the kernel a node with each name's attributes, which spares a lookup per file. A writable
+// tree is listed whole at the first call instead.
+int readdirOp(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
               fuse_readdir_flags) {
-    fill(buffer, ".", nullptr, 0, fuse_fill_dir_flags{});
-    fill(buffer, "..", nullptr, 0, fuse_fill_dir_flags{});
+    const bool offsets = !state().writable;
+    const auto entries = state().tree->list();
+    const auto first = static_cast<std::size_t>(offsets ? offset : 0);
     struct stat st {};
-    for (const auto& [name, node] : state().tree->list())
-        if (fileAttributes(*node, st) == 0) fill(buffer, name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS);
+    for (std::size_t i = first; i < entries.size() + 2; ++i) {
+        const auto next = offsets ? static_cast<off_t>(i + 1) : 0;
+        const bool dot = i < 2;
+        if (!dot && fileAttributes(*entries[i - 2].second, st) != 0) continue;
+        const char* name = i == 0 ? "." : i == 1 ? ".." : entries[i - 2].first.c_str();
+        if (fill(buffer, name, dot ? nullptr : &st, next,
+                 dot ? fuse_fill_dir_flags{} : FUSE_FILL_DIR_PLUS) != 0)
+            break;
+    }
     return 0;
 }
 
@@ -109,7 +120,10 @@ int openOp(const char* path, fuse_file_info* fi) {
     if (!state().writable) {
         if (writing || truncating) return -EROFS;
         if (!archiveAsMounted()) return -EIO;
-        fi->keep_cache = 1;  // the archive's bytes as mounted: pages read once stay right
+        // Opens without a request of their own, keeping the cache: the archive's bytes as
+        // mounted, so pages read once stay right. Reads find the file by its path.
+        if (state().opensInKernel) return -ENOSYS;
+        fi->keep_cache = 1;
         fi->noflush = 1;
         return openHandle(node, fi);
     }
@@ -128,7 +142,7 @@ int createOp(const char* path, mode_t mode, fuse_file_info* fi) {
 }
 
 int releaseOp(const char*, fuse_file_info* fi) {
-    delete &handleOf(fi);
+    if (fi->fh) delete &handleOf(fi);
     return 0;
 }
 
@@ -145,8 +159,10 @@ int readArchive(const Bytes& bytes, char* buffer, std::size_t size, off_t offset
     return got == want ? static_cast<int>(got) : -EIO;  // the archive was cut short
 }
 
-int readOp(const char*, char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
-    const Bytes bytes = state().tree->bytesOf(*handleOf(fi));
+int readOp(const char* path, char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
+    const NodePtr node = nodeFor(path, fi);
+    if (!node) return -ENOENT;
+    const Bytes bytes = state().tree->bytesOf(*node);
     if (bytes.archive) return readArchive(bytes, buffer, size, offset);
     std::size_t got = 0;
     if (const int e = vct::readFully(vct::Io::system(), bytes.fd, buffer, size, offset, got))
@@ -208,14 +224,21 @@ int chownOp(const char*, uid_t, gid_t, fuse_file_info*) {
     return -EPERM;
 }
 
-void* initOp(fuse_conn_info*, fuse_config* cfg) {
+// A small file read through a read-only mount costs one request, its read: the listing brings
+// every name's attributes, opening is the kernel's and nothing is flushed or released.
+void* initOp(fuse_conn_info* conn, fuse_config* cfg) {
+    MountState& s = state();
     cfg->use_ino = 0;
-    cfg->nullpath_ok = 1;
-    // Not the library's renaming of a removed open file to a hidden name: no such name fits.
-    cfg->hard_remove = 1;
-    if (!state().writable)
-        cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = ReadOnlyTimeout;
-    return fuse_get_context()->private_data;
+    if (s.writable) {
+        cfg->nullpath_ok = 1;
+        // Not the library's renaming of a removed open file to a hidden name: no such name fits.
+        cfg->hard_remove = 1;
+        return &s;
+    }
+    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = ReadOnlyTimeout;
+    conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
+    s.opensInKernel = (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
+    return &s;
 }
 
 }  // namespace

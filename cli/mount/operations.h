@@ -16,6 +16,7 @@ struct MountState {
     const vct::ArchiveFile* archive = nullptr;
     struct stat archiveStat {};  // when it was mounted
     Tree* tree = nullptr;
+    bool opensInKernel = false;  // read-only, where the kernel can open files without asking
     uid_t uid = 0;
     gid_t gid = 0;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
 #include "cli/signals.h"
 
@@ -15,11 +16,11 @@ WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
 bool WriteBack::ready() {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::CreateProblem::None) {
-        say(printable(vct::describe(r)));
+        say(translatedAfterPath(vct::describe(r), r.path));
         return false;
     }
     if (const int e = scratch_.make()) {
-        say("cannot make a scratch directory for the mount: " + vct::errorText(e));
+        say(format(tr("cannot make a scratch directory for the mount: %1"), {systemReason(e)}));
         return false;
     }
     return true;
@@ -36,10 +37,9 @@ bool WriteBack::unchangedOnDisk() const {
 }
 
 void WriteBack::sayKept(const std::string& why) const {
-    say(printable(why +
-                  "; the archive is left as it was, the mount's changed and new files are "
-                  "kept in " +
-                  scratch_.path()));
+    say(format(tr("%1; the archive is left as it was, the mount's changed and new files are kept "
+                  "in %2"),
+               {why, scratch_.path()}));
 }
 
 int WriteBack::write(const Tree& tree) {
@@ -48,14 +48,15 @@ int WriteBack::write(const Tree& tree) {
         return ExitOk;
     }
     if (!unchangedOnDisk()) {
-        sayKept(path_ + ": changed on disk since it was mounted");
+        sayKept(format(tr("%1: changed on disk since it was mounted"), {path_}));
         return ExitFailed;
     }
     std::vector<std::string> leftOut;
     const std::vector<vct::MemberSource> sources =
         vct::arrangeEdited(archive_, directory_, tree.files(), leftOut);
     for (const std::string& name : leftOut)
-        say(printable(path_ + ": " + name + " left out: its bytes lie outside the archive"));
+        say(format(tr("%1: %2 left out: %3"),
+                   {path_, name, tr("its bytes lie outside the archive")}));
     catchStopSignals();  // so that the temporary beside the archive is removed
     vct::ignoreFileSizeSignal();
     vct::WriteCallbacks callbacks;
@@ -63,7 +64,7 @@ int WriteBack::write(const Tree& tree) {
     const vct::CreateResult r =
         vct::writeArchive(path_, header_, sources, vct::Io::system(), callbacks);
     if (r.problem != vct::CreateProblem::None) {
-        sayKept(vct::describe(r));
+        sayKept(translatedAfterPath(vct::describe(r), r.path));
         return ExitFailed;
     }
     scratch_.removeAll();

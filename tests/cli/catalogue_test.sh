@@ -6,7 +6,7 @@ cli=$1/cli
 template=$(mktemp --suffix=.pot)
 trap 'rm -f "$template"' EXIT
 xgettext --language=C++ --from-code=UTF-8 --keyword=tr --keyword=trNoop --keyword=trCount:1,2 \
-    --no-location -o "$template" "$cli"/*.cpp "$cli"/*.h
+    --no-location -o "$template" $(find "$cli" -name "*.cpp" -o -name "*.h" | sort)
 msgfmt --check -o /dev/null "$cli/po/ja.po"
 # The core's fixed reasons are translated too, though no marked text of cli/ holds them.
 msgcmp "$cli/po/ja.po" "$template" 2>&1 | { grep -v 'warning: this message is not used' || true; }

@@ -873,11 +873,16 @@ TEST_F(Cli, MessagesFollowTheLocale) {
     ArchiveBuilder().member("..\\EVIL", "TXT", "x").write(tmp / "SEP.VCT");
     const std::vector<std::pair<Args, std::string>> rows = {
         {{"list", "NONE.VCT"}, "NONE.VCT: 読めません: " + noEntry},
+        {{"check", "NONE.VCT"}, "NONE.VCT: 読めません: " + noEntry},
         {{"extract", "--bogus", "SEP.VCT"},
          "不明なオプション --bogus (quillmere-cli extract --help を参照)"},
         {{"extract", "-q", "SEP.VCT"},
          "SEP.VCT: ..\\EVIL.TXT: 名前に \\、/ または : が含まれています。拒否しました"},
+        {{"create", "NEW.VCT", "NOEXT"},
+         "NOEXT: 名前の最後のドットの後はちょうど 3 バイトでなければなりません"},
+        {{"create", "NEW.VCT", "NONE.TXT"}, "NONE.TXT: 読めません: " + noEntry},
     };
+    writeFile(tmp / "NOEXT", "x");
     for (const auto& [args, line] : rows) {
         EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
     }

@@ -232,7 +232,6 @@ TEST_F(MountTest, AnArchiveReplacedUnderTheMountStillShowsItsOldBytesOneWrittenI
     }
     Mounted mount({}, archive(), mountPoint());
     ASSERT_TRUE(mount.ready()) << mount.err();
-    EXPECT_EQ(readThrough(in("A.TXT")), "new!!");
     const int fd = ::open(archive().c_str(), O_WRONLY);
     ASSERT_EQ(::pwrite(fd, "X", 1, static_cast<off_t>(otherArchive.size() - 1)), 1);
     ::close(fd);
@@ -423,6 +422,40 @@ TEST_F(MountTest, AKilledWritableMountLeavesTheArchiveAsItWas) {
     EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
     EXPECT_TRUE(readFile(archive()) == before);
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The writer's temporary stays until the next writer in that directory sweeps it.
+TEST_F(MountTest, AMountKilledWhileItRewritesTheArchiveLeavesItAndNoTemporaryForGood) {
+    writeFile(tmp / "B.TXT", "old b");
+    {  // sparse: quick to make, slow enough to copy for the rewrite to be caught
+        std::ofstream big(tmp / "BIG.DAT");
+    }
+    fs::resize_file(tmp / "BIG.DAT", 384 * MiB);
+    ASSERT_EQ(cli({"create", "A.VCT", "B.TXT", "BIG.DAT"}).status, 0);
+    fs::remove(tmp / "BIG.DAT");
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(archive().c_str(), &before), 0);
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(in("B.TXT"), "new b");
+    const auto temporaryBeside = [&] {
+        for (const std::string& name : namesIn(tmp.path()))
+            if (name.starts_with(".qm-")) return true;
+        return false;
+    };
+    ASSERT_TRUE(unmount(mountPoint()));
+    ASSERT_TRUE(waitUntil(temporaryBeside)) << "the rewrite ended before it could be caught";
+    EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
+    ASSERT_EQ(::stat(archive().c_str(), &after), 0);
+    EXPECT_TRUE(sameFile(before, after));
+    ASSERT_EQ(cli({"create", "OTHER.VCT", "B.TXT"}).status, 0);
+    EXPECT_FALSE(temporaryBeside());
 }
 
 // Without -f the command returns once the directory is ready; the mount's own process writes
