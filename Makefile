@@ -34,10 +34,11 @@ deps-test:
 clean:
 	rm -rf $(BUILD)
 
-# The Debian package, quillmere_<version>_<arch>.deb, lands in $(BUILD).
+# The Debian packages (quillmere-cli, quillmere and their -dbgsym), built by dpkg-buildpackage from
+# a clean copy of the tree, land in $(BUILD)/deb.
 .PHONY: package
-package: deps-test build
-	cd $(BUILD) && cpack -G DEB
+package: deps-test
+	packaging/build_deb.sh . $(BUILD)/deb $(JOBS)
 
 # Extraction timed against GNU tar and the byte-by-byte copy, then the window and the browser
 # against the command line, one after the other; the tables land in $(BUILD).

@@ -1,6 +1,7 @@
 // The window's entry: the application object, the main window, the hidden About box, the loop.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int ExitUsage = 2;  // as quillmere-cli
 
-// `quillmere [FILE]` or `quillmere --browse FILE`. Gives the exit code when the program ends here
+// `quillmere [FILE]` or `quillmere --browse [FILE]`. Gives the exit code when the program ends here
 // (--help, --version, a wrong command line), before any window exists.
 std::optional<int> readCommandLine(const QCoreApplication& application, QString& file,
                                    bool& browse) {
@@ -27,8 +28,8 @@ std::optional<int> readCommandLine(const QCoreApplication& application, QString&
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption browser(
         QStringLiteral("browse"),
-        QStringLiteral("Open FILE in the archive browser, to look inside, preview and repack it."),
-        QStringLiteral("FILE"));
+        QStringLiteral("Open the archive browser instead, on FILE when given, to look inside, "
+                       "preview and repack it."));
     parser.addOption(browser);
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
@@ -45,12 +46,11 @@ std::optional<int> readCommandLine(const QCoreApplication& application, QString&
     }
     const QStringList files = parser.positionalArguments();
     browse = parser.isSet(browser);
-    if (files.size() + (browse ? 1 : 0) > 1) {
+    if (files.size() > 1) {
         std::fputs("quillmere: one archive at a time (see --help)\n", stderr);
         return ExitUsage;
     }
-    if (browse) file = parser.value(browser);
-    if (!files.isEmpty()) file = files.front();
+    file = files.value(0);
     return std::nullopt;
 }
 
@@ -73,13 +73,17 @@ int run(std::unique_ptr<TApplication>& application, int& argc, char** argv) {
     }
     application = std::make_unique<TApplication>(argc, argv);
     if (const std::optional<int> code = readCommandLine(*application, file, browse)) return *code;
+    // Each window is its own desktop entry, so the desktop groups and names it by that entry.
     if (browse) {
-        // The browser alone; a file it cannot open is said in a box, and another can be opened.
+        QGuiApplication::setDesktopFileName(QStringLiteral("quillmere_browser"));
+        // The browser alone, empty without a file (File ▸ Open then). A file it cannot open is
+        // said in a box, and another can be opened.
         TBrowser browser;
         browser.show();
-        browser.openArchive(file);
+        if (!file.isEmpty()) browser.openArchive(file);
         return application->exec();
     }
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
     TFormMain FormMain;
     TAboutBox AboutBox;
     FormMain.setAboutBox(&AboutBox);

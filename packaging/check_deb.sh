@@ -1,65 +1,77 @@
 #!/usr/bin/env bash
-# Builds the .deb into a scratch directory and checks its name, its fields and the files inside.
-# Usage: check_deb.sh <build dir> <version> "<programs>" <LICENSE>
+# Builds the packages twice, from copies in two different directories, and checks that the two
+# builds are the same bytes, and that the packages are hardened, lintian-clean and hold what each
+# should: quillmere-cli without Qt, quillmere with the desktop programs, each with its -dbgsym.
+# Usage: check_deb.sh <source tree> <version> <LICENSE>
 set -euo pipefail
-build=$1 version=$2 license=$4
-read -r -a programs <<< "$3"
-here=$(dirname "$0")
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source=$1 version=$2 license=$3
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 # shellcheck source=packaging/tree_checks.sh
 . "$here/tree_checks.sh"
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" > "$out/cpack.log" ||
-    { cat "$out/cpack.log" >&2; exit 1; }
-deb=$out/quillmere_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { problem "no $(basename "$deb"); cpack made: $(ls "$out")"; exit 1; }
+# At once: each build's serial steps (configuring, linking) leave cores the other one uses.
+one=$scratch/one second=$scratch/second/elsewhere
+"$here/build_deb.sh" "$source" "$one" > /dev/null &
+first=$!
+"$here/build_deb.sh" "$source" "$second" > /dev/null || problem "the second build failed"
+wait "$first" || problem "the first build failed"
+[ "$fail" -eq 0 ] || exit 1
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = quillmere ] || problem "Package is $(field Package)"
-[ "$(field Version)" = "$version" ] || problem "Version is $(field Version)"
-recommends="fonts-noto-cjk, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good"
-[ "$(field Recommends)" = "$recommends" ] || problem "Recommends is '$(field Recommends)'"
-for name in Maintainer Description Section Homepage; do
-    [ -n "$(field "$name")" ] || problem "no $name"
-done
-if [[ " ${programs[*]} " == *" quillmere "* ]]; then
-    field Depends | grep -q 'libqt6widgets6' || problem "Depends does not name the Qt widgets library: $(field Depends)"
-fi
-[ ${#programs[@]} -eq 0 ] || field Depends | grep -q 'libc6' || problem "Depends does not name libc6"
-
-# Everything lives under /usr, and nothing but our own files is packed.
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|/$||' > "$out/contents"
-if grep -v -e '^\./usr' -e '^\.$' "$out/contents"; then
-    problem "files outside /usr"
-fi
-if grep -e '\.a$' -e '/include/' -e 'gtest' "$out/contents"; then
-    problem "build-only files packed"
-fi
-dpkg-deb -x "$deb" "$out/root"
-check_tree "$out/root/usr" "${programs[*]}" "$license"
-for program in "${programs[@]}"; do
-    if file -b "$out/root/usr/bin/$program" | grep -q 'not stripped'; then
-        problem "$program is not stripped"
+full=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+[ "${full%-*}" = "$version" ] || problem "debian/changelog's newest entry is $full, the project $version"
+arch=$(dpkg --print-architecture)
+deb() { echo "$one/$1_${full}_$arch.deb"; }
+for package in quillmere quillmere-cli quillmere-dbgsym quillmere-cli-dbgsym; do
+    name=$(basename "$(deb "$package")")
+    if [ ! -f "$one/$name" ]; then
+        problem "no $name; the build made: $(cd "$one" && echo *.deb)"
+    elif ! cmp -s "$one/$name" "$second/$name"; then
+        problem "$name differs between two builds (diffoscope $one/$name $second/$name shows where)"
     fi
 done
+[ "$fail" -eq 0 ] || exit 1
 
-# The newest entries of the changelog and of the software-centre metadata are this version.
-gunzip -c "$out/root/usr/share/doc/quillmere/changelog.gz" > "$out/changelog"
-logged=$(dpkg-parsechangelog -l "$out/changelog" -S Version)
-[ "$logged" = "$version" ] || problem "the changelog's newest entry is $logged, the package $version"
-metainfo=$out/root/usr/share/metainfo/org.example.quillmere.metainfo.xml
-if [ -f "$metainfo" ]; then
-    released=$(grep -o -m 1 '<release version="[^"]*"' "$metainfo" | cut -d '"' -f 2)
-    [ "$released" = "$version" ] || problem "the metainfo's newest release is $released, the package $version"
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+field quillmere Depends | grep -qF "quillmere-cli (= $full)" ||
+    problem "quillmere does not depend on this quillmere-cli: $(field quillmere Depends)"
+field quillmere Depends | grep -q 'libqt6widgets6' || problem "quillmere does not depend on Qt's widgets"
+if field quillmere-cli Depends | grep -q qt; then
+    problem "quillmere-cli depends on Qt: $(field quillmere-cli Depends)"
 fi
+recommends="fonts-noto-cjk | fonts-ipafont-gothic, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qt6-translations-l10n"
+[ "$(field quillmere Recommends)" = "$recommends" ] ||
+    problem "quillmere recommends '$(field quillmere Recommends)'"
 
-if command -v lintian > /dev/null; then
-    if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$out/lintian" 2>&1; then
-        cat "$out/lintian" >&2
-        problem "lintian finds errors or warnings in $(basename "$deb")"
+# Each package's files, in a tree of its own and in the tree both make together.
+root=$scratch/root
+for package in quillmere quillmere-cli; do
+    dpkg-deb -x "$(deb "$package")" "$scratch/$package"
+    dpkg-deb -x "$(deb "$package")" "$root"
+    if (cd "$scratch/$package" && find . ! -type d) | grep -v '^\./usr/'; then
+        problem "$package has files outside /usr"
     fi
-else
-    echo "lintian is not installed; the package was not checked with it" >&2
+    check_doc "$scratch/$package/usr/share/doc/$package" "$license" changelog.Debian.gz
+    check_debug_symbols "$scratch/$package" "$(deb "$package-dbgsym")"
+done
+[ "$(ls "$scratch/quillmere-cli/usr/bin")" = quillmere-cli ] ||
+    problem "quillmere-cli holds other programs: $(ls "$scratch/quillmere-cli/usr/bin")"
+if readelf -d "$scratch/quillmere-cli/usr/bin/quillmere-cli" | grep -i 'NEEDED.*qt'; then
+    problem "quillmere-cli links Qt"
 fi
+# The command line's completions, where each shell looks, and its Japanese messages.
+for file in bash-completion/completions/quillmere-cli zsh/vendor-completions/_quillmere-cli \
+    fish/vendor_completions.d/quillmere-cli.fish locale/ja/LC_MESSAGES/quillmere-cli.mo; do
+    [ -s "$scratch/quillmere-cli/usr/share/$file" ] || problem "quillmere-cli lacks share/$file"
+done
+check_tree "$root/usr" "quillmere quillmere-thumbnailer quillmere-cli" "$license"
+
+hardening-check --nocfprotection "$root"/usr/bin/* > "$scratch/hardening" ||
+    { cat "$scratch/hardening" >&2; problem "a program lacks a hardening feature"; }
+lintian --pedantic --info --fail-on error,warning,pedantic --tag-display-limit 0 \
+    "$one/quillmere_${full}_$arch.changes" > "$scratch/lintian" 2>&1 ||
+    problem "lintian finds faults in the packages: $(cat "$scratch/lintian")"
+# The info tags do not fail the test; they are shown in its log.
+grep '^I: ' "$scratch/lintian" || true
 exit $fail

@@ -12,6 +12,7 @@ cmake --install "$build" --prefix "$prefix" --component quillmere > /dev/null
 # shellcheck source=packaging/tree_checks.sh
 . "$here/tree_checks.sh"
 check_tree "$prefix" "${programs[*]}" "$license"
+check_doc "$prefix/share/doc/quillmere" "$license" changelog.gz
 
 for program in "${programs[@]}"; do
     if ldd "$prefix/bin/$program" | grep -q 'not found'; then

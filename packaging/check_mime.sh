@@ -60,12 +60,14 @@ card.vct text/vcard
 reversed.bin application/octet-stream
 TABLE
 
-# "Open with": the desktop entry is the type's application. GIO only offers entries whose
-# program is on the PATH.
+# "Open with": the window is the type's application, and the browser is offered beside it. GIO only
+# offers entries whose program is on the PATH.
 if [ -x "$prefix/bin/quillmere" ]; then
     update-desktop-database "$layered/applications"
     offered=$(PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$layered:/usr/share gio mime application/x-vct)
     grep -q '^Default application for .*: quillmere.desktop$' <<< "$offered" ||
         problem "application/x-vct does not open with quillmere.desktop: $offered"
+    grep -q '^	quillmere_browser.desktop$' <<< "$offered" ||
+        problem "application/x-vct is not offered to quillmere_browser.desktop: $offered"
 fi
 exit $fail

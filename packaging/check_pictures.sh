@@ -29,6 +29,14 @@ hicolor/16x16/apps/quillmere.png 16x16 0
 hicolor/32x32/apps/quillmere.png 32x32 0
 hicolor/48x48/apps/quillmere.png 48x48 0
 hicolor/256x256/apps/quillmere.png 256x256 0
+hicolor/64x64/apps/quillmere.png 64x64 0
+hicolor/128x128/apps/quillmere.png 128x128 0
+hicolor/16x16/mimetypes/application-x-vct.png 16x16 0
+hicolor/32x32/mimetypes/application-x-vct.png 32x32 0
+hicolor/48x48/mimetypes/application-x-vct.png 48x48 0
+hicolor/64x64/mimetypes/application-x-vct.png 64x64 0
+hicolor/128x128/mimetypes/application-x-vct.png 128x128 0
+hicolor/256x256/mimetypes/application-x-vct.png 256x256 0
 TABLE
 
 # The folder glyph's two halves must differ: the greyed half is its own drawing, not a copy.
@@ -49,6 +57,17 @@ for picture in quillmere-32 folder-open; do
         problem "$picture@2x.png averaged to 1x is $distance away from $picture.png"
 done
 
+# The scalable icons are the same drawings as the largest pictures (0.02 and 0.04 away; the same
+# drawing moved by 16 pixels is 0.29 away).
+for icon in apps/quillmere mimetypes/application-x-vct; do
+    rsvg-convert -w 256 -h 256 "$resources/icons/hicolor/scalable/$icon.svg" -o "$scratch/svg.png" ||
+        { problem "scalable/$icon.svg cannot be drawn"; continue; }
+    convert "$resources/icons/hicolor/256x256/$icon.png" "png32:$scratch/png.png"
+    distance=$(convert "$scratch/png.png" "$scratch/svg.png" -metric RMSE -compare -format '%[distortion]' info:)
+    awk -v d="$distance" 'BEGIN { exit !(d <= 0.06) }' ||
+        problem "scalable/$icon.svg is $distance away from its 256x256 picture"
+done
+
 # The window takes its icon from the resources in every installed size, each under its own name.
 for size in 16 32 48 256; do
     source=$(sed -n "s|.*alias=\"quillmere-$size.png\">\([^<]*\)<.*|\1|p" "$qrc")
@@ -62,7 +81,7 @@ done
 
 drawn=$scratch/drawn
 python3 "$resources/draw_icons.py" "$drawn"
-(cd "$drawn" && find . -name '*.png' | sort) > "$drawn/list"
+(cd "$drawn" && find . -name '*.png' -o -name '*.svg' | sort) > "$drawn/list"
 while read -r picture; do
     cmp -s "$drawn/$picture" "$resources/icons/$picture" ||
         problem "$picture differs from what draw_icons.py draws; run it and commit the result"

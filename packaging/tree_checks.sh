@@ -15,13 +15,17 @@ check_tree() {
         check_man_page "$root/share/man/man1/$program.1.gz"
     done
     if [[ " ${programs[*]} " == *" quillmere "* ]]; then
-        check_desktop_entry "$root"
+        check_desktop_entry "$root" quillmere.desktop '%f'
+        check_desktop_entry "$root" quillmere_browser.desktop '--browse %f'
+        # Launchers show actions where no file is given: the browser opens empty.
+        grep -qx 'Exec=quillmere --browse' "$root/share/applications/quillmere.desktop" ||
+            problem "quillmere.desktop has no action that opens the browser"
         check_icons "$root"
         check_metainfo "$root"
+        check_thumbnailer_entry "$root"
     elif [ -e "$root/share/applications/quillmere.desktop" ]; then
         problem "a desktop entry is installed without the window"
     fi
-    check_doc "$root/share/doc/quillmere" "$license"
 }
 
 check_metainfo() {
@@ -51,49 +55,80 @@ check_man_page() {
     fi
 }
 
+# check_desktop_entry <root> <entry's file name> <what the program is given>
 check_desktop_entry() {
-    local root=$1 desktop=$1/share/applications/quillmere.desktop exec icon type
+    local root=$1 name=$2 arguments=$3 desktop=$1/share/applications/$2 exec icon type
     if [ ! -f "$desktop" ]; then
-        problem "share/applications/quillmere.desktop missing"
+        problem "share/applications/$name missing"
         return
     fi
-    desktop-file-validate "$desktop" || problem "quillmere.desktop is not valid"
-    # The entry and each of its actions must start a program, the entry taking the file it is
-    # given; it shows an icon and claims file types that the tree really holds.
-    while read -r exec; do
-        [ -x "$root/bin/$exec" ] || problem "the desktop entry starts $exec, which is not installed"
-    done < <(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+    desktop-file-validate "$desktop" || problem "$name is not valid"
+    # The entry starts an installed program with the file it is given; it shows an icon and
+    # claims file types that the tree really holds.
+    exec=$(sed -n '1,/^\[Desktop Action /s/^Exec=//p' "$desktop")
+    [ "$exec" = "quillmere $arguments" ] || problem "$name runs '$exec', not 'quillmere $arguments'"
+    [ -x "$root/bin/${exec%% *}" ] || problem "$name starts ${exec%% *}, which is not installed"
     icon=$(sed -n 's/^Icon=//p' "$desktop")
-    sed -n '1,/^\[Desktop Action /p' "$desktop" | grep -q '^Exec=[^ ]* %f$' ||
-        problem "the desktop entry does not take the file it is given"
-    grep -q '^Exec=[^ ]* --browse %f$' "$desktop" ||
-        problem "the desktop entry has no action that browses the file"
-    [ -f "$root/share/icons/hicolor/48x48/apps/$icon.png" ] || problem "the desktop entry's icon $icon is missing"
+    [ -f "$root/share/icons/hicolor/48x48/apps/$icon.png" ] || problem "$name's icon $icon is missing"
     for type in $(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' '); do
         grep -qs "<mime-type type=\"$type\">" "$root"/share/mime/packages/*.xml ||
-            problem "the desktop entry opens $type, which no MIME package in the tree defines"
+            problem "$name opens $type, which no MIME package in the tree defines"
     done
-    grep -q '^MimeType=.*application/x-vct;' "$desktop" || problem "the desktop entry does not open application/x-vct"
+    grep -q '^MimeType=.*application/x-vct;' "$desktop" || problem "$name does not open application/x-vct"
 }
 
 check_icons() {
-    local root=$1 size png got
-    for size in 16 32 48 256; do
-        png=$root/share/icons/hicolor/${size}x${size}/apps/quillmere.png
-        if [ -f "$png" ]; then
-            got=$(identify -format '%wx%h' "$png")
-            [ "$got" = "${size}x${size}" ] || problem "the ${size}x${size} icon is $got"
-        else
-            problem "icon ${size}x${size} missing"
+    local root=$1 size png got icon
+    for icon in apps/quillmere mimetypes/application-x-vct; do
+        for size in 16 32 48 64 128 256; do
+            png=$root/share/icons/hicolor/${size}x${size}/$icon.png
+            if [ -f "$png" ]; then
+                got=$(identify -format '%wx%h' "$png")
+                [ "$got" = "${size}x${size}" ] || problem "the ${size}x${size} $icon is $got"
+            else
+                problem "icon ${size}x${size}/$icon missing"
+            fi
+        done
+        convert "$root/share/icons/hicolor/scalable/$icon.svg" png:- > /dev/null ||
+            problem "scalable/$icon.svg is not a picture"
+    done
+}
+
+# The file manager's entry for the thumbnailer names an installed program for our type.
+check_thumbnailer_entry() {
+    local root=$1 entry=$1/share/thumbnailers/quillmere.thumbnailer program
+    if [ ! -f "$entry" ]; then
+        problem "share/thumbnailers/quillmere.thumbnailer missing"
+        return
+    fi
+    grep -qx 'MimeType=application/x-vct;' "$entry" || problem "the thumbnailer is not for application/x-vct"
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    [ -x "$root/bin/$program" ] || problem "the thumbnailer runs $program, which is not installed"
+}
+
+# The debugging symbols of every program in <root>/usr/bin are in its -dbgsym package, under the
+# program's build ID, and no longer in the program.
+# check_debug_symbols <root> <the -dbgsym package>
+check_debug_symbols() {
+    local root=$1 dbgsym=$2 program id
+    dpkg-deb -c "$dbgsym" | awk '{print $6}' > "$root.dbgsym"
+    for program in "$root"/usr/bin/*; do
+        id=$(readelf -n "$program" | sed -n 's/^ *Build ID: //p')
+        grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" "$root.dbgsym" ||
+            problem "$(basename "$dbgsym") lacks the symbols of $(basename "$program") ($id)"
+        if file -b "$program" | grep -q 'not stripped'; then
+            problem "$(basename "$program") is not stripped"
         fi
     done
 }
 
-# The copyright file in Debian's machine-readable format, carrying the terms of LICENSE word for word.
+# The copyright file in Debian's machine-readable format, carrying the terms of LICENSE word for
+# word, and the changelog.
+# check_doc <doc directory> <LICENSE> <changelog's file name>
 check_doc() {
-    local doc=$1 license=$2 terms
+    local doc=$1 license=$2 changelog=$3 terms
     if [ ! -f "$doc/copyright" ]; then
-        problem "share/doc/quillmere/copyright missing"
+        problem "$doc/copyright missing"
     else
         grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
             problem "the copyright file is not in the machine-readable format"
@@ -104,5 +139,5 @@ check_doc() {
         [ "$terms" = "$(sed '1,/^Copyright /d' "$license" | sed '1{/^$/d}')" ] ||
             problem "the copyright file's licence terms differ from LICENSE"
     fi
-    gzip -t "$doc/changelog.gz" 2> /dev/null || problem "share/doc/quillmere/changelog.gz missing or broken"
+    gzip -t "$doc/$changelog" 2> /dev/null || problem "$doc/$changelog missing or broken"
 }

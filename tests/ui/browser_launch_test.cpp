@@ -126,6 +126,7 @@ TEST(BrowserScreen, OpensNoLargerThanTheScreen) {
 QProcess* program(const QStringList& args) {
     auto* p = new QProcess;
     p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->setEnvironment(QProcess::systemEnvironment() << "QT_QPA_PLATFORM=offscreen");
     p->start(QStringLiteral(QUILLMERE_PROGRAM), args);
     return p;
 }
@@ -133,12 +134,22 @@ QProcess* program(const QStringList& args) {
 TEST(BrowserCommandLine, BrowseTakesOneArchive) {
     std::unique_ptr<QProcess> help(program({"--help"}));
     ASSERT_TRUE(help->waitForFinished(PatienceMs));
-    EXPECT_TRUE(help->readAllStandardOutput().contains("--browse <FILE>"));
+    EXPECT_TRUE(help->readAllStandardOutput().contains("--browse "));
     std::unique_ptr<QProcess> two(program({"--browse", "A.VCT", "B.VCT"}));
-    two->setEnvironment(QProcess::systemEnvironment() << "QT_QPA_PLATFORM=offscreen");
     ASSERT_TRUE(two->waitForFinished(PatienceMs));
     EXPECT_EQ(two->exitCode(), 2);
     EXPECT_TRUE(two->readAllStandardError().contains("one archive at a time"));
+}
+
+// As a launcher starts it from a desktop entry's action, with no file: the browser stays up, empty,
+// instead of ending on a missing value.
+TEST(BrowserCommandLine, BrowseWithoutAFileOpensAnEmptyBrowser) {
+    std::unique_ptr<QProcess> browse(program({"--browse"}));
+    ASSERT_TRUE(browse->waitForStarted(PatienceMs));
+    EXPECT_FALSE(browse->waitForFinished(1500)) << browse->readAllStandardError().toStdString();
+    browse->terminate();
+    ASSERT_TRUE(browse->waitForFinished(PatienceMs));
+    EXPECT_FALSE(browse->readAllStandardError().contains("quillmere:"));
 }
 
 }  // namespace
