@@ -61,6 +61,10 @@ public:
         if (!changed_.wait_for(lock, 20s, [&] { return written_.contains(id); }))
             ADD_FAILURE() << "never a write of " << id;
     }
+    std::size_t writtenCount() {
+        const std::lock_guard lock(mutex_);
+        return written_.size();
+    }
     // Until `n` writes wait (or are about to) behind held members.
     void awaitHeld(std::size_t n) {
         std::unique_lock lock(mutex_);
@@ -302,6 +306,25 @@ private:
     std::string failing_;
 };
 
+// While member 0 is held, the members after it that are done wait unnamed; they hold at most
+// waitingBytes, however many the count would allow.
+TEST_F(Pool, FilesWaitingForTheirTurnAreBoundedByBytes) {
+    std::vector<Input> inputs{{"0.DAT", std::string(MiB, '0')}};
+    for (char id = 'a'; id < 'm'; ++id)
+        inputs.push_back({std::string(1, id) + ".DAT", std::string(MiB, id)});
+    const std::vector<PoolMember> members = open(inputs);
+    ScriptedIo io;
+    io.hold({'0'});
+    ExtractionPool pool(io, archive.fd(), {.workers = 4, .waitingBytes = 3 * MiB});
+    for (const PoolMember& m : members) ASSERT_TRUE(pool.submit(m));
+    io.awaitHeld(1);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(io.writtenCount(), 3u);
+    io.release('0');
+    EXPECT_EQ(allResults(pool).size(), members.size());
+    EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
+}
+
 // Thirty members over thirty old files, every replacement counted as slow, so that from the
 // ninth on the old files are removed by other threads. No temporary is left; when the removal of
 // member 20's old file fails, that file is back under its name, the member fails, and the
@@ -349,6 +372,7 @@ struct RunCase {
     ArchiveBuilder archive;
     Files before;
     bool keep = false;
+    std::map<std::string, std::string> links = {};  // in out/ before the run: name, target
 };
 void PrintTo(const RunCase& c, std::ostream* os) {
     *os << c.what;
@@ -377,13 +401,23 @@ protected:
         RunResult result;
         std::vector<std::pair<MessageId, std::string>> messages;  // and the member
         std::optional<FakeWindow::Progress> last;
-        Files files;
+        Files files;  // a link as "-> " and its target
     };
+    static Files entriesIn(const fs::path& dir) {
+        Files entries;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename();
+            entries[name] =
+                e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : readFile(e.path());
+        }
+        return entries;
+    }
     Seen run(unsigned jobs) {
         const RunCase& c = GetParam();
         const fs::path out = tmp / ("out" + std::to_string(jobs));
         fs::create_directory(out);
         for (const auto& [name, data] : c.before) writeFile(out / name, data);
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, out / name);
         FakeWindow window;
         window.input = tmp / "A.VCT";
         window.outDir = out;
@@ -391,7 +425,7 @@ protected:
         seen.result = window.click({.keepExisting = c.keep, .jobs = jobs});
         for (const Message& m : window.messages) seen.messages.emplace_back(m.id, m.member);
         if (!window.progress.empty()) seen.last = window.progress.back();
-        seen.files = filesIn(out);
+        seen.files = entriesIn(out);
         return seen;
     }
     TempDir tmp;
@@ -416,6 +450,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunCase{"ThreeMembers", threeMembers()}, RunCase{"EqualNames", equalNames()},
         RunCase{"EqualNamesKeptOverAnOldFile", equalNames(), {{"X.BIN", "old"}}, true},
+        // One thread finds the link leading to the file just written, and keeps it.
+        RunCase{
+            "KeptLinkToAnEarlierMembersFile",
+            ArchiveBuilder().member("A", "BIN", std::string(6 * MiB, 'a')).member("B", "BIN", "b"),
+            {},
+            true,
+            {{"B.BIN", "A.BIN"}}},
         RunCase{"OverAnOldTree", numbered(30, 5000), {{"M3.DAT", "old"}, {"M17.DAT", "old"}}},
         RunCase{"ManyTiny", numbered(300, 100)},
         RunCase{"RefusedNameAfterSome",
