@@ -14,6 +14,7 @@ test: deps-test build
 	$(MAKE) sanitize
 	$(MAKE) thread-safety
 	$(MAKE) tsan
+	$(MAKE) package-check
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -69,3 +70,9 @@ thread-safety: deps-test
 	JOBS=$(JOBS) scripts/thread_safety.sh $(TSA_BUILD)
 tsan: deps-test
 	JOBS=$(JOBS) scripts/tsan.sh $(TSAN_BUILD)
+
+# The two packages built twice from scratch and compared, hardened and lintian-clean. Its own step
+# of `make test`, not a ctest test: two whole builds beside the suite would only slow both.
+.PHONY: package-check
+package-check: deps-test
+	packaging/check_deb.sh $(CURDIR) $$(sed -n 's/^project(quillmere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) $(CURDIR)/LICENSE

@@ -75,7 +75,7 @@ void putLe32(std::string& out, std::int64_t v) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((u >> shift) & 0xFF);
 }
 
-CreateResult failure(CreateProblem problem, int error, const MemberSource& s, std::size_t i) {
+CreateResult failure(Problem problem, int error, const MemberSource& s, std::size_t i) {
     CreateResult r{problem, error, s.label};
     r.member = i;
     return r;
@@ -103,13 +103,13 @@ CreateResult findDestination(Io& io, const std::string& target, Destination& d) 
         // Resolved once: the temporary goes beside the file named, and is renamed over it.
         char* resolved = ::realpath(target.c_str(), nullptr);
         if (!resolved)
-            return errno == ENOENT ? CreateResult{CreateProblem::DanglingLink, 0, target}
-                                   : CreateResult{CreateProblem::WriteFailed, errno, target};
+            return errno == ENOENT ? CreateResult{Problem::DanglingLink, 0, target}
+                                   : CreateResult{Problem::WriteFailed, errno, target};
         d.path = resolved;
         ::free(resolved);
-        if (io.stat(d.path.c_str(), &st) != 0) return {CreateProblem::WriteFailed, errno, target};
+        if (io.stat(d.path.c_str(), &st) != 0) return {Problem::WriteFailed, errno, target};
     }
-    if (!S_ISREG(st.st_mode)) return {CreateProblem::NotRegularArchive, 0, target};
+    if (!S_ISREG(st.st_mode)) return {Problem::NotRegularArchive, 0, target};
     d.old = st;
     return {};
 }
@@ -119,7 +119,7 @@ CreateResult findDestination(Io& io, const std::string& target, Destination& d) 
 CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, bool keep,
                       const Destination& d) {
     const int fd = io.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
+    if (fd < 0) return failure(Problem::ReadFailed, errno, s, i);
     struct stat st {};
     const int e = io.fstat(fd, &st) == 0 ? 0 : errno;
     const bool regular = e == 0 && S_ISREG(st.st_mode);
@@ -127,11 +127,11 @@ CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, 
         p.fd = fd;
     else
         static_cast<void>(io.close(fd));  // only read from: its close has nothing to report
-    if (e) return failure(CreateProblem::ReadFailed, e, s, i);
-    if (!regular) return failure(CreateProblem::NotRegularFile, 0, s, i);
+    if (e) return failure(Problem::ReadFailed, e, s, i);
+    if (!regular) return failure(Problem::NotRegularFile, 0, s, i);
     // Under another name (a hard link, another spelling of the path), it would be packed into
     // itself: the old archive's bytes into the new one.
-    if (d.old && sameFile(st, *d.old)) return failure(CreateProblem::IsTheArchive, 0, s, i);
+    if (d.old && sameFile(st, *d.old)) return failure(Problem::IsTheArchive, 0, s, i);
     p.size = st.st_size;
     return {};
 }
@@ -142,25 +142,25 @@ CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan,
     // A file that is not there says so, not what its name lacks.
     if (s.from == MemberSource::From::File)
         if (CreateResult r = openFile(io, s, i, p, plan.mayKeepOpen(), d);
-            r.problem != CreateProblem::None)
+            r.problem != Problem::None)
             return r;
     if (s.field) {
         p.field = *s.field;
         // Any other byte there makes the record the directory's end.
         if (p.field[BaseNameLength - 1] != Pad) {
-            CreateResult r = failure(CreateProblem::RefusedName, 0, s, i);
+            CreateResult r = failure(Problem::RefusedName, 0, s, i);
             r.name = NameProblem::StemTooLong;
             return r;
         }
     } else if (const NameProblem name = makeNameField(s.name, p.field); name != NameProblem::None) {
-        CreateResult r = failure(CreateProblem::RefusedName, 0, s, i);
+        CreateResult r = failure(Problem::RefusedName, 0, s, i);
         r.name = name;
         return r;
     }
     switch (s.from) {
         case MemberSource::From::Archive:
             if (!fits(s.archiveSize, s.offset, s.size))
-                return failure(CreateProblem::OutsideArchive, 0, s, i);
+                return failure(Problem::OutsideArchive, 0, s, i);
             p.size = std::max<std::int32_t>(s.size, 0);
             return {};
         case MemberSource::From::File:
@@ -178,12 +178,11 @@ CreateResult plan(Io& io, const std::vector<MemberSource>& members, std::size_t 
     auto end = static_cast<std::int64_t>(headerLength + (members.size() + 1) * DirEntrySize);
     planned.members.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (CreateResult r = planOne(io, members[i], i, planned, d);
-            r.problem != CreateProblem::None)
+        if (CreateResult r = planOne(io, members[i], i, planned, d); r.problem != Problem::None)
             return r;
         end += planned.members[i].size;
         // Every byte must lie below the largest offset a record can hold.
-        if (end > INT32_MAX) return failure(CreateProblem::TooLarge, 0, members[i], i);
+        if (end > INT32_MAX) return failure(Problem::TooLarge, 0, members[i], i);
     }
     return {};
 }
@@ -279,18 +278,18 @@ public:
         : io_(io), out_(out), target_(target), callbacks_(callbacks), members_(members) {}
 
     CreateResult copy(const MemberSource& s, std::size_t i, Planned& p) {
-        if (stopped()) return {CreateProblem::Stopped, 0, target_};
+        if (stopped()) return {Problem::Stopped, 0, target_};
         CreateResult r;
         if (s.from == MemberSource::From::Bytes) {
             if (const int e = out_.append(s.bytes ? s.bytes->data() : "", p.size))
-                return {CreateProblem::WriteFailed, e, target_};
+                return {Problem::WriteFailed, e, target_};
             bytes_ += static_cast<std::uint64_t>(p.size);
         } else if (s.from == MemberSource::From::Archive) {
             r = read(s, i, s.archiveFd, s.offset, p.size, false);
         } else {
             r = copyFile(s, i, p);
         }
-        if (r.problem == CreateProblem::None && callbacks_.progress)
+        if (r.problem == Problem::None && callbacks_.progress)
             callbacks_.progress(i + 1, members_, bytes_);
         return r;
     }
@@ -301,7 +300,7 @@ private:
     CreateResult copyFile(const MemberSource& s, std::size_t i, Planned& p) {
         const int fd = p.fd >= 0 ? std::exchange(p.fd, -1)
                                  : io_.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
+        if (fd < 0) return failure(Problem::ReadFailed, errno, s, i);
         CreateResult r = read(s, i, fd, 0, p.size, true);
         static_cast<void>(io_.close(fd));  // only read from: its close has nothing to report
         return r;
@@ -320,13 +319,12 @@ private:
             do {
                 got = io_.pread(fd, out_.tail(), want, from + done);
             } while (got < 0 && errno == EINTR);
-            if (stopped()) return {CreateProblem::Stopped, 0, target_};
-            if (got < 0) return failure(CreateProblem::ReadFailed, errno, s, i);
-            if (got > left || (got == 0 && left > 0))
-                return failure(CreateProblem::FileChanged, 0, s, i);
+            if (stopped()) return {Problem::Stopped, 0, target_};
+            if (got < 0) return failure(Problem::ReadFailed, errno, s, i);
+            if (got > left || (got == 0 && left > 0)) return failure(Problem::FileChanged, 0, s, i);
             if (last && got == left) probe = false;  // the end is where it was planned
             if (const int e = out_.advance(static_cast<std::size_t>(got)))
-                return {CreateProblem::WriteFailed, e, target_};
+                return {Problem::WriteFailed, e, target_};
             done += got;
             bytes_ += static_cast<std::uint64_t>(got);
             if (done < size && callbacks_.progress) callbacks_.progress(i, members_, bytes_);
@@ -379,33 +377,31 @@ MemberSource MemberSource::inMemory(std::string utf8Name, std::string bytes) {
 CreateResult writeArchive(const std::string& target, const ArchiveHeader& header,
                           const std::vector<MemberSource>& members, Io& io,
                           const WriteCallbacks& callbacks) {
-    if (members.size() > MaxMembers) return {CreateProblem::TooManyMembers, 0, target};
+    if (members.size() > MaxMembers) return {Problem::TooManyMembers, 0, target};
     cp932::loadConverters();  // before the plan keeps files open
     Destination destination;
-    if (CreateResult r = findDestination(io, target, destination); r.problem != CreateProblem::None)
+    if (CreateResult r = findDestination(io, target, destination); r.problem != Problem::None)
         return r;
     Plan planned(io);
     if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), destination, planned);
-        r.problem != CreateProblem::None)
+        r.problem != Problem::None)
         return r;
     Output out(io, destination.path);
-    if (const int e = out.create()) return {CreateProblem::WriteFailed, e, target};
+    if (const int e = out.create()) return {Problem::WriteFailed, e, target};
     // A new archive gets 0666 under the umask.
     if (destination.old)
-        if (const int e = out.keep(*destination.old))
-            return {CreateProblem::WriteFailed, e, target};
+        if (const int e = out.keep(*destination.old)) return {Problem::WriteFailed, e, target};
     const std::string directory = directoryBytes(header, planned.members);
     if (const int e = out.append(directory.data(), directory.size()))
-        return {CreateProblem::WriteFailed, e, target};
+        return {Problem::WriteFailed, e, target};
     Copier copier(io, out, target, callbacks, members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (CreateResult r = copier.copy(members[i], i, planned.members[i]);
-            r.problem != CreateProblem::None)
+            r.problem != Problem::None)
             return r;
     }
-    if (callbacks.stopRequested && callbacks.stopRequested())
-        return {CreateProblem::Stopped, 0, target};
-    if (const int e = out.commit()) return {CreateProblem::WriteFailed, e, target};
+    if (callbacks.stopRequested && callbacks.stopRequested()) return {Problem::Stopped, 0, target};
+    if (const int e = out.commit()) return {Problem::WriteFailed, e, target};
     return {};
 }
 
@@ -433,15 +429,15 @@ CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& i
     int e = file.open(archive);
     if (!e) e = file.recognise(recognised);
     // Opening never waits on a FIFO; a directory fails at its first read.
-    if (e == NotRegularFile || e == EISDIR) return {CreateProblem::NotRegularArchive, 0, archive};
-    if (e) return {CreateProblem::ReadFailed, e, archive};
-    if (!recognised) return {CreateProblem::LikeNotVct, 0, archive};
+    if (e == NotRegularFile || e == EISDIR) return {Problem::NotRegularArchive, 0, archive};
+    if (e) return {Problem::ReadFailed, e, archive};
+    if (!recognised) return {Problem::NotAnArchive, 0, archive};
     header.kind = file.kind();
     header.rest.assign(HeaderSizes[header.kind] - SignatureLength, '\0');
     std::size_t got = 0;
     if (const int readError =
             readFully(io, file.fd(), header.rest.data(), header.rest.size(), SignatureLength, got))
-        return {CreateProblem::ReadFailed, readError, archive};
+        return {Problem::ReadFailed, readError, archive};
     return {};
 }
 
@@ -500,7 +496,7 @@ CreateResult filesOf(const std::string& directory, std::vector<std::string>& fil
                                        : Why::NotRegularFile;
         skipped.push_back({dir + name, why});
     }
-    if (ec) return {CreateProblem::ReadFailed, ec.value(), directory};
+    if (ec) return {Problem::ReadFailed, ec.value(), directory};
     std::sort(skipped.begin() + static_cast<std::ptrdiff_t>(skippedBefore), skipped.end(),
               [](const SkippedEntry& a, const SkippedEntry& b) { return a.path < b.path; });
     std::sort(names.begin(), names.end());
@@ -517,10 +513,10 @@ CreateResult gatherFiles(const std::vector<std::string>& arguments, std::vector<
         std::error_code ec;
         if (fs::is_directory(argument, ec)) {
             if (CreateResult r = filesOf(argument, files, skipped, written);
-                r.problem != CreateProblem::None)
+                r.problem != Problem::None)
                 return r;
         } else if (ec && ec != std::errc::no_such_file_or_directory) {
-            return {CreateProblem::ReadFailed, ec.value(), argument};
+            return {Problem::ReadFailed, ec.value(), argument};
         } else if (isTemporaryName(baseName(argument))) {
             skipped.push_back({argument, SkippedEntry::Why::Temporary});
         } else {
@@ -531,7 +527,7 @@ CreateResult gatherFiles(const std::vector<std::string>& arguments, std::vector<
     for (const std::string& file : files) {
         const auto [it, fresh] = firstOf.emplace(baseName(file), &file);
         if (fresh) continue;
-        CreateResult r{CreateProblem::SameName, 0, file};
+        CreateResult r{Problem::SameName, 0, file};
         r.other = *it->second;
         return r;
     }
@@ -570,10 +566,10 @@ std::map<std::string, std::size_t> memberOfEachFile(
 
 CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                          std::vector<MemberSource>& sources, Io& io) {
-    if (CreateResult r = headerLike(old, header, io); r.problem != CreateProblem::None) return r;
+    if (CreateResult r = headerLike(old, header, io); r.problem != Problem::None) return r;
     const DirectoryReadResult read = readArchiveDirectory(old, io);
-    if (read.error) return {CreateProblem::ReadFailed, read.error, old};
-    if (!read.recognised) return {CreateProblem::LikeNotVct, 0, old};
+    if (read.error) return {Problem::ReadFailed, read.error, old};
+    if (!read.recognised) return {Problem::NotAnArchive, 0, old};
     const std::vector<DirEntry>& entries = read.directory.entries;
     const std::map<std::string, std::size_t> memberOf = memberOfEachFile(fileNamesOf(entries));
     std::vector<std::size_t> place(sources.size(), NoSource);
@@ -641,35 +637,20 @@ std::string describe(const SkippedEntry& skipped) {
 }
 
 std::string describe(const CreateResult& r) {
-    struct Row {
-        CreateProblem key;
-        std::string_view reason;
+    const std::string_view text = textOf(r.problem);
+    const auto reason = [&]() -> std::string {
+        using enum Problem;
+        if (r.problem == None) return "done";
+        if (r.problem == ReadFailed || r.problem == WriteFailed)
+            return fill(text, {std::system_category().message(r.error)});
+        if (r.problem == RefusedName) return std::string(describe(r.name));
+        if (r.problem == SameName) return fill(text, {r.other});
+        if (r.problem == TooManyMembers) return fill(text, {std::to_string(MaxMembers)});
+        if (r.problem == TooLarge)
+            return fill(text, {std::to_string(std::numeric_limits<std::int32_t>::max())});
+        return std::string(text);
     };
-    static constexpr std::array<Row, 15> reasons{{
-        {CreateProblem::None, "done"},
-        {CreateProblem::ReadFailed, "cannot read: "},
-        {CreateProblem::WriteFailed, "cannot write: "},
-        {CreateProblem::NotRegularFile, "not a regular file or directory"},
-        {CreateProblem::RefusedName, ""},
-        {CreateProblem::TooManyMembers, "more than 8191 members"},
-        {CreateProblem::TooLarge, "data would reach past byte 2147483647, beyond a 32-bit offset"},
-        {CreateProblem::LikeNotVct, "not a VCT archive"},
-        {CreateProblem::FileChanged, "file changed size while it was read"},
-        {CreateProblem::Stopped, "stopped, nothing written"},
-        {CreateProblem::NotRegularArchive, "not a regular file"},
-        {CreateProblem::SameName, "same name as "},
-        {CreateProblem::OutsideArchive, "its bytes lie outside the archive"},
-        {CreateProblem::DanglingLink, "a symbolic link to nothing, not written"},
-        {CreateProblem::IsTheArchive, "the archive being written, not packed into itself"},
-    }};
-    static_assert(coversInOrder<CreateProblem::IsTheArchive>(reasons));
-    std::string text = r.path + ": " + std::string(rowOf(reasons, r.problem).reason);
-    if (r.problem == CreateProblem::RefusedName) text += describe(r.name);
-    if (r.problem == CreateProblem::SameName)
-        text += r.other + ", whose file extracting would replace";
-    if (r.problem == CreateProblem::ReadFailed || r.problem == CreateProblem::WriteFailed)
-        text += errorText(r.error);
-    return text;
+    return r.path + ": " + reason();
 }
 
 }  // namespace vct

@@ -14,27 +14,6 @@ namespace vct {
 
 namespace {
 
-struct KindRow {
-    FindingKind key;
-    Severity severity;
-    std::string_view identifier;  // a refused name's comes from its problem
-};
-
-constexpr std::array<KindRow, 11> Kinds{{
-    {FindingKind::Unreadable, Severity::Failure, "unreadable"},
-    {FindingKind::NotAnArchive, Severity::Failure, "not-an-archive"},
-    {FindingKind::OutsideArchive, Severity::Failure, "outside-archive"},
-    {FindingKind::RefusedName, Severity::Failure, ""},
-    {FindingKind::SameName, Severity::Warning, "same-name"},
-    {FindingKind::Overlap, Severity::Warning, "overlap"},
-    {FindingKind::OverlapsDirectory, Severity::Warning, "overlaps-directory"},
-    {FindingKind::DirectoryAtEnd, Severity::Warning, "directory-at-end-of-file"},
-    {FindingKind::NoTerminator, Severity::Warning, "no-terminator"},
-    {FindingKind::Uncovered, Severity::Warning, "uncovered"},
-    {FindingKind::NegativeSize, Severity::Warning, "negative-size"},
-}};
-static_assert(coversInOrder<FindingKind::NegativeSize>(Kinds));
-
 struct Span {
     std::uint64_t from, to;
     std::size_t member;
@@ -47,13 +26,11 @@ void checkNames(CheckReport& report) {
         report.names.push_back(cp932::toUtf8Lossy(raw));
         const CheckedName name = checkName(raw);
         if (name.problem != NameProblem::None) {
-            report.findings.push_back(
-                {FindingKind::RefusedName, i, NoMember, 0, 0, 0, name.problem});
+            report.findings.push_back({Problem::RefusedName, i, NoMember, 0, 0, 0, name.problem});
             continue;
         }
         const auto [it, fresh] = lastWith.try_emplace(name.fileName, i);
-        if (!fresh)
-            report.findings.push_back({FindingKind::SameName, i, std::exchange(it->second, i)});
+        if (!fresh) report.findings.push_back({Problem::SameName, i, std::exchange(it->second, i)});
     }
 }
 
@@ -63,9 +40,9 @@ std::vector<Span> spansInside(CheckReport& report) {
     const auto& entries = report.directory.entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const DirEntry& e = entries[i];
-        if (e.size < 0) report.findings.push_back({FindingKind::NegativeSize, i});
+        if (e.size < 0) report.findings.push_back({Problem::NegativeSize, i});
         if (!fits(report.fileSize, e.offset, e.size)) {
-            report.findings.push_back({FindingKind::OutsideArchive, i});
+            report.findings.push_back({Problem::OutsideArchive, i});
         } else if (e.size > 0) {
             const auto from = static_cast<std::uint64_t>(e.offset);
             spans.push_back({from, from + static_cast<std::uint64_t>(e.size), i});
@@ -86,21 +63,21 @@ void checkCoverage(CheckReport& report, const std::vector<Span>& spans) {
     std::vector<Finding> gaps;
     for (const Span& s : spans) {
         if (s.from < directoryEnd)
-            report.findings.push_back({FindingKind::OverlapsDirectory, s.member});
-        if (s.from < reach) report.findings.push_back({FindingKind::Overlap, s.member, reacher});
+            report.findings.push_back({Problem::OverlapsDirectory, s.member});
+        if (s.from < reach) report.findings.push_back({Problem::Overlap, s.member, reacher});
         if (s.to > reach) reach = s.to, reacher = s.member;
         if (s.from > covered)
-            gaps.push_back({FindingKind::Uncovered, NoMember, NoMember, covered, s.from});
+            gaps.push_back({Problem::Uncovered, NoMember, NoMember, covered, s.from});
         covered = std::max(covered, s.to);
     }
     if (covered < report.fileSize)
-        gaps.push_back({FindingKind::Uncovered, NoMember, NoMember, covered, report.fileSize});
+        gaps.push_back({Problem::Uncovered, NoMember, NoMember, covered, report.fileSize});
     std::stable_sort(report.findings.begin(), report.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.member < b.member; });
     if (report.directory.end == DirectoryEnd::EndOfFile)
-        report.findings.push_back({FindingKind::DirectoryAtEnd});
+        report.findings.push_back({Problem::DirectoryAtEnd});
     if (report.directory.end == DirectoryEnd::NoTerminator)
-        report.findings.push_back({FindingKind::NoTerminator});
+        report.findings.push_back({Problem::NoTerminator});
     report.findings.insert(report.findings.end(), gaps.begin(), gaps.end());
 }
 
@@ -114,20 +91,27 @@ std::string memberText(const CheckReport& report, std::size_t index) {
 
 }  // namespace
 
-Severity severityOf(FindingKind kind) {
-    return rowOf(Kinds, kind).severity;
+// Failures are what extraction refuses or cannot read; the rest it goes through.
+Severity severityOf(Problem kind) {
+    using enum Problem;
+    for (const Problem failure : {ReadFailed, NotAnArchive, OutsideArchive, RefusedName})
+        if (kind == failure) return Severity::Failure;
+    return Severity::Warning;
 }
 
 std::string_view identifierOf(const Finding& finding) {
-    if (finding.kind == FindingKind::RefusedName) return identifierOf(finding.name);
-    return rowOf(Kinds, finding.kind).identifier;
+    if (finding.kind == Problem::RefusedName) return identifierOf(finding.name);
+    return identifierOf(finding.kind);
 }
 
 std::vector<std::string_view> findingIdentifiers() {
+    using enum Problem;
     std::vector<std::string_view> all;
-    for (const KindRow& row : Kinds) {
-        if (row.key != FindingKind::RefusedName) {
-            all.push_back(row.identifier);
+    for (const Problem kind :
+         {ReadFailed, NotAnArchive, OutsideArchive, RefusedName, SameName, Overlap,
+          OverlapsDirectory, DirectoryAtEnd, NoTerminator, Uncovered, NegativeSize}) {
+        if (kind != RefusedName) {
+            all.push_back(identifierOf(kind));
             continue;
         }
         for (auto p = NameProblem::None; p <= NameProblem::StemTrailingSpace;
@@ -147,11 +131,11 @@ CheckReport checkArchive(const std::string& path, Io& io) {
     report.path = path;
     DirectoryReadResult read = readArchiveDirectory(path, io);
     if (read.error) {
-        report.findings.push_back({FindingKind::Unreadable, NoMember, NoMember, 0, 0, read.error});
+        report.findings.push_back({Problem::ReadFailed, NoMember, NoMember, 0, 0, read.error});
         return report;
     }
     if (!read.recognised) {
-        report.findings.push_back({FindingKind::NotAnArchive});
+        report.findings.push_back({Problem::NotAnArchive});
         return report;
     }
     return checkDirectory(path, read.fileSize, std::move(read.directory));
@@ -168,41 +152,27 @@ CheckReport checkDirectory(std::string path, std::uint64_t fileSize, Directory d
 }
 
 std::string describe(const Finding& f, const CheckReport& report) {
-    const auto member = [&](std::size_t i) { return memberText(report, i); };
-    switch (f.kind) {
-        case FindingKind::Unreadable:
-            return "cannot read: " + errorText(f.error);
-        case FindingKind::NotAnArchive:
-            return "not a VCT archive";
-        case FindingKind::OutsideArchive: {
-            const DirEntry& e = report.directory.entries.at(f.member);
-            return member(f.member) + ": its " + bytesText(e.size) + " at offset " +
-                   std::to_string(e.offset) + " lie outside the archive of " +
-                   std::to_string(report.fileSize) + " bytes";
-        }
-        case FindingKind::RefusedName:
-            return member(f.member) + ": " + std::string(describe(f.name)) +
-                   " and would be refused";
-        case FindingKind::SameName:
-            return member(f.member) + ": same name as " + member(f.other) + ", replaces its file";
-        case FindingKind::Overlap:
-            return member(f.member) + ": shares bytes with " + member(f.other);
-        case FindingKind::OverlapsDirectory:
-            return member(f.member) + ": shares bytes with the header or directory";
-        case FindingKind::DirectoryAtEnd:
-            return "the directory runs to the end of the file without a terminating record";
-        case FindingKind::NoTerminator:
-            return "no record ends the directory, so the archive has no members";
-        case FindingKind::Uncovered:
-            return bytesText(static_cast<std::int64_t>(f.to - f.from)) + " at offsets " +
-                   std::to_string(f.from) + " to " + std::to_string(f.to - 1) +
-                   " belong to no member";
-        case FindingKind::NegativeSize:
-            return member(f.member) + ": size " +
-                   std::to_string(report.directory.entries.at(f.member).size) +
-                   ": extraction writes an empty file";
+    const auto member = [&](std::size_t i) { return memberText(report, i) + ": "; };
+    const std::string_view text = textOf(f.kind);
+    using enum Problem;
+    if (f.kind == ReadFailed) return fill(text, {errorText(f.error)});
+    if (f.kind == OutsideArchive) {
+        const DirEntry& e = report.directory.entries.at(f.member);
+        return member(f.member) +
+               fill(OutsideArchiveAt,
+                    {bytesText(e.size), std::to_string(e.offset), std::to_string(report.fileSize)});
     }
-    return "unknown finding";
+    if (f.kind == RefusedName) return member(f.member) + fill(text, {describe(f.name)});
+    if (f.kind == SameName || f.kind == Overlap)
+        return member(f.member) + fill(text, {memberText(report, f.other)});
+    if (f.kind == OverlapsDirectory) return member(f.member) + std::string(text);
+    if (f.kind == NegativeSize)
+        return member(f.member) +
+               fill(text, {std::to_string(report.directory.entries.at(f.member).size)});
+    if (f.kind == Uncovered)
+        return fill(text, {bytesText(static_cast<std::int64_t>(f.to - f.from)),
+                           std::to_string(f.from), std::to_string(f.to - 1)});
+    return std::string(text);
 }
 
 }  // namespace vct

@@ -25,7 +25,7 @@ Message memberFailure(const WriteOutcome& w, const std::string& source, const st
                       const std::string& shown) {
     switch (w.status) {
         case WriteStatus::ReadFailed:
-            return {MessageId::CannotRead, Problem::System, w.error, source, shown};
+            return {MessageId::CannotRead, Problem::ReadFailed, w.error, source, shown};
         case WriteStatus::ShortRead:
             return {MessageId::CannotRead, Problem::ShortRead, 0, source, shown};
         case WriteStatus::CreateFailed:
@@ -35,7 +35,7 @@ Message memberFailure(const WriteOutcome& w, const std::string& source, const st
         case WriteStatus::Skipped:
             break;
     }
-    return {MessageId::CannotWrite, Problem::System, w.error, output, shown};
+    return {MessageId::CannotWrite, Problem::WriteFailed, w.error, output, shown};
 }
 
 bool succeeded(WriteStatus s) {
@@ -221,11 +221,11 @@ bool Extraction::outputDirectoryReady() {
     // A link to nothing is not a missing directory: creating one there would fail.
     if (e == ENOENT && io_.fstatat(AT_FDCWD, looked.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return failed({MessageId::CannotCreateDir, Problem::DanglingLink, ENOENT, looked});
-    if (e != ENOENT) return failed({MessageId::CannotCreateDir, Problem::System, e, looked});
+    if (e != ENOENT) return failed({MessageId::CannotCreateDir, Problem::WriteFailed, e, looked});
     if (callbacks_.notice) callbacks_.notice({MessageId::WillCreateDir, Problem::None, 0, looked});
     const std::string dir = directoryText();
     if ((e = createDirectory(dir)) == 0) return true;
-    return failed({MessageId::CannotCreateDir, Problem::System, e, dir});
+    return failed({MessageId::CannotCreateDir, Problem::WriteFailed, e, dir});
 }
 
 // The run holds the archive, the directory and one member's file at a time: the descriptors for
@@ -279,7 +279,8 @@ bool Extraction::extractMember(const ExtractMember& m) {
     int dirError = 0;
     const int dirFd = outDir_.handleFor(dirText, dirError);
     if (dirFd < 0)
-        return fail(m.index, {MessageId::CannotWrite, Problem::System, dirError, n.path, n.shown});
+        return fail(m.index,
+                    {MessageId::CannotWrite, Problem::WriteFailed, dirError, n.path, n.shown});
     if (pool_ && m.file.empty()) return queue(m, dirFd, n);
     return writeHere(m, dirFd, n);
 }
@@ -393,15 +394,18 @@ OpenResult openForExtraction(ArchiveFile& archive, const std::string& path, Dire
         return OpenResult{outcome, std::move(message)};
     };
     if (const int e = archive.open(path))
-        return failure(RunOutcome::CannotOpen, {MessageId::CannotRead, Problem::System, e, path});
+        return failure(RunOutcome::CannotOpen,
+                       {MessageId::CannotRead, Problem::ReadFailed, e, path});
     bool isVct = false;
     if (const int e = archive.recognise(isVct))
-        return failure(RunOutcome::CannotRead, {MessageId::CannotRead, Problem::System, e, path});
+        return failure(RunOutcome::CannotRead,
+                       {MessageId::CannotRead, Problem::ReadFailed, e, path});
     if (!isVct)
         return failure(RunOutcome::NotVct, {MessageId::NotVct, Problem::NotAnArchive, 0, path});
     if (recognised) recognised();
     if (const int e = archive.readDirectory(directory))
-        return failure(RunOutcome::CannotRead, {MessageId::CannotRead, Problem::System, e, path});
+        return failure(RunOutcome::CannotRead,
+                       {MessageId::CannotRead, Problem::ReadFailed, e, path});
     return {};
 }
 

@@ -35,23 +35,10 @@ const MessageText& messageText(MessageId id) {
 }
 
 std::string reasonOf(const Message& m) {
-    switch (m.problem) {
-        case Problem::None:
-            return {};
-        case Problem::System:
-            return errorText(m.error);
-        case Problem::NotAnArchive:
-            return "not a VCT archive";
-        case Problem::RefusedName:
-            return std::string(describe(m.name));
-        case Problem::OutsideArchive:
-            return "its bytes lie outside the archive";
-        case Problem::ShortRead:
-            return "the archive ends inside it";
-        case Problem::DanglingLink:
-            return "it is a symbolic link to nothing";
-    }
-    return {};
+    if (m.problem == Problem::ReadFailed || m.problem == Problem::WriteFailed)
+        return errorText(m.error);
+    if (m.problem == Problem::RefusedName) return std::string(describe(m.name));
+    return std::string(textOf(m.problem));
 }
 
 std::string progressText(std::size_t done, std::size_t total) {

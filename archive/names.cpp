@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "enum_table.h"
+#include "text_mark.h"
 #include "vct/cp932.h"
 #include "vct/io.h"
 #include "vct/vct_format.h"
@@ -21,17 +22,18 @@ struct NameProblemRow {
 
 constexpr std::array<NameProblemRow, 9> NameProblems{{
     {NameProblem::None, "", ""},
-    {NameProblem::HasSeparator, "name-has-separator", "name holds a \\, / or :"},
-    {NameProblem::NotCp932, "name-not-cp932", "name is not valid code page 932"},
-    {NameProblem::NotAFileName, "name-not-a-file-name", "name is not a file name"},
-    {NameProblem::NotInCp932, "name-not-in-cp932", "name cannot be written in code page 932"},
-    {NameProblem::HasNul, "name-has-nul", "name holds a NUL byte"},
+    {NameProblem::HasSeparator, "name-has-separator", VCT_TEXT("vct", "name holds a \\, / or :")},
+    {NameProblem::NotCp932, "name-not-cp932", VCT_TEXT("vct", "name is not valid code page 932")},
+    {NameProblem::NotAFileName, "name-not-a-file-name", VCT_TEXT("vct", "name is not a file name")},
+    {NameProblem::NotInCp932, "name-not-in-cp932",
+     VCT_TEXT("vct", "name cannot be written in code page 932")},
+    {NameProblem::HasNul, "name-has-nul", VCT_TEXT("vct", "name holds a NUL byte")},
     {NameProblem::StemTooLong, "name-stem-too-long",
-     "name has more than 19 bytes before its last dot"},
+     VCT_TEXT("vct", "name has more than 19 bytes before its last dot")},
     {NameProblem::ExtensionNotThree, "name-extension-not-three",
-     "name needs exactly three bytes after its last dot"},
+     VCT_TEXT("vct", "name needs exactly three bytes after its last dot")},
     {NameProblem::StemTrailingSpace, "name-stem-trailing-space",
-     "name has a space just before its last dot"},
+     VCT_TEXT("vct", "name has a space just before its last dot")},
 }};
 static_assert(coversInOrder<NameProblem::StemTrailingSpace>(NameProblems));
 

@@ -166,18 +166,49 @@ std::size_t columnsOf(std::string_view text) {
     return n;
 }
 
-// `text` broken at spaces into lines that fit after `indent` columns.
+// Where a line may break: at a space, and before a wide character (Japanese has no spaces),
+// except before the punctuation that must not start a line.
+struct Piece {
+    std::string_view text;
+    bool afterSpace = false;
+};
+
+bool wideAt(std::string_view text, std::size_t i) {
+    return i < text.size() && static_cast<unsigned char>(text[i]) >= 0xE2;
+}
+
+std::vector<Piece> pieces(std::string_view text) {
+    static constexpr std::string_view NoBreakBefore[] = {"。", "、", "・", "）", "」", "』"};
+    std::vector<Piece> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const bool space = text[at] == ' ';
+        if (space) ++at;
+        std::size_t end = at + (wideAt(text, at) ? 3 : 0);
+        while (end < text.size() && text[end] != ' ' && !wideAt(text, end)) ++end;
+        const std::string_view piece = text.substr(at, end - at);
+        const bool glued = std::find(std::begin(NoBreakBefore), std::end(NoBreakBefore), piece) !=
+                           std::end(NoBreakBefore);
+        if (glued && !out.empty() && !space) {
+            const char* start = out.back().text.data();
+            out.back().text = {start, static_cast<std::size_t>(text.data() + end - start)};
+        } else if (!piece.empty()) {
+            out.push_back({piece, space});
+        }
+        at = end;
+    }
+    return out;
+}
+
+// `text` broken into lines that fit after `indent` columns.
 std::vector<std::string> wrapped(std::string_view text, std::size_t indent) {
     std::vector<std::string> lines{{}};
-    for (std::size_t at = 0; at <= text.size();) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        const std::string_view word = text.substr(at, end - at);
+    for (const Piece& p : pieces(text)) {
         std::string& line = lines.back();
-        if (!line.empty() && indent + columnsOf(line) + 1 + columnsOf(word) > Columns)
-            lines.emplace_back(word);
+        const std::string gap = p.afterSpace && !line.empty() ? " " : "";
+        if (!line.empty() && indent + columnsOf(line) + gap.size() + columnsOf(p.text) > Columns)
+            lines.emplace_back(p.text);
         else
-            line += (line.empty() ? "" : " ") + std::string(word);
-        at = end + 1;
+            line += gap + std::string(p.text);
     }
     return lines;
 }

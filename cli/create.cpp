@@ -10,7 +10,7 @@ namespace {
 
 // The core's line for a failed create, its reason in the user's language.
 std::string line(const vct::CreateResult& r) {
-    using enum vct::CreateProblem;
+    using enum vct::Problem;
     if (r.problem == ReadFailed)
         return format(tr("%1: cannot read: %2"), {r.path, systemReason(r.error)});
     if (r.problem == WriteFailed)
@@ -27,7 +27,7 @@ vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader
     std::vector<vct::SkippedEntry> skipped;
     vct::CreateResult r = vct::gatherFiles(options.files, files, skipped, options.archive);
     for (const vct::SkippedEntry& s : skipped) say(translatedAfterPath(vct::describe(s), s.path));
-    if (r.problem != vct::CreateProblem::None) return r;
+    if (r.problem != vct::Problem::None) return r;
     sources = vct::fileSources(files);
     if (options.like) return vct::arrangeLike(*options.like, header, sources);
     return {};
@@ -40,16 +40,16 @@ int create(const CreateOptions& options) {
     header.kind = static_cast<std::size_t>(options.kind);
     std::vector<vct::MemberSource> sources;
     vct::CreateResult r = gatherSources(options, header, sources);
-    if (r.problem == vct::CreateProblem::None) {
+    if (r.problem == vct::Problem::None) {
         catchStopSignals();  // so that the temporary file is removed
         vct::ignoreFileSizeSignal();
         vct::WriteCallbacks callbacks;
         callbacks.stopRequested = [] { return caughtSignal() != 0; };
         r = vct::writeArchive(options.archive, header, sources, vct::Io::system(), callbacks);
     }
-    if (r.problem == vct::CreateProblem::None) return ExitOk;
+    if (r.problem == vct::Problem::None) return ExitOk;
     say(line(r));
-    return r.problem == vct::CreateProblem::Stopped ? 128 + caughtSignal() : ExitFailed;
+    return r.problem == vct::Problem::Stopped ? 128 + caughtSignal() : ExitFailed;
 }
 
 }  // namespace cli

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <filesystem>
 
+#include "vct/problem.h"
+
 namespace cli {
 
 namespace {
@@ -41,18 +43,7 @@ const char* trCount(const char* singular, const char* plural, unsigned long n) {
 }
 
 std::string format(std::string_view text, std::initializer_list<std::string_view> args) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        const std::size_t n = static_cast<std::size_t>(next - '1');
-        if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
-            out += args.begin()[n];
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return vct::fill(text, args);
 }
 
 }  // namespace cli

@@ -21,7 +21,8 @@ using json = nlohmann::ordered_json;
 // An archive that cannot be read at all, or is none, in the line extraction gives it.
 void sayUnread(const std::string& path, int error) {
     if (error)
-        say(describe({vct::MessageId::CannotRead, vct::Problem::System, error, path}, path, ""));
+        say(describe({vct::MessageId::CannotRead, vct::Problem::ReadFailed, error, path}, path,
+                     ""));
     else
         say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, path}, path, ""));
 }
@@ -44,7 +45,7 @@ json findingJson(const vct::Finding& f, const vct::CheckReport& report) {
         {"message", vct::describe(f, report)}};
     if (f.member != vct::NoMember) j["member"] = f.member + 1;
     if (f.other != vct::NoMember) j["other"] = f.other + 1;
-    if (f.kind == vct::FindingKind::Uncovered) j["from"] = f.from, j["to"] = f.to;
+    if (f.kind == vct::Problem::Uncovered) j["from"] = f.from, j["to"] = f.to;
     return j;
 }
 
@@ -64,13 +65,12 @@ json reportJson(const vct::CheckReport& report, std::size_t picked) {
 // mean nothing for a few of them.
 bool concernsPicked(const vct::Finding& f, const std::vector<bool>& picked) {
     if (f.member != vct::NoMember) return picked[f.member];
-    return f.kind != vct::FindingKind::Uncovered;
+    return f.kind != vct::Problem::Uncovered;
 }
 
 bool readable(const vct::CheckReport& report) {
-    return report.findings.empty() ||
-           (report.findings.front().kind != vct::FindingKind::Unreadable &&
-            report.findings.front().kind != vct::FindingKind::NotAnArchive);
+    return report.findings.empty() || (report.findings.front().kind != vct::Problem::ReadFailed &&
+                                       report.findings.front().kind != vct::Problem::NotAnArchive);
 }
 
 // Leaves out what concerns only members none of the patterns picks; false when a pattern
@@ -92,8 +92,8 @@ void printReport(const vct::CheckReport& report, std::size_t members) {
     for (const vct::Finding& f : report.findings) {
         const bool failure = vct::severityOf(f.kind) == vct::Severity::Failure;
         ++(failure ? failures : warnings);
-        if (f.kind == vct::FindingKind::Unreadable || f.kind == vct::FindingKind::NotAnArchive) {
-            sayUnread(report.path, f.kind == vct::FindingKind::Unreadable ? f.error : 0);
+        if (f.kind == vct::Problem::ReadFailed || f.kind == vct::Problem::NotAnArchive) {
+            sayUnread(report.path, f.kind == vct::Problem::ReadFailed ? f.error : 0);
             return;
         }
         print(path + ": " + (failure ? "fails" : "warning") + ": " +

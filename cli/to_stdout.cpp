@@ -34,7 +34,7 @@ vct::Problem copyMember(const vct::ArchiveFile& file, const vct::DirEntry& e, in
             static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
         error = vct::readFully(vct::Io::system(), file.fd(), buffer.data(), want,
                                static_cast<off_t>(e.offset + at), got);
-        if (error) return vct::Problem::System;
+        if (error) return vct::Problem::ReadFailed;
         if (got < want) return vct::Problem::ShortRead;  // the archive shrank meanwhile
         print({buffer.data(), got});
         at += got;

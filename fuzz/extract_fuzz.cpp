@@ -186,10 +186,10 @@ void checkAgrees(const std::string& archive, const Expected& e) {
     const auto first =
         std::find_if(report.findings.begin(), report.findings.end(),
                      [](const Finding& f) { return severityOf(f.kind) == Severity::Failure; });
-    if (notVct) FUZZ_CHECK(first->kind == FindingKind::NotAnArchive);
+    if (notVct) FUZZ_CHECK(first->kind == Problem::NotAnArchive);
     if (!e.failed) return;
     FUZZ_CHECK(first->member == e.listed - 1);
-    FUZZ_CHECK((first->kind == FindingKind::OutsideArchive) ==
+    FUZZ_CHECK((first->kind == Problem::OutsideArchive) ==
                (e.messages.back() == MessageId::CannotRead));
 }
 

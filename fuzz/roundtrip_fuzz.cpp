@@ -79,14 +79,14 @@ void ourOwnArchive(Reader r, const fs::path& dir) {
     const Files files = makeFiles(r, in);
     std::vector<std::string> paths;
     std::vector<SkippedEntry> skipped;
-    FUZZ_CHECK(gatherFiles({in}, paths, skipped).problem == CreateProblem::None);
+    FUZZ_CHECK(gatherFiles({in}, paths, skipped).problem == Problem::None);
     FUZZ_CHECK(paths.size() == files.size());
 
     const CreateResult created = writeArchive(made, header, fileSources(paths));
-    if (created.problem != CreateProblem::None) {
+    if (created.problem != Problem::None) {
         FUZZ_CHECK(!fs::exists(made));
         NameField field;
-        FUZZ_CHECK(created.problem == CreateProblem::RefusedName &&
+        FUZZ_CHECK(created.problem == Problem::RefusedName &&
                    makeNameField(fs::path(created.path).filename().string(), field) ==
                        created.name);
         return;
@@ -94,7 +94,7 @@ void ourOwnArchive(Reader r, const fs::path& dir) {
     const RunResult result = extract(made, out);
     FUZZ_CHECK(result.outcome == RunOutcome::Completed && result.written == paths.size());
     FUZZ_CHECK(testing::filesIn(out) == files);
-    FUZZ_CHECK(testing::repackLike(out, made, again).problem == CreateProblem::None);
+    FUZZ_CHECK(testing::repackLike(out, made, again).problem == Problem::None);
     FUZZ_CHECK(testing::readFile(again) == testing::readFile(made));
 }
 
@@ -102,7 +102,7 @@ void anyArchive(std::string_view bytes, const fs::path& dir) {
     const fs::path old = dir / "old.vct", out = dir / "out", again = dir / "again.vct";
     testing::writeFile(old, std::string(bytes));
     if (extract(old, out).outcome != RunOutcome::Completed) return;
-    FUZZ_CHECK(testing::repackLike(out, old, again).problem == CreateProblem::None);
+    FUZZ_CHECK(testing::repackLike(out, old, again).problem == Problem::None);
     const std::string difference =
         testing::repackDifference(std::string(bytes), testing::readFile(again));
     if (!difference.empty()) std::fprintf(stderr, "%s\n", difference.c_str());

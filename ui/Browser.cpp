@@ -57,7 +57,7 @@ std::int64_t totalSize(const std::vector<browser::Member>& members) {
 }  // namespace
 
 TBrowser::TBrowser(QWidget* parent, vct::Io& io)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TBrowser>()), io_(io) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TBrowser>()), io_(io), document_(io) {
     browser::loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
@@ -86,6 +86,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
 TBrowser::~TBrowser() = default;
 
 void TBrowser::setUpTable() {
+    model_.setDocument(&document_);
     filter_.setSourceModel(&model_);
     ui_->MemberTable->setModel(&filter_);
     ui_->MemberTable->sortByColumn(MemberModel::IndexColumn, Qt::AscendingOrder);
@@ -123,7 +124,7 @@ void TBrowser::setUpTable() {
         filter_.setPattern(text);
         showCounts();
     });
-    connect(&model_, &MemberModel::edited, this, [this] {
+    connect(&document_, &browser::Document::edited, this, [this] {
         ++revision_;
         previewCurrent();
         refresh();
@@ -143,22 +144,39 @@ void TBrowser::setUpActions() {
     connect(ui_->ActionSave, &QAction::triggered, this, &TBrowser::save);
     connect(ui_->ActionSaveAs, &QAction::triggered, this, &TBrowser::saveAs);
     connect(ui_->ActionClose, &QAction::triggered, this, &QWidget::close);
-    connect(ui_->ActionUndo, &QAction::triggered, this, &TBrowser::undo);
+    setUpUndo();
     connect(ui_->ActionReplace, &QAction::triggered, this, &TBrowser::replaceSelected);
     connect(ui_->ActionAdd, &QAction::triggered, this, &TBrowser::addFiles);
     connect(ui_->ActionRename, &QAction::triggered, this, &TBrowser::renameSelected);
     connect(ui_->ActionRemove, &QAction::triggered, this, &TBrowser::removeSelected);
     connect(ui_->ActionExtractSelected, &QAction::triggered, this, [this] {
         std::vector<browser::Member> chosen;
-        for (const std::size_t row : selectedRows()) chosen.push_back(session_->members()[row]);
+        for (const std::size_t row : selectedRows()) chosen.push_back(document_.members()[row]);
         extract(std::move(chosen));
     });
     connect(ui_->ActionExtractAll, &QAction::triggered, this,
-            [this] { extract(session_->members()); });
+            [this] { extract(document_.members()); });
     // The table's own shortcuts: Delete and F2 act on its rows only while it has the focus.
     for (QAction* a : {ui_->ActionRemove, ui_->ActionRename})
         a->setShortcutContext(Qt::WidgetShortcut);
     ui_->MemberTable->addActions({ui_->ActionRemove, ui_->ActionRename});
+}
+
+void TBrowser::setUpUndo() {
+    QUndoStack& stack = document_.undoStack();
+    redo_ = new QAction(style()->standardIcon(QStyle::SP_ArrowForward), tr("&Redo"), this);
+    redo_->setObjectName(QStringLiteral("ActionRedo"));
+    redo_->setShortcut(QKeySequence::Redo);
+    ui_->MenuEdit->insertAction(ui_->MenuEdit->actions().value(1), redo_);
+    connect(ui_->ActionUndo, &QAction::triggered, &stack, &QUndoStack::undo);
+    connect(redo_, &QAction::triggered, &stack, &QUndoStack::redo);
+    // Each says what it takes back or does again.
+    connect(&stack, &QUndoStack::undoTextChanged, this, [this](const QString& text) {
+        ui_->ActionUndo->setText(text.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(text));
+    });
+    connect(&stack, &QUndoStack::redoTextChanged, this, [this](const QString& text) {
+        redo_->setText(text.isEmpty() ? tr("&Redo") : tr("&Redo %1").arg(text));
+    });
 }
 
 bool TBrowser::openArchive(const QString& path) {
@@ -167,16 +185,13 @@ bool TBrowser::openArchive(const QString& path) {
 
 bool TBrowser::load(const QString& path) {
     browser::OpenFailure failure;
-    std::unique_ptr<browser::Session> opened = browser::Session::open(path, failure, io_);
-    if (!opened) {
+    if (!document_.open(path, failure)) {
         refuse(tr("%1 cannot be opened.").arg(browser::visibleName(path)),
                failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
         return false;
     }
     ui_->Preview->say(tr("Select a member to preview it."));
-    model_.setSession(opened.get());
     ++revision_;
-    session_ = std::move(opened);
     ui_->MemberTable->scrollToTop();
     refresh();
     showCounts();
@@ -198,17 +213,17 @@ QString TBrowser::chooseFile(const QString& objectName, const QString& title, bo
     dialog.setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (objectName == QLatin1String("OpenArchiveDialog"))
         dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
-    if (session_) dialog.setDirectory(QFileInfo(session_->path()).absolutePath());
+    if (document_.isOpen()) dialog.setDirectory(QFileInfo(document_.path()).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     if (files) *files = dialog.selectedFiles();
     return dialog.selectedFiles().front();
 }
 
 bool TBrowser::mayLeave() {
-    if (!session_ || !session_->modified()) return true;
+    if (!document_.isOpen() || !document_.modified()) return true;
     QMessageBox box(
         QMessageBox::Question, tr("Unsaved changes"),
-        tr("%1 has changes that are not saved.").arg(QFileInfo(session_->path()).fileName()),
+        tr("%1 has changes that are not saved.").arg(QFileInfo(document_.path()).fileName()),
         QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("UnsavedChangesBox"));
     box.setInformativeText(tr("Save them before you go on?"));
@@ -224,46 +239,41 @@ bool TBrowser::mayLeave() {
 }
 
 bool TBrowser::save() {
-    return session_ && saveTo(session_->path());
+    return document_.isOpen() && saveTo(document_.path());
 }
 
 bool TBrowser::saveAs() {
-    if (!session_) return false;
+    if (!document_.isOpen()) return false;
     QFileDialog dialog(this, tr("Save the archive as"));
     dialog.setObjectName(QStringLiteral("SaveAsDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("VCT"));
-    dialog.selectFile(session_->path());
+    dialog.selectFile(document_.path());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     return saveTo(dialog.selectedFiles().front());
 }
 
 bool TBrowser::saveTo(const QString& target) {
-    if (!session_ || busy()) return false;
+    if (!document_.isOpen() || busy()) return false;
     if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
     std::vector<std::size_t> leftOut;
     if (!mayLeaveOut(leftOut)) return false;
-    const std::size_t count = session_->members().size() - leftOut.size();
-    const std::optional<vct::CreateResult> saved = runJob<vct::CreateResult>(
-        tr("Saving %1").arg(target), static_cast<int>(count),
-        [session = session_.get(), to = target.toStdString(), leftOut](auto& promise,
-                                                                       const auto& stop) {
-            promise.addResult(browser::saveArchive(
-                *session, to, stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
-                leftOut));
-        });
+    const std::size_t count = document_.members().size() - leftOut.size();
+    const std::optional<vct::CreateResult> saved =
+        runJob<vct::CreateResult>(tr("Saving %1").arg(target), static_cast<int>(count),
+                                  [&](auto stop) { return document_.save(target, leftOut, stop); });
     const vct::CreateResult result = saved.value_or(vct::CreateResult{});
-    if (result.problem == vct::CreateProblem::Stopped) {
+    if (result.problem == vct::Problem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
-    } else if (result.problem != vct::CreateProblem::None) {
+    } else if (result.problem != vct::Problem::None) {
         const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
-        refuse(row && *row < session_->members().size()
+        refuse(row && *row < document_.members().size()
                    ? tr("%1 is not saved: member %2 %3 cannot go into it.")
                          .arg(target)
                          .arg(*row + 1)
-                         .arg(browser::visibleName(session_->members()[*row].name))
+                         .arg(browser::visibleName(document_.members()[*row].name))
                    : tr("%1 is not saved.").arg(target),
                Texts::createResult(result));
     } else {
@@ -275,17 +285,17 @@ bool TBrowser::saveTo(const QString& target) {
                                         10000);
     }
     closeIfAsked();
-    return result.problem == vct::CreateProblem::None;
+    return result.problem == vct::Problem::None;
 }
 
 std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {
-    const browser::DiskState state = session_->onDisk();
-    const bool own = QFileInfo(target).absoluteFilePath() == session_->path();
+    const browser::DiskState state = document_.onDisk();
+    const bool own = QFileInfo(target).absoluteFilePath() == document_.path();
     if (state == browser::DiskState::AsOpened || (state == browser::DiskState::Replaced && !own))
         return std::nullopt;
     QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
                     tr("%1 was changed by another program after it was opened.")
-                        .arg(browser::visibleName(QFileInfo(session_->path()).fileName())),
+                        .arg(browser::visibleName(QFileInfo(document_.path()).fileName())),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("ChangedOnDiskBox"));
     QPushButton* saveAsButton = nullptr;
@@ -306,16 +316,16 @@ std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {
     box.setEscapeButton(box.addButton(QMessageBox::Cancel));
     box.exec();
     if (saveAsButton && box.clickedButton() == saveAsButton) return saveAs();
-    if (box.clickedButton() == reload) load(session_->path());
+    if (box.clickedButton() == reload) load(document_.path());
     return false;
 }
 
 bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
-    leftOut = browser::unsavableRows(*session_);
+    leftOut = browser::unsavableRows(document_.session());
     if (leftOut.empty()) return true;
     QStringList names;
     for (const std::size_t row : leftOut)
-        names << browser::visibleName(session_->members()[row].name);
+        names << browser::visibleName(document_.members()[row].name);
     QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
                     leftOut.size() == 1
                         ? tr("1 member cannot go into the archive: its bytes lie outside the "
@@ -358,17 +368,18 @@ void TBrowser::previewCurrent() {
     // A row the table made current without selecting it (the focus came in, rows went) is not
     // one that Rename, Remove or Extract Selected would take; showing it would suggest they do.
     const QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
-    if (!session_ || row < 0 || !selection->isRowSelected(selection->currentIndex().row())) {
+    if (!document_.isOpen() || row < 0 ||
+        !selection->isRowSelected(selection->currentIndex().row())) {
         ui_->Preview->say(tr("Select a member to preview it."));
         return;
     }
-    const browser::Member& m = session_->members().at(static_cast<std::size_t>(row));
+    const browser::Member& m = document_.members().at(static_cast<std::size_t>(row));
     if (!m.readable) {
         ui_->Preview->say(tr("%1 cannot be read: its bytes lie outside the archive.")
                               .arg(browser::visibleName(m.name)));
         return;
     }
-    ui_->Preview->preview(session_->archive(), m, session_->type(m));
+    ui_->Preview->preview(document_.archive(), m, document_.session().type(m));
 }
 
 void TBrowser::replaceSelected() {
@@ -377,10 +388,10 @@ void TBrowser::replaceSelected() {
     const QString file =
         chooseFile(QStringLiteral("ReplaceDialog"),
                    tr("Replace the bytes of %1")
-                       .arg(browser::visibleName(session_->members()[rows.front()].name)),
+                       .arg(browser::visibleName(document_.members()[rows.front()].name)),
                    false);
     if (file.isEmpty()) return;
-    if (const browser::Refusal r = model_.replace(static_cast<int>(rows.front()), file))
+    if (const browser::Refusal r = document_.replace(rows.front(), file))
         refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
 }
 
@@ -388,36 +399,32 @@ void TBrowser::addFiles() {
     QStringList files;
     if (chooseFile(QStringLiteral("AddFilesDialog"), tr("Add files"), true, &files).isEmpty())
         return;
-    if (const browser::Refusal r = model_.add(files))
+    if (const browser::Refusal r = document_.add(files))
         refuse(tr("No file is added."), Texts::refusal(r));
 }
 
 void TBrowser::renameSelected() {
     const std::vector<std::size_t> rows = selectedRows();
     if (rows.size() != 1) return;
-    const int row = static_cast<int>(rows.front());
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("RenameDialog"));
     dialog.setWindowTitle(tr("Rename"));
     dialog.setLabelText(
-        tr("New name for %1:").arg(browser::visibleName(session_->members()[rows.front()].name)));
-    dialog.setTextValue(session_->members()[rows.front()].name);
+        tr("New name for %1:").arg(browser::visibleName(document_.members()[rows.front()].name)));
+    dialog.setTextValue(document_.members()[rows.front()].name);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (const browser::Refusal r = model_.rename(row, dialog.textValue()))
+    if (const browser::Refusal r = document_.rename(rows.front(), dialog.textValue()))
         refuse(tr("The member is not renamed."), Texts::refusal(r));
 }
 
 void TBrowser::removeSelected() {
     const std::vector<std::size_t> rows = selectedRows();
-    if (!rows.empty()) model_.remove(rows);
-}
-
-void TBrowser::undo() {
-    model_.undo();
+    document_.remove(rows);
 }
 
 template <typename T>
-std::optional<T> TBrowser::runJob(const QString& label, int steps, browser::JobWork<T> work) {
+std::optional<T> TBrowser::runJob(const QString& label, int steps,
+                                  const std::function<QFuture<T>(browser::Document::Stop)>& start) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     QFutureWatcher<T> watcher;
     QProgressDialog progress(label, tr("Stop"), 0, steps, this);
@@ -435,8 +442,7 @@ std::optional<T> TBrowser::runJob(const QString& label, int steps, browser::JobW
     connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     stopJob_ = [stop] { *stop = true; };
     refresh();
-    watcher.setFuture(QtConcurrent::run(
-        [work = std::move(work), stop](QPromise<T>& promise) { work(promise, *stop); }));
+    watcher.setFuture(start(stop));
     loop.exec();
     stopJob_ = nullptr;
     refresh();
@@ -451,7 +457,7 @@ bool TBrowser::closeIfAsked() {
 }
 
 void TBrowser::extract(std::vector<browser::Member> members) {
-    if (!session_ || members.empty() || busy()) return;
+    if (!document_.isOpen() || members.empty() || busy()) return;
     // A directory made for nothing would be left empty.
     if (std::none_of(members.begin(), members.end(),
                      [](const browser::Member& m) { return m.readable && m.nameAccepted; })) {
@@ -462,19 +468,14 @@ void TBrowser::extract(std::vector<browser::Member> members) {
         return;
     }
     const std::optional<QString> dir = browser::ExtractDialog::ask(
-        QString::fromStdString(vct::proposedOutputDir(session_->path().toStdString())),
+        QString::fromStdString(vct::proposedOutputDir(document_.path().toStdString())),
         members.size(), this);
     if (!dir) return;
     const std::string directory = dir->toStdString();
     const std::size_t total = members.size();
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
         tr("Extracting into %1").arg(*dir), static_cast<int>(total),
-        [archive = session_->archive(), members = std::move(members), directory](auto& promise,
-                                                                                 const auto& stop) {
-            promise.addResult(
-                browser::extractMembers(*archive, members, directory, stop,
-                                        [&](std::size_t n) { promise.setProgressValue(int(n)); }));
-        });
+        [&](auto stop) { return document_.extract(std::move(members), *dir, stop); });
     if (outcome) reportExtraction(*outcome, total);
     closeIfAsked();
 }
@@ -501,7 +502,7 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
 }
 
 QMimeData* TBrowser::dragData() {
-    if (!session_ || busy()) return nullptr;
+    if (!document_.isOpen() || busy()) return nullptr;
     const std::vector<std::size_t> rows = selectedRows();
     if (dragged_.revision != revision_ || dragged_.rows != rows) {
         const std::optional<QList<QUrl>> urls = writeDragFiles(rows);
@@ -530,17 +531,12 @@ std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
     if (!QDir().mkdir(dir)) return std::nullopt;
     std::vector<browser::Member> members;
-    for (const std::size_t row : rows) members.push_back(session_->members()[row]);
+    for (const std::size_t row : rows) members.push_back(document_.members()[row]);
     QElapsedTimer timer;
     timer.start();
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
         tr("Preparing the dragged files"), static_cast<int>(members.size()),
-        [archive = session_->archive(), members, to = dir.toStdString()](auto& promise,
-                                                                         const auto& stop) {
-            promise.addResult(
-                browser::extractMembers(*archive, members, to, stop,
-                                        [&](std::size_t n) { promise.setProgressValue(int(n)); }));
-        });
+        [&](auto stop) { return document_.extract(std::move(members), dir, stop); });
     if (closeIfAsked() || !outcome || outcome->stopped || outcome->files.isEmpty())
         return std::nullopt;
     dragged_.waited = timer.elapsed() > 100;
@@ -551,13 +547,14 @@ std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_
 
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
     if (busy()) return;  // the work under way reads the members as they stand
-    if (!session_) {
+    if (!document_.isOpen()) {
         if (files.size() == 1) openArchive(files.front());
         return;
     }
     const int row = viewRow < 0 ? -1 : filter_.mapToSource(filter_.index(viewRow, 0)).row();
     if (row >= 0 && files.size() == 1) {
-        if (const browser::Refusal r = model_.replace(row, files.front()))
+        if (const browser::Refusal r =
+                document_.replace(static_cast<std::size_t>(row), files.front()))
             refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
         return;
     }
@@ -565,7 +562,7 @@ void TBrowser::filesDropped(const QStringList& files, int viewRow) {
         openArchive(files.front());
         return;
     }
-    if (const browser::Refusal r = model_.add(files))
+    if (const browser::Refusal r = document_.add(files))
         refuse(tr("No file is added."), Texts::refusal(r));
 }
 
@@ -599,31 +596,32 @@ void TBrowser::closeEvent(QCloseEvent* event) {
 }
 
 void TBrowser::refresh() {
-    const bool open = session_ != nullptr;
+    const bool open = document_.isOpen();
     const bool idle = !busy();
     const std::size_t selected = open ? selectedRows().size() : 0;
-    ui_->ActionSave->setEnabled(open && idle && session_->modified());
+    ui_->ActionSave->setEnabled(open && idle && document_.modified());
     ui_->ActionSaveAs->setEnabled(open && idle);
-    ui_->ActionUndo->setEnabled(open && idle && session_->canUndo());
+    ui_->ActionUndo->setEnabled(open && idle && document_.undoStack().canUndo());
+    redo_->setEnabled(open && idle && document_.undoStack().canRedo());
     ui_->ActionReplace->setEnabled(idle && selected == 1);
     ui_->ActionRename->setEnabled(idle && selected == 1);
     ui_->ActionRemove->setEnabled(idle && selected > 0);
     ui_->ActionAdd->setEnabled(open && idle);
     ui_->ActionExtractSelected->setEnabled(idle && selected > 0);
-    ui_->ActionExtractAll->setEnabled(open && idle && !session_->members().empty());
+    ui_->ActionExtractAll->setEnabled(open && idle && !document_.members().empty());
     if (!open) {
         setWindowTitle(tr("Quillmere archive browser"));
         statusText_->setText(tr("Open an archive with File ▸ Open, or drop one here."));
         return;
     }
     setWindowTitle(tr("%1[*] – Quillmere archive browser")
-                       .arg(browser::visibleName(QFileInfo(session_->path()).fileName())));
-    setWindowModified(session_->modified());
+                       .arg(browser::visibleName(QFileInfo(document_.path()).fileName())));
+    setWindowModified(document_.modified());
 }
 
 void TBrowser::showCounts() {
-    if (!session_) return;
-    const auto& members = session_->members();
+    if (!document_.isOpen()) return;
+    const auto& members = document_.members();
     std::int64_t shown = 0;
     const int rows = filter_.rowCount();
     for (int r = 0; r < rows; ++r) {
@@ -638,10 +636,10 @@ void TBrowser::showCounts() {
 
 void TBrowser::showFindings() {
     QStringList lines;
-    if (session_) {
+    if (document_.isOpen()) {
         std::size_t failing = 0, warned = 0;
-        for (std::size_t row = 0; row < session_->members().size(); ++row) {
-            const int rank = browser::severityRank(session_->findings(row));
+        for (std::size_t row = 0; row < document_.members().size(); ++row) {
+            const int rank = browser::severityRank(document_.session().findings(row));
             failing += rank == 2;
             warned += rank == 1;
         }
@@ -653,8 +651,8 @@ void TBrowser::showFindings() {
         if (warned)
             lines << (warned == 1 ? tr("1 member has warnings.")
                                   : tr("%1 members have warnings.").arg(warned));
-        for (const vct::Finding& f : session_->archiveFindings())
-            lines << Texts::finding(f, *session_);
+        for (const vct::Finding& f : document_.session().archiveFindings())
+            lines << Texts::finding(f, document_.session());
     }
     ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
     ui_->FindingsBanner->setVisible(!lines.isEmpty());

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "browser/document.h"
 #include "browser/drag_directory.h"
 #include "browser/extract.h"
-#include "browser/job.h"
 #include "browser/member_model.h"
 #include "browser/session.h"
 
@@ -37,7 +37,9 @@ public:
     bool openArchive(const QString& path);
     // A browser of its own on `path`, deleted when it is closed.
     static TBrowser* browse(const QString& path);
-    const browser::Session* session() const { return session_.get(); }
+    const browser::Session* session() const {
+        return document_.isOpen() ? &document_.session() : nullptr;
+    }
     // Work under way: an extraction, a save or the files of a drag.
     bool busy() const { return bool(stopJob_); }
 
@@ -49,6 +51,7 @@ protected:
 private:
     void setUpTable();
     void setUpActions();
+    void setUpUndo();
     void chooseArchive();
     bool save();
     bool saveAs();
@@ -66,13 +69,13 @@ private:
     void addFiles();
     void renameSelected();
     void removeSelected();
-    void undo();
     void extract(std::vector<browser::Member> members);
     void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total);
     // Runs `work` off the window thread behind a progress dialog with a Stop button, the window
     // answering meanwhile; its result, or nothing when it gave none.
     template <typename T>
-    std::optional<T> runJob(const QString& label, int steps, browser::JobWork<T> work);
+    std::optional<T> runJob(const QString& label, int steps,
+                            const std::function<QFuture<T>(browser::Document::Stop)>& start);
     // Closes the window if it was asked to during a job; whether it did.
     bool closeIfAsked();
     void filesDropped(const QStringList& files, int viewRow);
@@ -92,10 +95,11 @@ private:
 
     std::unique_ptr<Ui::TBrowser> ui_;  // the form description's widgets and actions
     vct::Io& io_;
+    browser::Document document_;
     browser::MemberModel model_;
     browser::MemberFilter filter_;
-    std::unique_ptr<browser::Session> session_;
     QLabel* statusText_ = nullptr;
+    QAction* redo_ = nullptr;
     std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none
     bool closeWhenDone_ = false;
     std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed

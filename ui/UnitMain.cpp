@@ -80,24 +80,10 @@ QString systemReason(int error) {
 }
 
 QString reason(const vct::Message& m) {
-    using P = vct::Problem;
-    switch (m.problem) {
-        case P::None:
-            return {};
-        case P::System:
-            return systemReason(m.error);
-        case P::NotAnArchive:
-            return TFormMain::tr("not a VCT archive");
-        case P::RefusedName:
-            return browser::Texts::nameProblem(m.name);
-        case P::OutsideArchive:
-            return TFormMain::tr("its bytes lie outside the archive");
-        case P::ShortRead:
-            return TFormMain::tr("the archive ends inside it");
-        case P::DanglingLink:
-            return TFormMain::tr("it is a symbolic link to nothing");
-    }
-    return {};
+    using enum vct::Problem;
+    if (m.problem == ReadFailed || m.problem == WriteFailed) return systemReason(m.error);
+    if (m.problem == RefusedName) return browser::Texts::nameProblem(m.name);
+    return browser::Texts::problem(m.problem);
 }
 
 // The box keeps its text as designed; below it, the file or directory concerned and the reason,

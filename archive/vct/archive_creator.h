@@ -14,6 +14,7 @@
 
 #include "vct/io.h"
 #include "vct/names.h"
+#include "vct/problem.h"
 #include "vct/vct_format.h"
 
 namespace vct {
@@ -21,27 +22,8 @@ namespace vct {
 class ArchiveFile;
 struct Directory;
 
-enum class CreateProblem {
-    None,
-    ReadFailed,         // `error` holds errno; `path` is the file read
-    WriteFailed,        // `error` holds errno; `path` is the archive
-    NotRegularFile,     // neither a regular file nor a directory
-    RefusedName,        // `name` says what is wrong with the member's name
-    TooManyMembers,     // more than MaxMembers
-    TooLarge,           // data past what a signed 32-bit offset can address
-    LikeNotVct,         // the archive to take the header from is not one
-    FileChanged,        // a source's size changed while it was read
-    Stopped,            // asked to stop; nothing was left behind
-    NotRegularArchive,  // the archive written, or the one to take the header from, is a
-                        // directory, a device, a FIFO or a socket
-    SameName,           // two files of one name; extracting would keep only the later
-    OutsideArchive,     // a member taken from an archive has bytes outside it
-    DanglingLink,       // the archive's path is a symbolic link to nothing
-    IsTheArchive,       // a file to pack is the archive being written
-};
-
 struct CreateResult {
-    CreateProblem problem = CreateProblem::None;
+    Problem problem = Problem::None;
     int error = 0;
     std::string path;  // the file concerned, or the name of a source that is not a file
     NameProblem name = NameProblem::None;
@@ -81,7 +63,7 @@ struct MemberSource {
 
 struct WriteCallbacks {
     // Asked before each member and between blocks of at most 1 MiB, from the writing thread;
-    // true abandons the archive (CreateProblem::Stopped).
+    // true abandons the archive (Problem::Stopped).
     std::function<bool()> stopRequested;
     // `done` of `members` copied and `bytes` of member data so far, after each block and member.
     std::function<void(std::size_t done, std::size_t members, std::uint64_t bytes)> progress;

@@ -11,29 +11,16 @@
 #include "vct/directory.h"
 #include "vct/io.h"
 #include "vct/names.h"
+#include "vct/problem.h"
 
 namespace vct {
 
 enum class Severity { Warning, Failure };
 
-enum class FindingKind {
-    Unreadable,         // failure: the archive cannot be opened or read; `error` holds errno
-    NotAnArchive,       // failure
-    OutsideArchive,     // failure: the member's bytes lie before the start or past the end
-    RefusedName,        // failure: `name` says what is wrong
-    SameName,           // warning: replaces the file of member `other`
-    Overlap,            // warning: shares bytes with member `other`
-    OverlapsDirectory,  // warning: shares bytes with the header or the directory
-    DirectoryAtEnd,     // warning: the file ended before a terminating record
-    NoTerminator,       // warning: no record of the whole table ends it, so there are no members
-    Uncovered,          // warning: bytes [from, to) belong to no member
-    NegativeSize,       // warning: a size below 0, which extraction takes for an empty file
-};
-
 constexpr std::size_t NoMember = static_cast<std::size_t>(-1);
 
 struct Finding {
-    FindingKind kind;
+    Problem kind;
     std::size_t member = NoMember;  // index into the directory
     std::size_t other = NoMember;
     std::uint64_t from = 0, to = 0;
@@ -51,7 +38,7 @@ struct CheckReport {
     bool fails() const;
 };
 
-Severity severityOf(FindingKind kind);
+Severity severityOf(Problem kind);
 // A short stable identifier, for machine-readable output.
 std::string_view identifierOf(const Finding& finding);
 // Every identifier a finding can carry, in the order of the kinds.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "vct/names.h"
+#include "vct/problem.h"
 
 namespace vct {
 
@@ -23,17 +24,6 @@ struct MessageText {
 };
 
 const MessageText& messageText(MessageId id);
-
-// Why a message is shown, for front ends that can say more than the box does.
-enum class Problem {
-    None,
-    System,          // `error` holds the errno value
-    NotAnArchive,    // leading bytes match no kind (or the file is shorter than four bytes)
-    RefusedName,     // `name` says what is wrong with the member's name
-    OutsideArchive,  // the member's bytes lie beyond the archive's end or before its start
-    ShortRead,       // the archive ended while a member was copied
-    DanglingLink,    // the output directory's name is a symbolic link to nothing
-};
 
 struct Message {
     MessageId id;

@@ -32,7 +32,7 @@ bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Direct
     if (!e) e = archive.recognise(recognised);
     if (!e && recognised) e = archive.readDirectory(directory);
     if (e) {
-        say(describe({vct::MessageId::CannotRead, vct::Problem::System, e, path}, path, ""));
+        say(describe({vct::MessageId::CannotRead, vct::Problem::ReadFailed, e, path}, path, ""));
         return false;
     }
     if (!recognised) {

@@ -15,7 +15,7 @@ WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
 
 bool WriteBack::ready() {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
-        r.problem != vct::CreateProblem::None) {
+        r.problem != vct::Problem::None) {
         say(translatedAfterPath(vct::describe(r), r.path));
         return false;
     }
@@ -63,7 +63,7 @@ int WriteBack::write(const Tree& tree) {
     callbacks.stopRequested = [] { return caughtSignal() != 0; };
     const vct::CreateResult r =
         vct::writeArchive(path_, header_, sources, vct::Io::system(), callbacks);
-    if (r.problem != vct::CreateProblem::None) {
+    if (r.problem != vct::Problem::None) {
         sayKept(translatedAfterPath(vct::describe(r), r.path));
         return ExitFailed;
     }

@@ -101,7 +101,7 @@ TEST(CreateArchive, LaysOutHeaderRecordsTerminatorAndData) {
     const ArchiveHeader header{4, "header bytes"};
     ASSERT_EQ(createArchive(tmp / "OUT.VCT", {tmp / "A.TXT", tmp / "E.DAT", tmp / "表.BMP"}, header)
                   .problem,
-              CreateProblem::None);
+              Problem::None);
     const std::string bytes = readFile(tmp / "OUT.VCT");
     const std::size_t dataStart = 50 + 4 * 32;
     ASSERT_EQ(bytes.size(), dataStart + 7);
@@ -161,14 +161,14 @@ private:
 // stays.
 struct Refusal {
     const char* what;
-    CreateProblem problem;
+    Problem problem;
     std::function<void(const TempDir&, std::vector<std::string>&)> prepare;
     std::string unreadable;          // a file in `tmp` that cannot be opened
     std::string target = "OLD.VCT";  // a file "old", unless `prepare` made it
 };
 
 TEST(CreateArchive, RefusesBeforeWritingAnything) {
-    using enum CreateProblem;
+    using enum Problem;
     const auto good = [](const TempDir& t, std::vector<std::string>& f) {
         writeFile(t / "GOOD.TXT", "x");
         f.push_back(t / "GOOD.TXT");
@@ -263,12 +263,10 @@ TEST(CreateArchive, ReplacesNothingButARegularFile) {
         WatchedIo io;
         const CreateResult r = createArchive(tmp / "T.VCT", {tmp / "A.TXT"}, {}, io);
         const bool dangling = node == Node::DanglingLink;
-        EXPECT_EQ(r.problem,
-                  dangling ? CreateProblem::DanglingLink : CreateProblem::NotRegularArchive)
+        EXPECT_EQ(r.problem, dangling ? Problem::DanglingLink : Problem::NotRegularArchive)
             << testing::nameOf(node);
-        EXPECT_EQ(describe(r),
-                  (tmp / "T.VCT").string() + (dangling ? ": a symbolic link to nothing, not written"
-                                                       : ": not a regular file"));
+        EXPECT_EQ(describe(r), (tmp / "T.VCT").string() + (dangling ? ": a symbolic link to nothing"
+                                                                    : ": not a regular file"));
         EXPECT_EQ(io.created, 0u) << testing::nameOf(node);
         EXPECT_EQ(testing::entriesIn(tmp.path()), before) << testing::nameOf(node);
     }
@@ -295,7 +293,7 @@ TEST(CreateArchive, WritesThroughALinkAndKeepsOwnerGroupAndMode) {
         WatchedIo io;
         const fs::path target = throughLinks ? tmp / "L2.VCT" : file;
         const CreateResult r = createArchive(target, {tmp / "A.TXT"}, {}, io);
-        ASSERT_EQ(r.problem, CreateProblem::None) << describe(r);
+        ASSERT_EQ(r.problem, Problem::None) << describe(r);
         EXPECT_EQ(fs::path(io.lastCreated).parent_path(), tmp / "real");
         EXPECT_EQ(fs::read_symlink(tmp / "L.VCT"), "real/OLD.VCT");
         EXPECT_EQ(fs::read_symlink(tmp / "L2.VCT"), "L.VCT");
@@ -349,7 +347,7 @@ TEST(CreateArchive, AFailedWriteLeavesTheOldArchiveAndNoTemporary) {
         const Fault full{"DiskFull", FaultKind::Write, 0, byte, ENOSPC, false};
         FailingIo io(full);
         const CreateResult r = createArchive(tmp / "OLD.VCT", {tmp / "BIG.DAT"}, {}, io);
-        EXPECT_EQ(r.problem, CreateProblem::WriteFailed) << byte;
+        EXPECT_EQ(r.problem, Problem::WriteFailed) << byte;
         EXPECT_EQ(r.error, ENOSPC);
         EXPECT_EQ(describe(r),
                   (tmp / "OLD.VCT").string() + ": cannot write: No space left on device");
@@ -370,12 +368,12 @@ TEST(CreateArchive, AnArchiveEndingAtTheLargestOffsetIsAllowed) {
     writeFile(tmp / "HUGE.DAT", "");
     fs::resize_file(tmp / "HUGE.DAT", std::uintmax_t{INT32_MAX} - 20 - 2 * 32);  // sparse
     EXPECT_EQ(createArchive(tmp / "A.VCT", {tmp / "HUGE.DAT", tmp / "A.TXT"}).problem,
-              CreateProblem::TooLarge);
+              Problem::TooLarge);
     // Past the checks, the first write fails: no need to write 2 GiB to show it is accepted.
     const Fault full{"DiskFull", FaultKind::Write, 0, 0, ENOSPC, false};
     FailingIo io(full);
     EXPECT_EQ(createArchive(tmp / "A.VCT", {tmp / "HUGE.DAT"}, {}, io).problem,
-              CreateProblem::WriteFailed);
+              Problem::WriteFailed);
 }
 
 // A stop asked for at any point, even where no data block is left to read, abandons the archive.
@@ -410,7 +408,7 @@ TEST(CreateArchive, StopsWhereverItIsAsked) {
         callbacks.stopRequested = [&] { return ++asks == c.stopAt; };
         const CreateResult r =
             writeArchive(tmp / "OLD.VCT", {}, fileSources(files), Io::system(), callbacks);
-        EXPECT_EQ(r.problem, CreateProblem::Stopped) << c.what;
+        EXPECT_EQ(r.problem, Problem::Stopped) << c.what;
         EXPECT_EQ(asks, c.stopAt) << c.what;
         EXPECT_EQ(namesIn(tmp.path()), before) << c.what;
         EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old") << c.what;
@@ -430,7 +428,7 @@ TEST(CreateArchive, ReportsProgressAfterEachBlockAndMember) {
     ASSERT_EQ(writeArchive(tmp / "P.VCT", {}, fileSources({tmp / "A.DAT", tmp / "B.DAT"}),
                            Io::system(), callbacks)
                   .problem,
-              CreateProblem::None);
+              Problem::None);
     // The buffer first holds the directory, so the first block of A is a little short of 1 MiB.
     const std::uint64_t firstBlock = MiB - (20 + 3 * 32);
     EXPECT_EQ(seen, (std::vector<Progress>{{0, 2, firstBlock},
@@ -454,7 +452,7 @@ TEST(CreateArchive, RefusesAFileThatChangesSizeWhileItIsRead) {
         };
         const CreateResult r =
             createArchive(tmp / "OLD.VCT", {tmp / "A.TXT", tmp / "CHANGING.DAT"}, {}, io);
-        EXPECT_EQ(r.problem, CreateProblem::FileChanged) << size;
+        EXPECT_EQ(r.problem, Problem::FileChanged) << size;
         EXPECT_EQ(describe(r),
                   (tmp / "CHANGING.DAT").string() + ": file changed size while it was read");
         EXPECT_EQ(namesIn(tmp.path()),
@@ -471,12 +469,12 @@ TEST(CreateArchive, GathersSmallMembersIntoLargeWrites) {
         writeFile(files.back(), std::string(100, 'f'));
     }
     WatchedIo io;
-    ASSERT_EQ(createArchive(tmp / "SMALL.VCT", files, {}, io).problem, CreateProblem::None);
+    ASSERT_EQ(createArchive(tmp / "SMALL.VCT", files, {}, io).problem, Problem::None);
     EXPECT_EQ(io.writes, 1u);  // directory and data fit one buffer
     files.push_back(tmp / "BIG.DAT");
     writeFile(files.back(), std::string(3 * MiB, 'b'));
     io.writes = 0;
-    ASSERT_EQ(createArchive(tmp / "MIXED.VCT", files, {}, io).problem, CreateProblem::None);
+    ASSERT_EQ(createArchive(tmp / "MIXED.VCT", files, {}, io).problem, Problem::None);
     EXPECT_EQ(io.writes, 4u);
 }
 
@@ -509,7 +507,7 @@ TEST(CreateArchive, AReplacedArchiveKeepsItsPermissions) {
             writeFile(tmp / "OLD.VCT", "old");
             fs::permissions(tmp / "OLD.VCT", static_cast<fs::perms>(*c.old));
         }
-        ASSERT_EQ(createArchive(tmp / "OLD.VCT", {tmp / "A.TXT"}).problem, CreateProblem::None);
+        ASSERT_EQ(createArchive(tmp / "OLD.VCT", {tmp / "A.TXT"}).problem, Problem::None);
         struct stat st {};
         ASSERT_EQ(::stat((tmp / "OLD.VCT").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << c.expected;
@@ -536,7 +534,7 @@ TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {
     for (const auto& [name, data] : made) writeFile(tmp / "in" / name, data);
     const CreateResult r = createArchive(tmp / "A.VCT", files);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-    ASSERT_EQ(r.problem, CreateProblem::None) << describe(r);
+    ASSERT_EQ(r.problem, Problem::None) << describe(r);
     FakeWindow window;
     window.input = tmp / "A.VCT";
     window.outDir = tmp / "out";
@@ -566,13 +564,13 @@ TEST(WriteArchive, TakesMembersOfAnOpenArchiveFilesAndBytes) {
     ArchiveFile old(Io::system());
     const Directory directory = opened(old, tmp / "OLD.VCT");
     ArchiveHeader header;
-    ASSERT_EQ(headerLike(tmp / "OLD.VCT", header).problem, CreateProblem::None);
+    ASSERT_EQ(headerLike(tmp / "OLD.VCT", header).problem, Problem::None);
     const std::vector<MemberSource> sources = {
         MemberSource::member(old, directory, 1), MemberSource::file(tmp / "F.TXT"),
         MemberSource::inMemory("MEM.BIN", "in memory"), MemberSource::member(old, directory, 0),
         MemberSource::member(old, directory, 2)};
     // Saving over the archive read from: its open descriptor still reads the old bytes.
-    ASSERT_EQ(writeArchive(tmp / "OLD.VCT", header, sources).problem, CreateProblem::None);
+    ASSERT_EQ(writeArchive(tmp / "OLD.VCT", header, sources).problem, Problem::None);
     const std::string bytes = readFile(tmp / "OLD.VCT");
     EXPECT_EQ(bytes.substr(0, 14), std::string("\x0C\x53\xEB\x00old header", 14));
     const Directory d = directoryOf(bytes);
@@ -601,24 +599,24 @@ TEST(WriteArchive, ARefusalNamesTheSourceByIndex) {
     endsTheDirectory.field = fieldOf("TWENTY_BYTES_OF_STEMTXT\0"s);
     struct Case {
         std::vector<MemberSource> sources;
-        CreateProblem problem;
+        Problem problem;
         std::size_t member;
         NameProblem name;
         std::string line;
     };
     const std::vector<Case> cases = {
         {{MemberSource::inMemory("OK.TXT", ""), endsTheDirectory},
-         CreateProblem::RefusedName,
+         Problem::RefusedName,
          1,
          NameProblem::StemTooLong,
          "X.TXT: name has more than 19 bytes before its last dot"},
         {{MemberSource::inMemory("NOEXT", "")},
-         CreateProblem::RefusedName,
+         Problem::RefusedName,
          0,
          NameProblem::ExtensionNotThree,
          "NOEXT: name needs exactly three bytes after its last dot"},
         {{MemberSource::member(archive, directory, 0), MemberSource::member(archive, directory, 1)},
-         CreateProblem::OutsideArchive,
+         Problem::OutsideArchive,
          1,
          NameProblem::None,
          "OUT.DAT: its bytes lie outside the archive"},
@@ -651,8 +649,7 @@ TEST(GatherFiles, TakesADirectorysRegularFilesSortedAndSaysWhatItSkips) {
     writeFile(tmp / single, "");
     std::vector<std::string> files;
     std::vector<SkippedEntry> skipped;
-    ASSERT_EQ(gatherFiles({tmp / "z.txt", d, tmp / single}, files, skipped).problem,
-              CreateProblem::None);
+    ASSERT_EQ(gatherFiles({tmp / "z.txt", d, tmp / single}, files, skipped).problem, Problem::None);
     const std::string in = d / "";
     EXPECT_EQ(files, (std::vector<std::string>{tmp / "z.txt", in + ".qm-1-2.tmp", in + "B.TXT",
                                                in + "a.txt", in + "c.txt"}));
@@ -693,7 +690,7 @@ TEST(GatherFiles, NeverTakesTheArchiveBeingWritten) {
     for (const Case& c : cases) {
         std::vector<std::string> files;
         std::vector<SkippedEntry> skipped;
-        ASSERT_EQ(gatherFiles({d}, files, skipped, c.target).problem, CreateProblem::None);
+        ASSERT_EQ(gatherFiles({d}, files, skipped, c.target).problem, Problem::None);
         EXPECT_EQ(files, c.taken) << c.what;
         if (c.taken.size() == 1) {
             ASSERT_EQ(skipped.size(), 1u) << c.what;
@@ -703,7 +700,7 @@ TEST(GatherFiles, NeverTakesTheArchiveBeingWritten) {
     fs::create_hard_link(d / "X.VCT", d / "HARD.VCT");
     std::vector<std::string> files;
     std::vector<SkippedEntry> skipped;
-    ASSERT_EQ(gatherFiles({d}, files, skipped, d / "X.VCT").problem, CreateProblem::None);
+    ASSERT_EQ(gatherFiles({d}, files, skipped, d / "X.VCT").problem, Problem::None);
     EXPECT_EQ(files, std::vector<std::string>{in + "A.TXT"});
     EXPECT_EQ(skipped.size(), 2u);
 }
@@ -717,7 +714,7 @@ TEST(GatherFiles, RefusesTwoFilesOfOneName) {
     std::vector<std::string> files;
     std::vector<SkippedEntry> skipped;
     const CreateResult r = gatherFiles({tmp / "a", tmp / "b"}, files, skipped);
-    EXPECT_EQ(r.problem, CreateProblem::SameName);
+    EXPECT_EQ(r.problem, Problem::SameName);
     EXPECT_EQ(describe(r), (tmp / "b" / "SAME.TXT").string() + ": same name as " +
                                (tmp / "a" / "SAME.TXT").string() +
                                ", whose file extracting would replace");
@@ -764,7 +761,7 @@ TEST(ArrangeLike, KeepsTheOldNameFieldsAndOrderThenSortsTheNewNames) {
     std::vector<MemberSource> sources;
     for (const std::string& name : names) sources.push_back(MemberSource::file(tmp / name));
     ArchiveHeader header;
-    ASSERT_EQ(arrangeLike(tmp / "OLD.VCT", header, sources).problem, CreateProblem::None);
+    ASSERT_EQ(arrangeLike(tmp / "OLD.VCT", header, sources).problem, Problem::None);
     EXPECT_EQ(header.kind, 1u);
     EXPECT_EQ(header.rest, "HDR\0"s);
     using Arranged = std::pair<std::string, std::optional<NameField>>;
@@ -813,7 +810,7 @@ TEST(ArrangeEdited, PutsEachFileWhereItsNameWasAndKeepsWhatLeftNoFile) {
     const std::vector<MemberSource> arranged =
         arrangeEdited(old, directory, std::move(files), leftOut);
     EXPECT_EQ(leftOut, (std::vector<std::string>{"OUT.DAT", "..\\OUT.DAT"}));
-    ASSERT_EQ(writeArchive(tmp / "NEW.VCT", {2, ""}, arranged).problem, CreateProblem::None);
+    ASSERT_EQ(writeArchive(tmp / "NEW.VCT", {2, ""}, arranged).problem, Problem::None);
     const std::string bytes = readFile(tmp / "NEW.VCT");
     const Directory d = directoryOf(bytes);
     const std::vector<std::pair<NameField, std::string>> expected = {
@@ -836,7 +833,7 @@ TEST(RoundTrip, RepackingAnExtractionLikeItsArchiveGivesItBack) {
     const auto ours = [](std::size_t kind, std::string rest, std::vector<MemberSource> sources) {
         TempDir tmp;
         const CreateResult r = writeArchive(tmp / "A.VCT", {kind, std::move(rest)}, sources);
-        EXPECT_EQ(r.problem, CreateProblem::None) << describe(r);
+        EXPECT_EQ(r.problem, Problem::None) << describe(r);
         return readFile(tmp / "A.VCT");
     };
     using M = MemberSource;
@@ -886,7 +883,7 @@ TEST(RoundTrip, RepackingAnExtractionLikeItsArchiveGivesItBack) {
         window.outDir = tmp / "out";
         ASSERT_EQ(window.click().outcome, RunOutcome::Completed) << c.what;
         const CreateResult r = testing::repackLike(tmp / "out", tmp / "OLD.VCT", tmp / "NEW.VCT");
-        ASSERT_EQ(r.problem, CreateProblem::None) << c.what << ": " << describe(r);
+        ASSERT_EQ(r.problem, Problem::None) << c.what << ": " << describe(r);
         const std::string repacked = readFile(tmp / "NEW.VCT");
         EXPECT_EQ(testing::repackDifference(c.archive, repacked), "") << c.what;
         if (c.ours) {
@@ -899,11 +896,11 @@ TEST(HeaderLike, TakesKindAndHeaderBytes) {
     TempDir tmp;
     ArchiveBuilder(3).headerBytes("abc").write(tmp / "OLD.VCT");
     ArchiveHeader header;
-    ASSERT_EQ(headerLike(tmp / "OLD.VCT", header).problem, CreateProblem::None);
+    ASSERT_EQ(headerLike(tmp / "OLD.VCT", header).problem, Problem::None);
     EXPECT_EQ(header.kind, 3u);
     EXPECT_EQ(header.rest, "abc" + std::string(41 - 4 - 3, '\0'));
     writeFile(tmp / "NOT.VCT", "PK\x03\x04");
-    EXPECT_EQ(headerLike(tmp / "NOT.VCT", header).problem, CreateProblem::LikeNotVct);
+    EXPECT_EQ(headerLike(tmp / "NOT.VCT", header).problem, Problem::NotAnArchive);
     EXPECT_EQ(headerLike(tmp / "NONE.VCT", header).error, ENOENT);
 }
 
@@ -957,10 +954,10 @@ TEST(RoundTrip, OurArchivesExtractToTheirFilesAndRepackToThemselves) {
         for (const auto& [name, data] : made) writeFile(tmp / "in" / name, data);
         std::vector<std::string> files;
         std::vector<SkippedEntry> skipped;
-        ASSERT_EQ(gatherFiles({tmp / "in"}, files, skipped).problem, CreateProblem::None);
+        ASSERT_EQ(gatherFiles({tmp / "in"}, files, skipped).problem, Problem::None);
         const ArchiveHeader header{maker.pick(0, KindCount - 1), maker.bytes(60)};
         const CreateResult created = createArchive(tmp / "A.VCT", files, header);
-        ASSERT_EQ(created.problem, CreateProblem::None) << describe(created);
+        ASSERT_EQ(created.problem, Problem::None) << describe(created);
         FakeWindow window;
         window.input = tmp / "A.VCT";
         window.outDir = tmp / "out";
@@ -969,7 +966,7 @@ TEST(RoundTrip, OurArchivesExtractToTheirFilesAndRepackToThemselves) {
         EXPECT_EQ(r.members, made.size());
         EXPECT_EQ(filesIn(tmp / "out"), made) << round;
         ASSERT_EQ(testing::repackLike(tmp / "out", tmp / "A.VCT", tmp / "B.VCT").problem,
-                  CreateProblem::None);
+                  Problem::None);
         EXPECT_TRUE(readFile(tmp / "B.VCT") == readFile(tmp / "A.VCT")) << round;
     }
 }

@@ -22,7 +22,7 @@ Shown show(const CheckReport& report) {
         std::string s(identifierOf(f));
         if (f.member != NoMember) s += " #" + std::to_string(f.member);
         if (f.other != NoMember) s += " ~" + std::to_string(f.other);
-        if (f.kind == FindingKind::Uncovered)
+        if (f.kind == Problem::Uncovered)
             s += " [" + std::to_string(f.from) + "," + std::to_string(f.to) + ")";
         shown.push_back(s);
     }

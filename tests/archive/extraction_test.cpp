@@ -150,11 +150,11 @@ TEST_F(Extraction, OutputDirectoryThatCannotBeCreated) {
     };
     StatFails denied(tmp / "denied", EACCES);
     const std::vector<Case> cases = {
-        {"", announced, Problem::System, ENOENT},
-        {tmp / "a" / "b", announced, Problem::System, ENOENT},
-        {tmp / "plain" / "sub", refused, Problem::System, ENOTDIR},
+        {"", announced, Problem::WriteFailed, ENOENT},
+        {tmp / "a" / "b", announced, Problem::WriteFailed, ENOENT},
+        {tmp / "plain" / "sub", refused, Problem::WriteFailed, ENOTDIR},
         {tmp / "dangling", refused, Problem::DanglingLink, ENOENT},
-        {tmp / "denied", refused, Problem::System, EACCES, &denied},
+        {tmp / "denied", refused, Problem::WriteFailed, EACCES, &denied},
     };
     for (const Case& c : cases) {
         FakeWindow w;
@@ -674,8 +674,8 @@ TEST(OpenForExtraction, SaysWhyAnArchiveCannotBeExtracted) {
         MessageId id;
         Problem problem;
     } cases[] = {
-        {tmp / "missing", RunOutcome::CannotOpen, MessageId::CannotRead, Problem::System},
-        {tmp.path(), RunOutcome::CannotRead, MessageId::CannotRead, Problem::System},
+        {tmp / "missing", RunOutcome::CannotOpen, MessageId::CannotRead, Problem::ReadFailed},
+        {tmp.path(), RunOutcome::CannotRead, MessageId::CannotRead, Problem::ReadFailed},
         {tmp / "short", RunOutcome::NotVct, MessageId::NotVct, Problem::NotAnArchive},
         {tmp / "text", RunOutcome::NotVct, MessageId::NotVct, Problem::NotAnArchive},
     };

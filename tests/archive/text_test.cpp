@@ -5,6 +5,8 @@
 #include "vct/messages.h"
 #include "vct/names.h"
 #include "vct/output_dir.h"
+#include "vct/problem.h"
+#include "vct/vct_format.h"
 
 namespace vct {
 namespace {
@@ -128,6 +130,13 @@ TEST(ProgressText, PadsToThreeDigitsButNeverCuts) {
     EXPECT_EQ(progressText(7, 120), " 007 / 120");
     EXPECT_EQ(progressText(0, 0), " 000 / 000");
     EXPECT_EQ(progressText(1000, 8191), " 1000 / 8191");
+}
+
+// Translations may put the arguments in another order; a % that names no argument stays.
+TEST(Fill, PutsArgumentsWhereTheirNumbersStand) {
+    EXPECT_EQ(fill("%2 at %1", {"a", "b"}), "b at a");
+    EXPECT_EQ(fill("%3 of 100% %1%", {"x"}), "%3 of 100% x%");
+    EXPECT_EQ(fill("more than %1 members", {std::to_string(MaxMembers)}), "more than 8191 members");
 }
 
 }  // namespace

@@ -626,7 +626,7 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
         // Only a missing directory is announced before it is created.
         {{"extract", "BG.VCT", "-o", "lnk"},
          1,
-         "lnk: cannot create directory: it is a symbolic link to nothing"},
+         "lnk: cannot create directory: a symbolic link to nothing"},
         {{"extract", "BG.VCT", "-o", "plain/sub"},
          1,
          "plain/sub: cannot create directory: Not a directory"},
@@ -670,7 +670,8 @@ TEST_F(Cli, OnlyPicksMembersAndNamesAPatternThatPicksNone) {
          ""},
         {{"check", "--only", "BG01.*", "BG.VCT"},
          0,
-         "BG.VCT: warning: member 5 BG01.BMP: same name as member 1 BG01.BMP, replaces its file\n"
+         "BG.VCT: warning: member 5 BG01.BMP: same name as member 1 BG01.BMP, whose file "
+         "extracting would replace\n"
          "BG.VCT: 2 of 5 members, 0 failing, 1 warning\n",
          ""},
         {{"check", "--only", "*.PNG", "BG.VCT"},
@@ -772,7 +773,8 @@ TEST_F(Cli, CheckExitsOneOnlyForWhatWouldFail) {
     const auto warn = runCli({"check", "WARN.VCT"}, dir());
     EXPECT_EQ(warn.status, 0);
     EXPECT_EQ(warn.out,
-              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, replaces its file\n"
+              "WARN.VCT: warning: member 2 A.TXT: same name as member 1 A.TXT, whose file "
+              "extracting would replace\n"
               "WARN.VCT: warning: member 3 NEG.DAT: size -7: extraction writes an empty file\n"
               "WARN.VCT: 3 members, 0 failing, 2 warnings\n");
     const auto all = runCli({"check", "CLEAN.VCT", "FAIL.VCT", "NONE.VCT"}, dir());
@@ -886,7 +888,19 @@ TEST_F(Cli, MessagesFollowTheLocale) {
     for (const auto& [args, line] : rows) {
         EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
     }
-    EXPECT_TRUE(runCli({"--help"}, dir(), {.env = *env}).out.starts_with("使い方: quillmere-cli"));
+    // Japanese help fits 80 columns too, a Japanese character taking two.
+    for (const char* command : {"--help", "extract", "list", "create", "check", "mount"}) {
+        const std::string text = runCli({command, "--help"}, dir(), {.env = *env}).out;
+        EXPECT_TRUE(text.starts_with("使い方: quillmere-cli")) << text;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            std::size_t columns = 0;
+            for (std::size_t i = at; i < end; ++i)
+                if ((text[i] & 0xC0) != 0x80)
+                    columns += static_cast<unsigned char>(text[i]) >= 0xE3 ? 2 : 1;
+            EXPECT_LE(columns, 80u) << text.substr(at, end - at);
+        }
+    }
     // English where the locale is not Japanese, also when one asks for Japanese in vain.
     for (const auto& english : {std::pair<std::string, std::string>{"LC_ALL", "C.UTF-8"},
                                 std::pair<std::string, std::string>{"LANGUAGE", "ja"}}) {

@@ -125,7 +125,7 @@ TEST_P(SweepBesideALiveRun, RemovesNothingItWrites) {
             for (const auto& [name, data] : members)
                 sources.push_back(MemberSource::inMemory(name, data));
             const CreateResult r = writeArchive(tmp / "out" / "NEW.VCT", {}, sources);
-            EXPECT_EQ(r.problem, CreateProblem::None) << "round " << round << ": " << describe(r);
+            EXPECT_EQ(r.problem, Problem::None) << "round " << round << ": " << describe(r);
         } else {
             window.messages.clear();
             EXPECT_EQ(window.click({.jobs = jobs}).outcome, RunOutcome::Completed)
@@ -164,7 +164,7 @@ TEST(SweepOfCreate, RemovesWhatAKilledCreateLeft) {
     ASSERT_EQ(namesIn(tmp.path()).size(), 1u);
     EXPECT_TRUE(isTemporaryName(namesIn(tmp.path()).front()));
     const CreateResult r = writeArchive(target, {}, {MemberSource::inMemory("A.TXT", "a")});
-    ASSERT_EQ(r.problem, CreateProblem::None);
+    ASSERT_EQ(r.problem, Problem::None);
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"NEW.VCT"});
 }
 

@@ -49,12 +49,10 @@ CreateResult repackLike(const std::filesystem::path& dir, const std::filesystem:
                         const std::filesystem::path& target) {
     std::vector<std::string> files;
     std::vector<SkippedEntry> skipped;
-    if (CreateResult r = gatherFiles({dir}, files, skipped); r.problem != CreateProblem::None)
-        return r;
+    if (CreateResult r = gatherFiles({dir}, files, skipped); r.problem != Problem::None) return r;
     ArchiveHeader header;
     std::vector<MemberSource> sources = fileSources(files);
-    if (CreateResult r = arrangeLike(old, header, sources); r.problem != CreateProblem::None)
-        return r;
+    if (CreateResult r = arrangeLike(old, header, sources); r.problem != Problem::None) return r;
     return writeArchive(target, header, sources);
 }
 

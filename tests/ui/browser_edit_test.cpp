@@ -162,14 +162,13 @@ TEST_P(BrowserRename, RefusesWhatCreateRefusesAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, BrowserRename,
-    ::testing::Values(
-        NameCase{"A_NAME_OF_TWENTY_BYT.TXT",
-                 "The name has more than 19 bytes before its last dot."},
-        NameCase{"NOEXTENSION", "The name needs exactly three bytes after its last dot."},
-        NameCase{"LONG.TEXT", "The name needs exactly three bytes after its last dot."},
-        NameCase{"AB .TXT", "The name has a space just before its last dot."},
-        NameCase{"A:B.TXT", "The name holds a \\, / or :."},
-        NameCase{"한글.TXT", "The name cannot be written in code page 932."}));
+    ::testing::Values(NameCase{"A_NAME_OF_TWENTY_BYT.TXT",
+                               "name has more than 19 bytes before its last dot"},
+                      NameCase{"NOEXTENSION", "name needs exactly three bytes after its last dot"},
+                      NameCase{"LONG.TEXT", "name needs exactly three bytes after its last dot"},
+                      NameCase{"AB .TXT", "name has a space just before its last dot"},
+                      NameCase{"A:B.TXT", "name holds a \\, / or :"},
+                      NameCase{"한글.TXT", "name cannot be written in code page 932"}));
 
 TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {
     open(writeSample());
@@ -353,8 +352,8 @@ TEST_F(BrowserEdit, SavingReplacesNothingButARegularFile) {
         const auto before = vct::testing::entriesIn(dir.path());
         const vct::CreateResult r = browser::saveArchive(*browser.session(), target, stop);
         EXPECT_EQ(browser::Texts::createResult(r),
-                  path("T.VCT") + (node == Node::DanglingLink ? " is a symbolic link to nothing."
-                                                              : " is not a regular file."))
+                  path("T.VCT") + (node == Node::DanglingLink ? ": a symbolic link to nothing"
+                                                              : ": not a regular file"))
             << vct::testing::nameOf(node);
         EXPECT_EQ(vct::testing::entriesIn(dir.path()), before) << vct::testing::nameOf(node);
     }

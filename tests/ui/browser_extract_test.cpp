@@ -3,6 +3,7 @@
 // out as files.
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <thread>
 
+#include "browser/texts.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 #include "support/files.h"
+#include "vct/archive_creator.h"
 #include "vct/io.h"
 
 namespace uitest {
@@ -82,7 +85,7 @@ TEST_F(BrowserExtract, MembersThatCannotBeWrittenAreLeftOutAndNamed) {
     EXPECT_EQ(filesIn(dir / "out"), (Files{{"OK.TXT", "written"}}));
     EXPECT_EQ(said.join("|"),
               "2 members were left out.\n"
-              "A/B.TXT is refused: The name holds a \\, / or :.\n"
+              "A/B.TXT is refused: name holds a \\, / or :.\n"
               "LOST.DAT cannot be read: its bytes lie outside the archive.");
 }
 
@@ -228,6 +231,35 @@ TEST_F(BrowserExtract, DraggedRowsAreFilesInAPrivateDirectoryRemovedOnClose) {
               std::filesystem::perms::none);
     ASSERT_TRUE(browser.close());
     EXPECT_FALSE(std::filesystem::exists(where));
+}
+
+// The browser says what the core says, in the user's language: one text for each problem.
+class BrowserTexts : public ::testing::Test {
+protected:
+    ~BrowserTexts() override { inLocale(QLocale::c()); }
+    static void inLocale(const QLocale& locale) {
+        QLocale::setDefault(locale);
+        browser::loadTranslation();
+    }
+};
+
+TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
+    using browser::Texts;
+    const vct::Message lost{vct::MessageId::CannotRead, vct::Problem::OutsideArchive, 0, "A.VCT",
+                            "LOST.DAT"};
+    inLocale(QLocale::c());
+    EXPECT_EQ(Texts::nameProblem(vct::NameProblem::HasSeparator).toStdString(),
+              vct::describe(vct::NameProblem::HasSeparator));
+    EXPECT_EQ(
+        Texts::message(lost).toStdString(),
+        "LOST.DAT cannot be read: " + std::string(vct::textOf(vct::Problem::OutsideArchive)) + ".");
+    EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}).toStdString(),
+              vct::describe(vct::CreateResult{vct::Problem::TooManyMembers}).substr(2));
+    inLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    EXPECT_EQ(Texts::nameProblem(vct::NameProblem::HasSeparator),
+              "名前に \\、/ または : が含まれています");
+    EXPECT_EQ(Texts::message(lost), "LOST.DAT を読めません: バイトがアーカイブの外にあります。");
+    EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}), "メンバーが 8191 個を超えます");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "browser_fixture.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 #include "support/archive_builder.h"
 #include "vct/cp932.h"
@@ -84,7 +86,13 @@ void typeInto(QWidget* w, const std::vector<std::filesystem::path>& files) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-BrowserTest::BrowserTest() {
+BrowserTest::BrowserTest()
+    : viewTester(browser.findChild<QAbstractItemView*>("MemberTable")->model(),
+                 QAbstractItemModelTester::FailureReportingMode::Fatal),
+      modelTester(static_cast<QSortFilterProxyModel*>(
+                      browser.findChild<QAbstractItemView*>("MemberTable")->model())
+                      ->sourceModel(),
+                  QAbstractItemModelTester::FailureReportingMode::Fatal) {
     browser.resize(1000, 640);
     browser.show();
     browser.activateWindow();

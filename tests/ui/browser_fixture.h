@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QTest>
 #include <filesystem>
@@ -92,6 +93,9 @@ protected:
 
     vct::testing::TempDir dir;
     TBrowser browser;
+    // Qt's checks of every signal the models send, in every browser test: a wrong row count or
+    // a change outside begin/end ends the test.
+    QAbstractItemModelTester viewTester, modelTester;
 };
 
 }  // namespace uitest

@@ -107,7 +107,7 @@ TEST_F(BrowserJapanese, BrowserSpeaksTheLocaleAndTheMainWindowDoesNot) {
     EXPECT_EQ(menus, (QStringList{"ファイル(&F)", "編集(&E)", "展開(&X)"}));
     auto* table = browser.findChild<QTableView*>("MemberTable");
     EXPECT_EQ(table->model()->headerData(browser::MemberModel::NameColumn, Qt::Horizontal), "名前");
-    EXPECT_EQ(browser::Texts::findingLabel(vct::FindingKind::SameName), "同名");
+    EXPECT_EQ(browser::Texts::findingLabel(vct::Problem::SameName), "同名");
     EXPECT_EQ(browser.findChild<QLabel*>("StatusText")->text(),
               "ファイル ▸ 開く でアーカイブを開くか、ここにドロップしてください。");
 }

@@ -94,12 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                    0, "refused name", "\\, / or :", true, true},
         DamageCase{"same name",
                    ArchiveBuilder().member("BG", "BMP", "one").member("BG", "BMP", "two"), 1,
-                   "same name", "Same name as member 1", false, true},
+                   "same name", "same name as member 1", false, true},
         DamageCase{"overlap",
                    ArchiveBuilder()
                        .member("A", "DAT", "abcdef")
                        .member("B", "DAT", "", 20 + 3 * 32 + 2, 3),
-                   1, "overlap", "Shares bytes with member 1 (A.DAT)", false, true}),
+                   1, "overlap", "shares bytes with member 1 (A.DAT)", false, true}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)

@@ -349,16 +349,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "BG.VCT",
                     {{Error, CannotWrite, QMessageBox::Warning, "@BG.VCT/A.DAT\nNot a directory",
                       "@BG.VCT/A.DAT\n{ENOTDIR}"}}},
-        MessageCase{"nameWithSlash",
-                    [](const fs::path& d) {
-                        ArchiveBuilder().member("A/B", "DAT", "x").write(d / "BG.VCT");
-                        fs::create_directory(d / "OUT");
-                    },
-                    "BG.VCT",
-                    "OUT",
-                    {{Error, CannotWrite, QMessageBox::Warning,
-                      "@OUT/A/B.DAT\nThe name holds a \\, / or :.",
-                      "@OUT/A/B.DAT\n名前に \\、/ または : が含まれています。"}}},
+        MessageCase{
+            "nameWithSlash",
+            [](const fs::path& d) {
+                ArchiveBuilder().member("A/B", "DAT", "x").write(d / "BG.VCT");
+                fs::create_directory(d / "OUT");
+            },
+            "BG.VCT",
+            "OUT",
+            {{Error, CannotWrite, QMessageBox::Warning, "@OUT/A/B.DAT\nname holds a \\, / or :",
+              "@OUT/A/B.DAT\n名前に \\、/ または : が含まれています"}}},
         MessageCase{"archiveIsAFifo",
                     [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "BG.VCT").c_str(), 0600), 0); },
                     "BG.VCT",

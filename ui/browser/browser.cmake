@@ -3,6 +3,7 @@
 # Concurrent, LinguistTools and (optional) Multimedia are found there with Widgets.
 
 set(browser_sources
+    document.cpp
     drag_directory.cpp
     extract_dialog.cpp
     extract.cpp
@@ -40,7 +41,9 @@ qt_add_translations(quillmere_ui
     SOURCES ${browser_sources} ${CMAKE_CURRENT_SOURCE_DIR}/Browser.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/UnitMain.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/Browser.ui
-    LUPDATE_OPTIONS -no-obsolete -locations none
+            # The core's texts, which the browser shows translated (context "vct").
+            ${PROJECT_SOURCE_DIR}/archive/problem.cpp ${PROJECT_SOURCE_DIR}/archive/names.cpp
+    LUPDATE_OPTIONS -no-obsolete -locations none -tr-function-alias QT_TRANSLATE_NOOP+=VCT_TEXT
     QM_FILES_OUTPUT_VARIABLE browser_qm_files
 )
 set(browser_qrc ${CMAKE_CURRENT_BINARY_DIR}/browser_translations.qrc)

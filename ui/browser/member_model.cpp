@@ -42,15 +42,32 @@ MemberModel::MemberModel(QObject* parent)
       warningIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)),
       editedIcon_(dotIcon()) {}
 
-void MemberModel::setSession(Session* session) {
+void MemberModel::setDocument(const Document* document) {
     beginResetModel();
-    session_ = session;
+    document_ = document;
+    connect(document, &Document::aboutToReset, this, [this] { beginResetModel(); });
+    connect(document, &Document::reset, this, [this] { endResetModel(); });
+    connect(document, &Document::aboutToInsert, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(document, &Document::inserted, this, [this] { endInsertRows(); });
+    connect(document, &Document::aboutToRemove, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(document, &Document::removed, this, [this] { endRemoveRows(); });
+    connect(document, &Document::rowChanged, this, [this](int row) {
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        // Findings of other rows may name it.
+        emit dataChanged(index(0, FindingsColumn), index(rowCount() - 1, FindingsColumn));
+    });
     endResetModel();
 }
 
+const Session* MemberModel::session() const {
+    return document_ && document_->isOpen() ? &document_->session() : nullptr;
+}
+
 int MemberModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !session_) return 0;
-    return static_cast<int>(session_->members().size());
+    if (parent.isValid() || !session()) return 0;
+    return static_cast<int>(session()->members().size());
 }
 
 int MemberModel::columnCount(const QModelIndex& parent) const {
@@ -61,7 +78,9 @@ QVariant MemberModel::display(const Member& m, int row, int column) const {
     const QLocale locale;
     switch (column) {
         case IndexColumn:
-            return row + 1;
+            // Its number in the directory as opened, as the check and the command line count;
+            // an added member has none until it is saved.
+            return m.added() ? QVariant() : QVariant(locale.toString(qulonglong(m.original + 1)));
         case NameColumn:
             return visibleName(m.name);
         case SizeColumn:
@@ -69,9 +88,9 @@ QVariant MemberModel::display(const Member& m, int row, int column) const {
         case OffsetColumn:
             return m.file.empty() ? QVariant(locale.toString(m.offset)) : QVariant();
         case TypeColumn:
-            return m.readable ? typeName(session_->type(m)) : QString();
+            return m.readable ? typeName(session()->type(m)) : QString();
         case FindingsColumn: {
-            const std::vector<vct::Finding> f = session_->findings(static_cast<std::size_t>(row));
+            const std::vector<vct::Finding> f = session()->findings(static_cast<std::size_t>(row));
             if (f.empty()) return {};
             const auto worst = std::max_element(f.begin(), f.end(), [](auto& a, auto& b) {
                 return vct::severityOf(a.kind) < vct::severityOf(b.kind);
@@ -94,17 +113,17 @@ QVariant MemberModel::sortKey(const Member& m, int row, int column) const {
         case OffsetColumn:
             return m.file.empty() ? static_cast<qlonglong>(m.offset) : -1LL;
         case TypeColumn:
-            return m.readable ? static_cast<int>(session_->type(m)) : -1;
+            return m.readable ? static_cast<int>(session()->type(m)) : -1;
         case FindingsColumn:
-            return severityRank(session_->findings(static_cast<std::size_t>(row)));
+            return severityRank(session()->findings(static_cast<std::size_t>(row)));
     }
     return {};
 }
 
 QVariant MemberModel::findingsTip(int row) const {
     QStringList lines;
-    for (const vct::Finding& f : session_->findings(static_cast<std::size_t>(row)))
-        lines << Texts::finding(f, *session_);
+    for (const vct::Finding& f : session()->findings(static_cast<std::size_t>(row)))
+        lines << Texts::finding(f, *session());
     return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
 }
 
@@ -115,16 +134,16 @@ QVariant MemberModel::editTip(const Member& m) const {
     if (m.replaced()) lines << tr("Bytes replaced by %1").arg(file);
     if (m.renamed) {
         lines << tr("Renamed from %1")
-                     .arg(visibleName(
-                         QString::fromStdString(session_->archive()->report.names.at(m.original))));
+                     .arg(visibleName(QString::fromStdString(
+                         session()->archive()->report.names.at(m.original))));
     }
     return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
 }
 
 QVariant MemberModel::data(const QModelIndex& index, int role) const {
-    if (!session_ || !index.isValid()) return {};
+    if (!session() || !index.isValid()) return {};
     const int row = index.row();
-    const Member& m = session_->members().at(static_cast<std::size_t>(row));
+    const Member& m = session()->members().at(static_cast<std::size_t>(row));
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
@@ -141,7 +160,7 @@ QVariant MemberModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::DecorationRole:
             if (column == FindingsColumn) {
-                const int rank = severityRank(session_->findings(static_cast<std::size_t>(row)));
+                const int rank = severityRank(session()->findings(static_cast<std::size_t>(row)));
                 if (rank) return rank == 2 ? failureIcon_ : warningIcon_;
             }
             if (column == NameColumn && m.edited()) return editedIcon_;
@@ -183,53 +202,13 @@ QVariant MemberModel::headerData(int section, Qt::Orientation orientation, int r
 Qt::ItemFlags MemberModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
-    if (session_ && session_->members().at(static_cast<std::size_t>(index.row())).readable)
+    if (session() && session()->members().at(static_cast<std::size_t>(index.row())).readable)
         f |= Qt::ItemIsDragEnabled;
     return f;
 }
 
 Qt::DropActions MemberModel::supportedDropActions() const {
     return Qt::CopyAction;
-}
-
-Refusal MemberModel::changedUnless(Refusal refusal) {
-    if (!refusal) {
-        // Findings of other rows may name the changed one.
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
-        emit edited();
-    }
-    return refusal;
-}
-
-Refusal MemberModel::rename(int row, const QString& name) {
-    return changedUnless(session_->rename(static_cast<std::size_t>(row), name));
-}
-
-Refusal MemberModel::replace(int row, const QString& file) {
-    return changedUnless(session_->replace(static_cast<std::size_t>(row), file));
-}
-
-Refusal MemberModel::add(const QStringList& files) {
-    beginResetModel();
-    Refusal r = session_->add(files);
-    endResetModel();
-    if (!r) emit edited();
-    return r;
-}
-
-void MemberModel::remove(const std::vector<std::size_t>& rows) {
-    beginResetModel();
-    session_->remove(rows);
-    endResetModel();
-    emit edited();
-}
-
-bool MemberModel::undo() {
-    beginResetModel();
-    const bool undone = session_->undo();
-    endResetModel();
-    emit edited();
-    return undone;
 }
 
 MemberFilter::MemberFilter(QObject* parent) : QSortFilterProxyModel(parent) {

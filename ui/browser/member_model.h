@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "document.h"
 #include "session.h"
 #include "vct/name_pattern.h"
 
@@ -29,9 +30,8 @@ public:
 
     explicit MemberModel(QObject* parent = nullptr);
 
-    // The model shows `session` from now on; nothing while it is null.
-    void setSession(Session* session);
-    Session* session() const { return session_; }
+    // The model follows `document` from now on, row by row.
+    void setDocument(const Document* document);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -40,25 +40,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     Qt::DropActions supportedDropActions() const override;
 
-    // Edits through the session, with the views told what changed.
-    Refusal rename(int row, const QString& name);
-    Refusal replace(int row, const QString& file);
-    Refusal add(const QStringList& files);
-    void remove(const std::vector<std::size_t>& rows);
-    bool undo();
-
-signals:
-    void edited();  // after every change, undo included
-
 private:
     QVariant display(const Member& m, int row, int column) const;
     QVariant sortKey(const Member& m, int row, int column) const;
     QVariant findingsTip(int row) const;
     QVariant editTip(const Member& m) const;
-    // Tells the views of a change in place, unless it was refused.
-    Refusal changedUnless(Refusal refusal);
+    const Session* session() const;  // null while nothing is open
 
-    Session* session_ = nullptr;
+    const Document* document_ = nullptr;
     QIcon failureIcon_, warningIcon_, editedIcon_;
 };
 

@@ -16,13 +16,13 @@ namespace browser {
 
 namespace {
 
-bool aboutName(vct::FindingKind kind) {
-    using K = vct::FindingKind;
+bool aboutName(vct::Problem kind) {
+    using K = vct::Problem;
     return kind == K::RefusedName || kind == K::SameName;
 }
 
-bool aboutBytes(vct::FindingKind kind) {
-    using K = vct::FindingKind;
+bool aboutBytes(vct::Problem kind) {
+    using K = vct::Problem;
     return kind == K::OutsideArchive || kind == K::Overlap || kind == K::OverlapsDirectory;
 }
 
@@ -164,39 +164,35 @@ Refusal Session::fileSize(const QString& file, std::int64_t& size) const {
     return {};
 }
 
-Refusal Session::rename(std::size_t row, const QString& name) {
+Refusal Session::renamed(std::size_t row, const QString& name, Member& out) const {
     vct::NameField field{};
     if (const vct::NameProblem p = vct::makeNameField(name.toStdString(), field);
         p != vct::NameProblem::None)
         return {Refusal::Reason::Name, p, 0, name};
-    Member renamed = members_.at(row);
-    if (field == renamed.field) return {};
-    renamed.field = field;
-    nameFrom(field, renamed);
-    if (nameTaken(renamed.name, row)) return {Refusal::Reason::SameName, {}, 0, renamed.name};
-    renamed.renamed = true;
-    remember();
-    members_[row] = std::move(renamed);
+    out = members_.at(row);
+    if (field == out.field) return {};
+    out.field = field;
+    nameFrom(field, out);
+    if (nameTaken(out.name, row)) return {Refusal::Reason::SameName, {}, 0, out.name};
+    out.renamed = true;
     return {};
 }
 
-Refusal Session::replace(std::size_t row, const QString& file) {
+Refusal Session::replaced(std::size_t row, const QString& file, Member& out) const {
     std::int64_t size = 0;
     if (Refusal r = fileSize(file, size)) return r;
-    remember();
-    Member& m = members_.at(row);
-    m.file = file.toStdString();
-    m.size = size;
-    m.readable = true;
-    m.type.reset();
-    changed();
+    out = members_.at(row);
+    out.file = file.toStdString();
+    out.size = size;
+    out.readable = true;
+    out.type.reset();
     return {};
 }
 
-Refusal Session::add(const QStringList& files) {
+Refusal Session::added(const QStringList& files, std::vector<Member>& out) const {
     if (members_.size() + static_cast<std::size_t>(files.size()) > vct::MaxMembers)
         return {Refusal::Reason::TooManyMembers};
-    std::vector<Member> added;
+    out.clear();
     for (const QString& file : files) {
         Member m;
         const QString base = QFileInfo(file).fileName();
@@ -204,37 +200,36 @@ Refusal Session::add(const QStringList& files) {
             p != vct::NameProblem::None)
             return {Refusal::Reason::Name, p, 0, file};
         nameFrom(m.field, m);
-        const bool twice = std::any_of(added.begin(), added.end(),
-                                       [&](const Member& a) { return a.name == m.name; });
+        const bool twice =
+            std::any_of(out.begin(), out.end(), [&](const Member& a) { return a.name == m.name; });
         if (twice || nameTaken(m.name, vct::NoMember))
             return {Refusal::Reason::SameName, {}, 0, file};
         if (Refusal r = fileSize(file, m.size)) return r;
         m.file = file.toStdString();
-        added.push_back(std::move(m));
+        out.push_back(std::move(m));
     }
-    if (added.empty()) return {};
-    remember();
-    members_.insert(members_.end(), added.begin(), added.end());
-    changed();
     return {};
 }
 
-void Session::remove(std::vector<std::size_t> rows) {
-    if (rows.empty()) return;
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    remember();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(*it));
+void Session::put(std::size_t row, Member member) {
+    members_.at(row) = std::move(member);
     changed();
 }
 
-bool Session::undo() {
-    if (undo_.empty()) return false;
-    members_ = std::move(undo_.back());
-    undo_.pop_back();
+void Session::insert(std::size_t row, std::vector<Member> members) {
+    members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(row),
+                    std::make_move_iterator(members.begin()),
+                    std::make_move_iterator(members.end()));
     changed();
-    return true;
+}
+
+std::vector<Member> Session::take(std::size_t row, std::size_t count) {
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(row);
+    std::vector<Member> taken(std::make_move_iterator(first),
+                              std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
+    members_.erase(first, first + static_cast<std::ptrdiff_t>(count));
+    changed();
+    return taken;
 }
 
 MemberType Session::type(const Member& member) const {

@@ -1,5 +1,5 @@
 // An archive opened in the browser: its directory and check findings as read, and the member
-// list as the user has edited it, with an undo step per change.
+// list as the user has edited it.
 #pragma once
 
 #include <sys/stat.h>
@@ -98,28 +98,29 @@ public:
     // Findings about the archive as a whole (its directory, bytes of no member).
     std::vector<vct::Finding> archiveFindings() const;
 
-    Refusal rename(std::size_t row, const QString& name);
-    Refusal replace(std::size_t row, const QString& file);
+    // What the member in `row` becomes renamed, or with the bytes of `file`; what `files` add.
+    // Nothing changes: a refusal says why it cannot, else the document makes the change.
+    Refusal renamed(std::size_t row, const QString& name, Member& out) const;
+    Refusal replaced(std::size_t row, const QString& file, Member& out) const;
     // All or nothing: the first file that cannot be added refuses the whole change.
-    Refusal add(const QStringList& files);
-    void remove(std::vector<std::size_t> rows);
-    bool undo();
-    bool canUndo() const { return !undo_.empty(); }
-    bool modified() const { return !undo_.empty(); }
+    Refusal added(const QStringList& files, std::vector<Member>& out) const;
+
+    // The changes themselves, each undone by another one.
+    void put(std::size_t row, Member member);
+    void insert(std::size_t row, std::vector<Member> members);
+    std::vector<Member> take(std::size_t row, std::size_t count);
 
     // The member's first bytes tell its type; read once and remembered.
     MemberType type(const Member& member) const;
 
 private:
     explicit Session(std::shared_ptr<const OpenArchive> archive);
-    void remember() { undo_.push_back(members_); }
     void changed();  // after every change: where each original member now is
     bool nameTaken(const QString& name, std::size_t except) const;
     Refusal fileSize(const QString& file, std::int64_t& size) const;
 
     std::shared_ptr<const OpenArchive> archive_;
     std::vector<Member> members_;
-    std::vector<std::vector<Member>> undo_;
     std::vector<std::size_t> rowOf_;  // per original member, its row or NoMember once removed
 };
 

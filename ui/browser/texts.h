@@ -1,4 +1,5 @@
-// The browser's sentences, in one place so that every view says the same thing the same way.
+// The browser's sentences, in one place so that every view says the same thing the same way. What
+// a problem is called comes from the core's texts, translated in the context "vct".
 #pragma once
 
 #include <QCoreApplication>
@@ -16,16 +17,19 @@ class Texts {
 
 public:
     // A few words for the findings column.
-    static QString findingLabel(vct::FindingKind kind);
+    static QString findingLabel(vct::Problem kind);
     // One sentence; `member` and `other` are rows of the session.
     static QString finding(const vct::Finding& finding, const Session& session);
     static QString refusal(const Refusal& refusal);
     // Why an archive cannot be written, with the file or the system's reason concerned.
     static QString createResult(const vct::CreateResult& result);
     static QString nameProblem(vct::NameProblem problem);
+    // The core's words for the problem as they stand, without what they leave to fill in.
+    static QString problem(vct::Problem problem);
     // What went wrong while a member was written out, naming it and the system's reason.
     static QString message(const vct::Message& message);
     static QString systemError(int error);
+    static QString bytes(std::int64_t count);  // "4 bytes"
 };
 
 // Installs the translation of the browser's texts for the default locale (again when it changed).

@@ -12,7 +12,7 @@
         <translation>画像を復号できません: %1</translation>
     </message>
     <message>
-        <source>The sound's header cannot be read.</source>
+        <source>The sound&apos;s header cannot be read.</source>
         <translation>音声のヘッダーを読めません。</translation>
     </message>
 </context>
@@ -195,7 +195,7 @@
         <translation>%1 の中身を置き換え</translation>
     </message>
     <message>
-        <source>The member's bytes are not replaced.</source>
+        <source>The member&apos;s bytes are not replaced.</source>
         <translation>メンバーの中身は置き換えていません。</translation>
     </message>
     <message>
@@ -322,22 +322,6 @@
         <translation>通常のファイルではありません</translation>
     </message>
     <message>
-        <source>not a VCT archive</source>
-        <translation>VCT アーカイブではありません</translation>
-    </message>
-    <message>
-        <source>its bytes lie outside the archive</source>
-        <translation>バイトがアーカイブの外にあります</translation>
-    </message>
-    <message>
-        <source>the archive ends inside it</source>
-        <translation>途中でアーカイブが終わっています</translation>
-    </message>
-    <message>
-        <source>it is a symbolic link to nothing</source>
-        <translation>どこも指していないシンボリックリンクです</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
@@ -369,88 +353,12 @@
         <translation>破損</translation>
     </message>
     <message>
-        <source>The archive cannot be read: %1</source>
-        <translation>アーカイブを読めません: %1</translation>
-    </message>
-    <message>
-        <source>This is not a VCT archive.</source>
-        <translation>VCT アーカイブではありません。</translation>
-    </message>
-    <message>
-        <source>Its %1 bytes at offset %2 lie outside the archive of %3 bytes; it cannot be read.</source>
-        <translation>オフセット %2 からの %1 バイトが %3 バイトのアーカイブの外にあるため、読めません。</translation>
-    </message>
-    <message>
-        <source>Extraction refuses it: %1</source>
-        <translation>展開では拒否されます: %1</translation>
-    </message>
-    <message>
-        <source>Same name as member %1 (%2): extracting both keeps only this one.</source>
-        <translation>メンバー %1 (%2) と同じ名前です。両方を展開すると、こちらだけが残ります。</translation>
-    </message>
-    <message>
-        <source>Shares bytes with member %1 (%2).</source>
-        <translation>メンバー %1 (%2) とデータが重なっています。</translation>
-    </message>
-    <message>
-        <source>Shares bytes with the header or the directory.</source>
-        <translation>ヘッダーまたはディレクトリとデータが重なっています。</translation>
-    </message>
-    <message>
-        <source>The directory runs to the end of the file without a terminating record.</source>
-        <translation>ディレクトリが終端レコードのないままファイルの終わりまで続いています。</translation>
-    </message>
-    <message>
-        <source>No record ends the directory, so the archive has no members.</source>
-        <translation>ディレクトリを終えるレコードがないため、メンバーはありません。</translation>
-    </message>
-    <message>
-        <source>%1 bytes at offsets %2 to %3 belong to no member.</source>
-        <translation>オフセット %2 から %3 までの %1 バイトはどのメンバーにも属していません。</translation>
-    </message>
-    <message>
-        <source>Its size is %1: extraction writes an empty file.</source>
-        <translation>サイズが %1 です。展開すると空のファイルになります。</translation>
-    </message>
-    <message>
-        <source>An archive holds at most 8191 members.</source>
-        <translation>アーカイブに入るメンバーは 8191 個までです。</translation>
-    </message>
-    <message>
-        <source>The data would reach past byte 2147483647, beyond a 32-bit offset.</source>
-        <translation>データが 2147483647 バイト目を越え、32 ビットのオフセットで表せません。</translation>
-    </message>
-    <message>
-        <source>Stopped; nothing was written.</source>
-        <translation>停止しました。何も書き込んでいません。</translation>
-    </message>
-    <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
     <message>
         <source>%1: a member of that name is in the archive already.</source>
         <translation>%1: 同じ名前のメンバーがすでにあります。</translation>
-    </message>
-    <message>
-        <source>%1: not a regular file.</source>
-        <translation>%1: 通常のファイルではありません。</translation>
-    </message>
-    <message>
-        <source>%1: cannot be read: %2</source>
-        <translation>%1: 読めません: %2</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read: its bytes lie outside the archive.</source>
-        <translation>%1 を読めません: データがアーカイブの外にあります。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read: the archive ends inside it.</source>
-        <translation>%1 を読めません: 途中でアーカイブが終わっています。</translation>
-    </message>
-    <message>
-        <source>%1 is refused: %2</source>
-        <translation>%1 は拒否されました: %2</translation>
     </message>
     <message>
         <source>%1 cannot be read from %2: %3</source>
@@ -465,68 +373,28 @@
         <translation>%1 を書き込めません: %2</translation>
     </message>
     <message>
-        <source>The name holds a \, / or :.</source>
-        <translation>名前に \、/ または : が含まれています。</translation>
+        <source>member %1 (%2)</source>
+        <translation>メンバー %1 (%2)</translation>
     </message>
     <message>
-        <source>The name is not valid code page 932.</source>
-        <translation>名前がコードページ 932 として正しくありません。</translation>
+        <source>%1 cannot be read: %2.</source>
+        <translation>%1 を読めません: %2。</translation>
     </message>
     <message>
-        <source>The name is not a file name.</source>
-        <translation>名前がファイル名になりません。</translation>
+        <source>%1 is refused: %2.</source>
+        <translation>%1 は使えません: %2。</translation>
     </message>
     <message>
-        <source>The name cannot be written in code page 932.</source>
-        <translation>名前をコードページ 932 で表せません。</translation>
+        <source>%1: %2.</source>
+        <translation>%1: %2。</translation>
     </message>
     <message>
-        <source>The name holds a NUL byte.</source>
-        <translation>名前に NUL バイトが含まれています。</translation>
+        <source>1 byte</source>
+        <translation>1 バイト</translation>
     </message>
     <message>
-        <source>The name has more than 19 bytes before its last dot.</source>
-        <translation>名前の最後のドットの前が 19 バイトを超えています。</translation>
-    </message>
-    <message>
-        <source>The name needs exactly three bytes after its last dot.</source>
-        <translation>名前の最後のドットの後はちょうど 3 バイトでなければなりません。</translation>
-    </message>
-    <message>
-        <source>The name has a space just before its last dot.</source>
-        <translation>名前の最後のドットの直前に空白があります。</translation>
-    </message>
-    <message>
-        <source>%1 cannot be read: %2</source>
-        <translation>%1 を読めません: %2</translation>
-    </message>
-    <message>
-        <source>%1 is not a regular file.</source>
-        <translation>%1 は通常のファイルではありません。</translation>
-    </message>
-    <message>
-        <source>%1 is not a VCT archive.</source>
-        <translation>%1 は VCT アーカイブではありません。</translation>
-    </message>
-    <message>
-        <source>%1 changed its size while it was read.</source>
-        <translation>%1 は読んでいる間に大きさが変わりました。</translation>
-    </message>
-    <message>
-        <source>%1 is the archive being saved; it cannot hold itself.</source>
-        <translation>%1 は保存先のアーカイブです。自分自身を収めることはできません。</translation>
-    </message>
-    <message>
-        <source>Its name is that of %1 too; extracting would keep only one.</source>
-        <translation>%1 と同じ名前です。展開すると片方しか残りません。</translation>
-    </message>
-    <message>
-        <source>Its bytes lie outside the archive, so they cannot be read.</source>
-        <translation>データがアーカイブの外にあるため、読めません。</translation>
-    </message>
-    <message>
-        <source>%1 is a symbolic link to nothing.</source>
-        <translation>%1 はリンク先のないシンボリックリンクです。</translation>
+        <source>%1 bytes</source>
+        <translation>%1 バイト</translation>
     </message>
 </context>
 <context>
@@ -633,10 +501,6 @@
         <translation>等倍</translation>
     </message>
     <message>
-        <source>Show the picture at its own size instead of fitting it</source>
-        <translation>画像を合わせずに元の大きさで表示します</translation>
-    </message>
-    <message>
         <source>Play</source>
         <translation>再生</translation>
     </message>
@@ -699,6 +563,129 @@
     <message>
         <source>There is no sound output to play to.</source>
         <translation>再生先の音声出力がありません。</translation>
+    </message>
+</context>
+<context>
+    <name>vct</name>
+    <message>
+        <source>cannot read: %1</source>
+        <translation>読めません: %1</translation>
+    </message>
+    <message>
+        <source>cannot write: %1</source>
+        <translation>書き込めません: %1</translation>
+    </message>
+    <message>
+        <source>not a VCT archive</source>
+        <translation>VCT アーカイブではありません</translation>
+    </message>
+    <message>
+        <source>%1 and would be refused</source>
+        <translation>%1 (展開では拒否されます)</translation>
+    </message>
+    <message>
+        <source>its bytes lie outside the archive</source>
+        <translation>バイトがアーカイブの外にあります</translation>
+    </message>
+    <message>
+        <source>the archive ends inside it</source>
+        <translation>途中でアーカイブが終わっています</translation>
+    </message>
+    <message>
+        <source>a symbolic link to nothing</source>
+        <translation>どこも指していないシンボリックリンクです</translation>
+    </message>
+    <message>
+        <source>same name as %1, whose file extracting would replace</source>
+        <translation>%1 と同じ名前です。展開するとそのファイルを置き換えます</translation>
+    </message>
+    <message>
+        <source>shares bytes with %1</source>
+        <translation>%1 とデータを共有しています</translation>
+    </message>
+    <message>
+        <source>shares bytes with the header or directory</source>
+        <translation>ヘッダーまたはディレクトリとデータを共有しています</translation>
+    </message>
+    <message>
+        <source>the directory runs to the end of the file without a terminating record</source>
+        <translation>ディレクトリが終端レコードなしでファイルの終わりまで続いています</translation>
+    </message>
+    <message>
+        <source>no record ends the directory, so the archive has no members</source>
+        <translation>ディレクトリを終えるレコードがないため、メンバーはありません</translation>
+    </message>
+    <message>
+        <source>%1 at offsets %2 to %3 belong to no member</source>
+        <translation>オフセット %2 から %3 までの %1 はどのメンバーにも属していません</translation>
+    </message>
+    <message>
+        <source>not a regular file or directory</source>
+        <translation>通常のファイルでもディレクトリでもありません</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>more than %1 members</source>
+        <translation>メンバーが %1 個を超えます</translation>
+    </message>
+    <message>
+        <source>data would reach past byte %1, beyond a 32-bit offset</source>
+        <translation>データがバイト %1 を超え、32 ビットのオフセットで表せません</translation>
+    </message>
+    <message>
+        <source>file changed size while it was read</source>
+        <translation>読んでいる間にファイルの大きさが変わりました</translation>
+    </message>
+    <message>
+        <source>stopped, nothing written</source>
+        <translation>停止しました。何も書き込んでいません</translation>
+    </message>
+    <message>
+        <source>the archive being written, not packed into itself</source>
+        <translation>書き込み中のアーカイブ自身なので入れません</translation>
+    </message>
+    <message>
+        <source>its %1 at offset %2 lie outside the archive of %3 bytes</source>
+        <translation>オフセット %2 からの %1 が %3 バイトのアーカイブの外にあります</translation>
+    </message>
+    <message>
+        <source>name holds a \, / or :</source>
+        <translation>名前に \、/ または : が含まれています</translation>
+    </message>
+    <message>
+        <source>name is not valid code page 932</source>
+        <translation>名前がコードページ 932 として正しくありません</translation>
+    </message>
+    <message>
+        <source>name is not a file name</source>
+        <translation>名前がファイル名になりません</translation>
+    </message>
+    <message>
+        <source>name cannot be written in code page 932</source>
+        <translation>名前をコードページ 932 で書けません</translation>
+    </message>
+    <message>
+        <source>name holds a NUL byte</source>
+        <translation>名前に NUL バイトが含まれています</translation>
+    </message>
+    <message>
+        <source>name has more than 19 bytes before its last dot</source>
+        <translation>名前の最後のドットの前が 19 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>name needs exactly three bytes after its last dot</source>
+        <translation>名前の最後のドットの後はちょうど 3 バイト必要です</translation>
+    </message>
+    <message>
+        <source>name has a space just before its last dot</source>
+        <translation>名前の最後のドットの直前に空白があります</translation>
+    </message>
+    <message>
+        <source>size %1: extraction writes an empty file</source>
+        <translation>サイズが %1 です。展開すると空のファイルになります</translation>
     </message>
 </context>
 </TS>

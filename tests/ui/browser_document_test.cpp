@@ -1,0 +1,121 @@
+// The browser's edits as steps of an undo stack, and the table told row by row what changed, so
+// that what the user selected and where the table was scrolled survive every edit.
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+
+#include "browser_fixture.h"
+#include "support/archive_builder.h"
+#include "support/files.h"
+
+namespace uitest {
+namespace {
+
+namespace fs = std::filesystem;
+using vct::testing::ArchiveBuilder;
+
+class BrowserDocument : public BrowserTest {
+protected:
+    QAbstractItemModel* model() {
+        return static_cast<QSortFilterProxyModel*>(view())->sourceModel();
+    }
+    QStringList selectedNames() {
+        QStringList chosen;
+        for (const QModelIndex& i : table()->selectionModel()->selectedRows(1))
+            chosen << i.data().toString();
+        chosen.sort();
+        return chosen;
+    }
+    QString currentName() {
+        const QModelIndex current = table()->selectionModel()->currentIndex();
+        return view()->index(current.row(), 1).data().toString();
+    }
+    fs::path file(const std::string& name, const std::string& bytes) {
+        vct::testing::writeFile(dir / name, bytes);
+        return dir / name;
+    }
+};
+
+TEST_F(BrowserDocument, EditsSignalTheRowsTheyTouchAndNeverAReset) {
+    open(writeSample());
+    QSignalSpy reset(model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
+    select({"SE1.WAV"});
+    act("ActionRename", {.text = "SE2.WAV"});
+    ASSERT_GE(changed.size(), 1);
+    EXPECT_EQ(changed.front()[0].toModelIndex().row(), 3);
+    act("ActionAdd", {.files = {file("NEW.DAT", "new"), file("NEW2.DAT", "new2")}});
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 8);
+    EXPECT_EQ(inserted[0][2].toInt(), 9);
+    select({"BG01.BMP", "PHOTO.JPG", "TITLE.PNG"});  // rows 0 to 2, one run
+    action("ActionRemove")->trigger();
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 0);
+    EXPECT_EQ(removed[0][2].toInt(), 2);
+    action("ActionUndo")->trigger();
+    EXPECT_EQ(inserted.size(), 4);  // back one by one, each where it was
+    EXPECT_EQ(names().mid(0, 3), (QStringList{"BG01.BMP", "TITLE.PNG", "PHOTO.JPG"}));
+    EXPECT_EQ(reset.size(), 0);
+}
+
+TEST_F(BrowserDocument, UndoAndRedoSayWhatTheyTakeBackAndDoAgain) {
+    open(writeSample());
+    QAction* undo = action("ActionUndo");
+    QAction* redo = action("ActionRedo");
+    EXPECT_FALSE(undo->isEnabled());
+    select({"SE1.WAV"});
+    act("ActionRename", {.text = "SE2.WAV"});
+    EXPECT_EQ(undo->text(), "&Undo Rename SE1.WAV");
+    select({"DATA.BIN", "BGM.OGG"});
+    action("ActionRemove")->trigger();
+    EXPECT_EQ(undo->text(), "&Undo Remove 2 Members");
+    undo->trigger();
+    undo->trigger();
+    EXPECT_EQ(names()[3], "SE1.WAV");
+    EXPECT_FALSE(browser.isWindowModified());
+    EXPECT_EQ(redo->text(), "&Redo Rename SE1.WAV");
+    redo->trigger();
+    EXPECT_EQ(names()[3], "SE2.WAV");
+    EXPECT_TRUE(browser.isWindowModified());
+    EXPECT_EQ(redo->text(), "&Redo Remove 2 Members");
+    EXPECT_TRUE(redo->isEnabled());
+}
+
+TEST_F(BrowserDocument, SelectionCurrentRowAndScrollSurviveEveryEdit) {
+    ArchiveBuilder builder;
+    for (int i = 0; i < 300; ++i) builder.member("M" + std::to_string(1000 + i), "DAT", "x");
+    builder.write(dir / "MANY.VCT");
+    open(dir / "MANY.VCT");
+    QScrollBar* bar = table()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, PatienceMs));
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    select({"M1160.DAT", "M1162.DAT"});
+    const auto edits = std::vector<std::function<void()>>{
+        [&] {  // rename another member, selecting it only for the dialog
+            const QItemSelection kept = table()->selectionModel()->selection();
+            const QModelIndex current = table()->selectionModel()->currentIndex();
+            select({"M1161.DAT"});
+            act("ActionRename", {.text = "R1161.DAT"});
+            table()->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+            table()->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        },
+        [&] { act("ActionAdd", {.files = {file("NEW.DAT", "new")}}); },
+        [&] { action("ActionUndo")->trigger(); },
+        [&] { action("ActionUndo")->trigger(); },
+        [&] { action("ActionRedo")->trigger(); },
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        edits[i]();
+        EXPECT_EQ(selectedNames(), (QStringList{"M1160.DAT", "M1162.DAT"})) << "edit " << i;
+        EXPECT_EQ(currentName(), "M1160.DAT") << "edit " << i;
+        EXPECT_EQ(bar->value(), scrolled) << "edit " << i;
+    }
+}
+
+}  // namespace
+}  // namespace uitest
