@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -121,10 +122,29 @@ int writeAllAt(Io& io, int fd, const std::uint8_t* p, std::size_t count, off_t o
     return 0;
 }
 
+namespace {
+
+// getpid() is a system call for every temporary; a child of fork() looks its own number up.
+std::atomic<pid_t> knownPid{0};
+
+void forgetPid() {
+    knownPid.store(0, std::memory_order_relaxed);
+}
+
+pid_t ownPid() {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, forgetPid);
+    static_cast<void>(registered);
+    pid_t pid = knownPid.load(std::memory_order_relaxed);
+    if (pid == 0) knownPid.store(pid = ::getpid(), std::memory_order_relaxed);
+    return pid;
+}
+
+}  // namespace
+
 // isTemporaryName() recognises what this gives.
 std::string temporaryName() {
     static std::atomic<unsigned> counter{0};
-    const std::string pid = ".qm-" + std::to_string(::getpid()) + "-";
+    const std::string pid = ".qm-" + std::to_string(ownPid()) + "-";
     std::string n = std::to_string(counter++);
     const std::size_t used = pid.size() + n.size() + 4;
     if (used < TemporaryNameLength) n.insert(0, TemporaryNameLength - used, '0');
@@ -210,8 +230,11 @@ std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path) {
 }
 
 int keepOwnerAndMode(Io& io, int fd, const struct stat& old) {
-    // Most files replaced are the writer's own already: no call for those.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    // Most files replaced are the writer's own already: no call for those. Looked up once, as
+    // this program never changes its user.
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    if (old.st_uid != user || old.st_gid != group) {
         if (io.fchown(fd, old.st_uid, old.st_gid) != 0) {
             if (errno != EPERM) return errno;
             if (io.fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)

@@ -57,9 +57,11 @@ int PendingFile::create(int dirFd, bool tryUnnamed) {
 
 // The file an exchange swaps out keeps its owner, group and mode; the new one takes them over.
 // `existing` tells whether anything stands at `name`.
-int PendingFile::keepPermissionsOf(const std::string& name, bool& existing) {
+int PendingFile::keepPermissionsOf(const std::string& name, bool& existing,
+                                   const struct stat* known) {
     struct stat st {};
-    existing = io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (known) st = *known;
+    existing = known || io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existing) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return 0;
@@ -154,11 +156,11 @@ WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later
 WriteOutcome PendingFile::prepare(const std::string& name) {
     struct stat st {};
     if (!unnamed() || io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    return readyToReplace(name);
+    return readyToReplace(name, &st);
 }
 
-WriteOutcome PendingFile::readyToReplace(const std::string& name) {
-    if (const int e = keepPermissionsOf(name, existing_))
+WriteOutcome PendingFile::readyToReplace(const std::string& name, const struct stat* known) {
+    if (const int e = keepPermissionsOf(name, existing_, known))
         return {e == EISDIR ? WriteStatus::ReplaceFailed : WriteStatus::WriteFailed, e};
     // Locked before it has a name, an unnamed file cannot have been opened by a sweep.
     if (temporary_.empty()) static_cast<void>(lockTemporary(io_, fd_, false));

@@ -65,8 +65,11 @@ public:
     void discard();
 
 private:
-    [[nodiscard]] WriteOutcome readyToReplace(const std::string& name);
-    [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing);
+    // `known`, when given, is what a lookup of `name` just found there.
+    [[nodiscard]] WriteOutcome readyToReplace(const std::string& name,
+                                              const struct stat* known = nullptr);
+    [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing,
+                                        const struct stat* known);
     [[nodiscard]] int linkAs(const std::string& name);
     [[nodiscard]] int closeFile();
     [[nodiscard]] WriteOutcome closeNamed(const std::string& name);

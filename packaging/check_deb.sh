@@ -11,11 +11,12 @@ trap 'rm -rf "$scratch"' EXIT
 # shellcheck source=packaging/tree_checks.sh
 . "$here/tree_checks.sh"
 
-# At once: each build's serial steps (configuring, linking) leave cores the other one uses.
-one=$scratch/one second=$scratch/second/elsewhere
-"$here/build_deb.sh" "$source" "$one" > /dev/null &
+# At once, each on half the cores: each build's serial steps (configuring, linking) leave cores
+# the other one uses, and together they take no more than the machine has.
+one=$scratch/one second=$scratch/second/elsewhere jobs=$((($(nproc) + 1) / 2))
+"$here/build_deb.sh" "$source" "$one" "$jobs" > /dev/null &
 first=$!
-"$here/build_deb.sh" "$source" "$second" > /dev/null || problem "the second build failed"
+"$here/build_deb.sh" "$source" "$second" "$jobs" > /dev/null || problem "the second build failed"
 wait "$first" || problem "the first build failed"
 [ "$fail" -eq 0 ] || exit 1
 

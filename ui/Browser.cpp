@@ -1,5 +1,7 @@
 #include "Browser.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -113,7 +115,10 @@ void TBrowser::setUpTable() {
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TBrowser::previewCurrent);
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TBrowser::refresh);
+            [this] {
+                refresh();
+                showCounts();
+            });
     // A click makes its row current before it selects it.
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& on, const QItemSelection& off) {
@@ -156,10 +161,70 @@ void TBrowser::setUpActions() {
     });
     connect(ui_->ActionExtractAll, &QAction::triggered, this,
             [this] { extract(document_.members()); });
+    setUpMenus();
     // The table's own shortcuts: Delete and F2 act on its rows only while it has the focus.
     for (QAction* a : {ui_->ActionRemove, ui_->ActionRename})
         a->setShortcutContext(Qt::WidgetShortcut);
     ui_->MemberTable->addActions({ui_->ActionRemove, ui_->ActionRename});
+}
+
+void TBrowser::setUpMenus() {
+    QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence::Quit, qApp,
+                                             &QApplication::closeAllWindows);
+    quit->setObjectName(QStringLiteral("ActionQuit"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("MenuHelp"));
+    QAction* about = help->addAction(tr("&About the Browser"), this, &TBrowser::showAbout);
+    about->setObjectName(QStringLiteral("ActionAbout"));
+    // Ctrl+F goes to the filter; Esc there clears it and goes back to the table.
+    QAction* find = addAction(tr("Find"), QKeySequence::Find, this, [this] {
+        ui_->FilterEdit->setFocus(Qt::ShortcutFocusReason);
+        ui_->FilterEdit->selectAll();
+    });
+    find->setObjectName(QStringLiteral("ActionFind"));
+    QAction* clear = new QAction(ui_->FilterEdit);
+    clear->setShortcut(Qt::Key_Escape);
+    clear->setShortcutContext(Qt::WidgetShortcut);
+    connect(clear, &QAction::triggered, this, [this] {
+        ui_->FilterEdit->clear();
+        ui_->MemberTable->setFocus(Qt::ShortcutFocusReason);
+    });
+    ui_->FilterEdit->addAction(clear);
+    setUpRowMenu();
+}
+
+void TBrowser::setUpRowMenu() {
+    QAction* copyName = new QAction(tr("&Copy Name"), this);
+    copyName->setObjectName(QStringLiteral("ActionCopyName"));
+    connect(copyName, &QAction::triggered, this, [this] {
+        QStringList chosen;
+        for (const std::size_t row : selectedRows()) chosen << document_.members()[row].name;
+        QGuiApplication::clipboard()->setText(chosen.join(QLatin1Char('\n')));
+    });
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QStringLiteral("RowMenu"));
+    rowMenu_->addActions(
+        {ui_->ActionExtractSelected, ui_->ActionRename, ui_->ActionReplace, ui_->ActionRemove});
+    rowMenu_->addSeparator();
+    rowMenu_->addAction(copyName);
+    // A right click, or the Menu key with the menu at the current row.
+    ui_->MemberTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->MemberTable, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        if (selectedRows().empty()) return;
+        rowMenu_->popup(ui_->MemberTable->viewport()->mapToGlobal(at));
+    });
+}
+
+void TBrowser::showAbout() {
+    QMessageBox box(QMessageBox::NoIcon, tr("About the Quillmere archive browser"),
+                    tr("Quillmere archive browser %1").arg(QCoreApplication::applicationVersion()),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("AboutBrowserBox"));
+    box.setIconPixmap(windowIcon().pixmap(48, 48));
+    box.setInformativeText(
+        tr("Looks inside VCT archives, previews their members, writes chosen "
+           "ones out, and edits and saves them."));
+    box.exec();
 }
 
 void TBrowser::setUpUndo() {
@@ -576,6 +641,12 @@ void TBrowser::dropEvent(QDropEvent* event) {
         browser::droppedFiles(event->mimeData(), event->source(), ui_->MemberTable);
     if (files.size() != 1) return;
     event->acceptProposedAction();
+    // Asking about unsaved changes first would be for nothing.
+    if (!browser::isArchive(files.front(), io_)) {
+        refuse(tr("%1 cannot be opened.").arg(browser::visibleName(files.front())),
+               tr("It is not a VCT archive."));
+        return;
+    }
     openArchive(files.front());
 }
 
@@ -628,10 +699,18 @@ void TBrowser::showCounts() {
         const int row = filter_.mapToSource(filter_.index(r, 0)).row();
         shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
     }
-    statusText_->setText(tr("%1 of %2 members shown, %3 of %4")
-                             .arg(QLocale().toString(rows))
-                             .arg(QLocale().toString(qulonglong(members.size())))
-                             .arg(sizeText(shown), sizeText(totalSize(members))));
+    QString text = tr("%1 of %2 members shown, %3 of %4")
+                       .arg(QLocale().toString(rows))
+                       .arg(QLocale().toString(qulonglong(members.size())))
+                       .arg(sizeText(shown), sizeText(totalSize(members)));
+    const std::vector<std::size_t> chosen = selectedRows();
+    if (!chosen.empty()) {
+        std::int64_t bytes = 0;
+        for (const std::size_t row : chosen) bytes += std::max<std::int64_t>(members[row].size, 0);
+        text += tr("; %1 selected, %2")
+                    .arg(QLocale().toString(qulonglong(chosen.size())), sizeText(bytes));
+    }
+    statusText_->setText(text);
 }
 
 void TBrowser::showFindings() {

@@ -52,6 +52,9 @@ private:
     void setUpTable();
     void setUpActions();
     void setUpUndo();
+    void setUpMenus();
+    void setUpRowMenu();
+    void showAbout();
     void chooseArchive();
     bool save();
     bool saveAs();
@@ -100,6 +103,7 @@ private:
     browser::MemberFilter filter_;
     QLabel* statusText_ = nullptr;
     QAction* redo_ = nullptr;
+    QMenu* rowMenu_ = nullptr;       // on a right click or the Menu key over the rows
     std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none
     bool closeWhenDone_ = false;
     std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed

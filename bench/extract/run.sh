@@ -5,7 +5,12 @@
 # also over the tree a previous extraction left. When quillmere-cli takes --jobs, each job count
 # of BENCH_JOBS is timed beside the default.
 #
-# Needs QUILLMERE_CLI, BENCH_GENERATE and BENCH_BYTEWISE (the build's `bench` target sets them),
+# Beside them, the floors (floor.cpp): tiny over an existing tree against a program that makes only
+# a safe replace's system calls on 4 threads, tiny fresh against one that only creates the files
+# on 4 threads, the 1 GiB member against a plain pwrite of its bytes from memory.
+#
+# Needs QUILLMERE_CLI, BENCH_GENERATE, BENCH_BYTEWISE and BENCH_FLOOR (the build's `bench` target
+# sets them),
 # hyperfine, jq, GNU tar and bsdtar. Optional: BENCH_DIR (work directory, default
 # /tmp/quillmere-bench), BENCH_RESULTS (table file, default $BENCH_DIR/results.txt), BENCH_SCALE
 # (fraction of the full inputs, default 1), BENCH_RUNS (timed runs per command and round, at least
@@ -17,6 +22,7 @@ set -euo pipefail
 : "${QUILLMERE_CLI:?set QUILLMERE_CLI to the quillmere-cli binary}"
 : "${BENCH_GENERATE:?set BENCH_GENERATE to the vct_bench_generate binary}"
 : "${BENCH_BYTEWISE:?set BENCH_BYTEWISE to the vct_bench_bytewise binary}"
+: "${BENCH_FLOOR:?set BENCH_FLOOR to the vct_bench_floor binary}"
 for tool in hyperfine jq tar bsdtar; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/deps.sh test)" >&2; exit 2; }
 done
@@ -62,6 +68,9 @@ extractors() {  # mode
     [[ -n $baseline ]] && printf '%s\n' baseline
     printf '%s\n' tar bsdtar cp
     [[ $1 == fresh && ($c == tiny || $c == mixed) ]] && printf '%s\n' byte-by-byte
+    [[ $1 == fresh && $c == tiny ]] && printf '%s\n' floor-create
+    [[ $1 == fresh && $c == huge ]] && printf '%s\n' pwrite
+    [[ $1 == existing && $c == tiny ]] && printf '%s\n' floor-replace
     return 0
 }
 
@@ -78,6 +87,9 @@ command_for() {  # method case
                     "$out" ;;
         cp) printf 'cp -r %q %q' "$dir/$c/." "$out" ;;
         byte-by-byte) printf '%q %q %q' "$BENCH_BYTEWISE" "$dir/$c.vct" "$out" ;;
+        floor-create) printf '%q create %q %q 4' "$BENCH_FLOOR" "$dir/$c.vct" "$out" ;;
+        floor-replace) printf '%q replace %q %q 4' "$BENCH_FLOOR" "$dir/$c.vct" "$out" ;;
+        pwrite) printf '%q pwrite %q %q' "$BENCH_FLOOR" "$dir/$c.vct" "$out" ;;
         create) printf '%q create %q %q' "$QUILLMERE_CLI" "$dir/created.vct" "$dir/$c" ;;
         tar-create) printf 'tar -cf %q -C %q .' "$dir/created.tar" "$dir/$c" ;;
     esac
@@ -89,6 +101,7 @@ fresh_out() { printf 'rm -rf %q && mkdir %q' "$out" "$out"; }
 verify() {  # case
     local c=$1 m
     for m in $(extractors fresh); do
+        [[ $m == pwrite ]] && continue  # writes the member's first MiB over and over
         eval "$(fresh_out)"
         eval "$(command_for "$m" "$c")"
         diff -r "$dir/$c" "$out" >/dev/null || { echo "run.sh: $m does not reproduce $c" >&2; exit 1; }
@@ -236,11 +249,15 @@ target() {  # name method reference limit text
 verdicts() {
     local name
     echo "targets (default job count; they hold for the full inputs, scale 1):"
-    target mixed-fresh quillmere tar 0.25 "mixed, fresh tree ÷ tar"
+    target mixed-fresh quillmere tar 0.20 "mixed, fresh tree ÷ tar"
     target tiny-fresh quillmere tar 0.90 "tiny, fresh tree ÷ tar"
-    target huge-fresh quillmere cp 1.00 "one 1 GiB member ÷ cp -r"
+    target tiny-fresh quillmere floor-create 1.10 "tiny, fresh tree ÷ the create floor"
+    target huge-fresh quillmere cp 0.70 "one 1 GiB member ÷ cp -r"
+    [[ " ${jobs[*]} " == *" 1 "* ]] &&
+        target huge-fresh quillmere-j1 pwrite 1.10 "one 1 GiB member, -j 1 ÷ pwrite"
     target quad-fresh quillmere tar 0.25 "4 x 256 MiB ÷ tar"
     target tiny-existing quillmere tar 1.00 "tiny, over an existing tree ÷ tar"
+    target tiny-existing quillmere floor-replace 1.10 "tiny, existing ÷ the safe-replace floor"
     target mixed-existing quillmere tar 0.50 "mixed, over an existing tree ÷ tar"
     target tiny-create create tar-create 1.00 "create, tiny ÷ tar -cf"
     if [[ -n $baseline ]]; then

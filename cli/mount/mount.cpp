@@ -95,13 +95,16 @@ void detach() {
 }
 
 // Serves requests until the mount ends: unmounted, or a signal in the foreground.
+// A signal ends the loop with its number, which is a normal end; only a failure is negative.
 int serve(fuse* f) {
     fuse_session* session = fuse_get_session(f);
-    if (fuse_set_signal_handlers(session) != 0) return ExitFailed;
-    fuse_loop_config* config = fuse_loop_cfg_create();
-    const int served = fuse_loop_mt(f, config);
-    fuse_loop_cfg_destroy(config);
-    fuse_remove_signal_handlers(session);
+    int served = -1;
+    if (fuse_set_signal_handlers(session) == 0) {
+        fuse_loop_config* config = fuse_loop_cfg_create();
+        served = fuse_loop_mt(f, config);
+        fuse_loop_cfg_destroy(config);
+        fuse_remove_signal_handlers(session);
+    }
     fuse_unmount(f);
     return served < 0 ? ExitFailed : ExitOk;
 }
@@ -148,6 +151,7 @@ int mount(const MountOptions& o) {
     Fuse f = newFuse(o, archivePath, state);
     if (!f || fuse_mount(f.get(), dir.c_str()) != 0) {
         say(format(tr("%1: cannot mount %2"), {o.dir, o.archive}));
+        if (writeBack) writeBack->scratch().removeAll();
         return ExitFailed;
     }
     if (!o.foreground) detach();

@@ -74,8 +74,8 @@ std::string whyNoFuse() {
 }
 
 bool isMounted(const fs::path& dir) {
-    std::error_code ec;
-    const fs::path wanted = fs::weakly_canonical(dir, ec);
+    // The mount point itself cannot be looked at once its process is gone.
+    const fs::path wanted = fs::canonical(dir.parent_path()) / dir.filename();
     std::ifstream info("/proc/self/mountinfo");
     for (std::string line; std::getline(info, line);) {
         std::istringstream fields(line);

@@ -1,9 +1,16 @@
 // The browser's edits as steps of an undo stack, and the table told row by row what changed, so
 // that what the user selected and where the table was scrolled survive every edit.
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QUrl>
 
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
@@ -115,6 +122,69 @@ TEST_F(BrowserDocument, SelectionCurrentRowAndScrollSurviveEveryEdit) {
         EXPECT_EQ(currentName(), "M1160.DAT") << "edit " << i;
         EXPECT_EQ(bar->value(), scrolled) << "edit " << i;
     }
+}
+
+TEST_F(BrowserDocument, CtrlFGoesToTheFilterAndEscClearsItAndGoesBackKeepingTheSelection) {
+    open(writeSample());
+    select({"README.TXT", "BG01.BMP"});
+    table()->setFocus();
+    QTest::keyClick(&browser, Qt::Key_F, Qt::ControlModifier);
+    auto* filter = child<QLineEdit>("FilterEdit");
+    EXPECT_TRUE(filter->hasFocus());
+    QTest::keyClicks(filter, "TXT");
+    EXPECT_EQ(names(), (QStringList{"README.TXT", "表紙.TXT"}));
+    EXPECT_EQ(selectedNames(), QStringList{"README.TXT"});
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_TRUE(filter->text().isEmpty());
+    EXPECT_TRUE(table()->hasFocus());
+    EXPECT_EQ(selectedNames(), QStringList{"README.TXT"});
+}
+
+TEST_F(BrowserDocument, TheStatusLineAddsTheSelection) {
+    open(writeSample());
+    select({"README.TXT", "DATA.BIN"});
+    EXPECT_TRUE(status().endsWith("; 2 selected, 326 bytes")) << status().toStdString();
+}
+
+TEST_F(BrowserDocument, TheRowMenuOffersWhatActsOnTheSelectedRows) {
+    open(writeSample());
+    select({"README.TXT"});
+    QStringList offered;
+    ModalAnswerer answerer(nullptr);
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) offered << a->objectName();
+        if (menu) menu->close();
+    });
+    emit table()->customContextMenuRequested(table()->visualRect(view()->index(5, 1)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, PatienceMs));
+    EXPECT_EQ(offered, (QStringList{"ActionExtractSelected", "ActionRename", "ActionReplace",
+                                    "ActionRemove", "ActionCopyName"}));
+    action("ActionCopyName")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "README.TXT");
+}
+
+TEST_F(BrowserDocument, ADroppedFileThatIsNoArchiveIsRefusedBeforeTheUnsavedChangesQuestion) {
+    open(writeSample());
+    select({"DATA.BIN"});
+    action("ActionRemove")->trigger();
+    const fs::path other = file("NOTES.TXT", "not an archive");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
+    ModalAnswerer answerer(nullptr);
+    // Where the filter is, which leaves drops to the window.
+    QWidget* target = child<QWidget>("FilterEdit");
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen.front().text, path("NOTES.TXT") + " cannot be opened.");
+    EXPECT_TRUE(browser.isWindowModified());
 }
 
 }  // namespace

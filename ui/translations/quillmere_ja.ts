@@ -314,6 +314,102 @@
         <source>Open the browser on the archive named in this field</source>
         <translation>この欄のアーカイブをブラウザーで開きます</translation>
     </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;About the Browser</source>
+        <translation>ブラウザーについて(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>検索</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Name</source>
+        <translation>名前をコピー(&amp;C)</translation>
+    </message>
+    <message>
+        <source>About the Quillmere archive browser</source>
+        <translation>Quillmere アーカイブブラウザーについて</translation>
+    </message>
+    <message>
+        <source>Quillmere archive browser %1</source>
+        <translation>Quillmere アーカイブブラウザー %1</translation>
+    </message>
+    <message>
+        <source>Looks inside VCT archives, previews their members, writes chosen ones out, and edits and saves them.</source>
+        <translation>VCT アーカイブの中を見て、メンバーをプレビューし、選んだものを書き出し、編集して保存します。</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>やり直し(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo %1</source>
+        <translation>元に戻す(&amp;U): %1</translation>
+    </message>
+    <message>
+        <source>&amp;Redo %1</source>
+        <translation>やり直し(&amp;R): %1</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program after it was opened.</source>
+        <translation>%1 は開いた後に別のプログラムによって変更されました。</translation>
+    </message>
+    <message>
+        <source>Saving would overwrite what that program wrote. Save your changes under another name, or reload the archive as it is now and lose them.</source>
+        <translation>保存するとそのプログラムが書いた内容を上書きします。変更を別の名前で保存するか、今のアーカイブを読み込み直して変更を破棄してください。</translation>
+    </message>
+    <message>
+        <source>Save As…</source>
+        <translation>名前を付けて保存…</translation>
+    </message>
+    <message>
+        <source>Its members&apos; bytes are no longer the ones shown, so the changes cannot be saved. Reload the archive as it is now; the changes are lost.</source>
+        <translation>メンバーのデータが表示中のものと違うため、変更を保存できません。今のアーカイブを読み込み直してください。変更は失われます。</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>読み込み直す</translation>
+    </message>
+    <message>
+        <source>1 member cannot go into the archive: its bytes lie outside the archive it comes from.</source>
+        <translation>1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>%1 members cannot go into the archive: their bytes lie outside the archive they come from.</source>
+        <translation>%1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>Save without them?</source>
+        <translation>それらを除いて保存しますか?</translation>
+    </message>
+    <message>
+        <source>Leave Them Out</source>
+        <translation>除いて保存</translation>
+    </message>
+    <message>
+        <source>Nothing is extracted: no chosen member can be read and written as a file.</source>
+        <translation>何も展開していません: 選んだメンバーはどれも読めないか、ファイルとして書けません。</translation>
+    </message>
+    <message>
+        <source>The files are ready: drag the rows again to drop them.</source>
+        <translation>ファイルの準備ができました。もう一度行をドラッグしてドロップしてください。</translation>
+    </message>
+    <message>
+        <source>Preparing the dragged files</source>
+        <translation>ドラッグするファイルを準備しています</translation>
+    </message>
+    <message>
+        <source>; %1 selected, %2</source>
+        <translation>、%1 個選択、%2</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -406,6 +502,33 @@
     <message>
         <source>other</source>
         <translation>その他</translation>
+    </message>
+</context>
+<context>
+    <name>browser::Document</name>
+    <message>
+        <source>Rename %1</source>
+        <translation>%1 の名前の変更</translation>
+    </message>
+    <message>
+        <source>Replace %1</source>
+        <translation>%1 の置き換え</translation>
+    </message>
+    <message>
+        <source>Add %1</source>
+        <translation>%1 の追加</translation>
+    </message>
+    <message>
+        <source>Add %1 Files</source>
+        <translation>%1 個のファイルの追加</translation>
+    </message>
+    <message>
+        <source>Remove %1</source>
+        <translation>%1 の削除</translation>
+    </message>
+    <message>
+        <source>Remove %1 Members</source>
+        <translation>%1 個のメンバーの削除</translation>
     </message>
 </context>
 <context>
@@ -563,6 +686,34 @@
     <message>
         <source>There is no sound output to play to.</source>
         <translation>再生先の音声出力がありません。</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>合わせる</translation>
+    </message>
+    <message>
+        <source>Reduce a picture larger than the pane to fit it</source>
+        <translation>枠より大きい画像を縮小して合わせます</translation>
+    </message>
+    <message>
+        <source>Show the picture at its own size</source>
+        <translation>画像を元の大きさで表示します</translation>
+    </message>
+    <message>
+        <source>−</source>
+        <translation>−</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>縮小</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>拡大</translation>
     </message>
 </context>
 <context>
