@@ -114,6 +114,14 @@ CreateResult findDestination(Io& io, const std::string& target, Destination& d) 
     return {};
 }
 
+// What was put at the path while the archive was written is not replaced either, unless it is a
+// regular file.
+bool stillReplaceable(Io& io, const Destination& d) {
+    struct stat st {};
+    if (io.fstatat(AT_FDCWD, d.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
 // Opening the file now, not only looking at it, means one that cannot be read is refused before
 // anything is written. O_NONBLOCK keeps a FIFO from hanging the open.
 CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, bool keep,
@@ -401,6 +409,7 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
             return r;
     }
     if (callbacks.stopRequested && callbacks.stopRequested()) return {Problem::Stopped, 0, target};
+    if (!stillReplaceable(io, destination)) return {Problem::NotRegularArchive, 0, target};
     if (const int e = out.commit()) return {Problem::WriteFailed, e, target};
     return {};
 }
@@ -642,7 +651,7 @@ std::string describe(const CreateResult& r) {
         using enum Problem;
         if (r.problem == None) return "done";
         if (r.problem == ReadFailed || r.problem == WriteFailed)
-            return fill(text, {std::system_category().message(r.error)});
+            return fill(text, {errorText(r.error)});
         if (r.problem == RefusedName) return std::string(describe(r.name));
         if (r.problem == SameName) return fill(text, {r.other});
         if (r.problem == TooManyMembers) return fill(text, {std::to_string(MaxMembers)});

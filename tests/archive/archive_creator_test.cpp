@@ -273,6 +273,36 @@ TEST(CreateArchive, ReplacesNothingButARegularFile) {
     if (!cannot.empty()) GTEST_SKIP() << "cannot make a " << cannot.front() << " here";
 }
 
+// A node put at the path while the archive is written is not replaced either.
+TEST(CreateArchive, ANodePutThereWhileItWritesIsNotReplaced) {
+    class PutsAFifo : public Io {
+    public:
+        explicit PutsAFifo(fs::path target) : target_(std::move(target)) {}
+        ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+            if (std::exchange(first_, false)) {
+                fs::remove(target_);
+                EXPECT_EQ(::mkfifo(target_.c_str(), 0600), 0);
+            }
+            return Io::pread(fd, buffer, count, offset);
+        }
+
+    private:
+        fs::path target_;
+        bool first_ = true;
+    };
+    for (const bool existing : {false, true}) {
+        TempDir tmp;
+        writeFile(tmp / "A.TXT", "a");
+        if (existing) writeFile(tmp / "T.VCT", "old");
+        PutsAFifo io(tmp / "T.VCT");
+        EXPECT_EQ(createArchive(tmp / "T.VCT", {tmp / "A.TXT"}, {}, io).problem,
+                  Problem::NotRegularArchive)
+            << existing;
+        EXPECT_TRUE(fs::is_fifo(tmp / "T.VCT")) << existing;
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.TXT", "T.VCT"}));
+    }
+}
+
 // A link at the target is resolved once, through a chain of links; the file it names is replaced
 // by a temporary written beside it, and every link stays as it was. Root keeps the owner and
 // group of a file it replaces.
