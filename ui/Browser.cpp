@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -83,6 +84,41 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
+    restoreLayout();
+}
+
+void TBrowser::restoreLayout() {
+    const QSettings settings;
+    restoreGeometry(settings.value(QStringLiteral("browser/geometry")).toByteArray());
+    ui_->Splitter->restoreState(settings.value(QStringLiteral("browser/splitter")).toByteArray());
+    QHeaderView* header = ui_->MemberTable->horizontalHeader();
+    if (header->restoreState(settings.value(QStringLiteral("browser/columns")).toByteArray()))
+        ui_->MemberTable->sortByColumn(header->sortIndicatorSection(),
+                                       header->sortIndicatorOrder());
+}
+
+void TBrowser::rememberLayout() const {
+    QSettings settings;
+    settings.setValue(QStringLiteral("browser/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("browser/splitter"), ui_->Splitter->saveState());
+    settings.setValue(QStringLiteral("browser/columns"),
+                      ui_->MemberTable->horizontalHeader()->saveState());
+}
+
+void TBrowser::rememberRecent(const QString& path) {
+    QSettings settings;
+    QStringList recent = settings.value(QStringLiteral("browser/recent")).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    settings.setValue(QStringLiteral("browser/recent"), recent.mid(0, 8));
+}
+
+void TBrowser::showRecent() {
+    recent_->clear();
+    const QStringList paths = QSettings().value(QStringLiteral("browser/recent")).toStringList();
+    for (const QString& path : paths)
+        recent_->addAction(browser::visibleName(path), this, [this, path] { openArchive(path); });
+    if (paths.isEmpty()) recent_->addAction(tr("No archive opened yet"))->setEnabled(false);
 }
 
 TBrowser::~TBrowser() = default;
@@ -169,6 +205,10 @@ void TBrowser::setUpActions() {
 }
 
 void TBrowser::setUpMenus() {
+    recent_ = new QMenu(tr("Open &Recent"), this);
+    recent_->setObjectName(QStringLiteral("MenuRecent"));
+    ui_->MenuFile->insertMenu(ui_->ActionSave, recent_);
+    connect(recent_, &QMenu::aboutToShow, this, &TBrowser::showRecent);
     QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence::Quit, qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
@@ -255,6 +295,7 @@ bool TBrowser::load(const QString& path) {
                failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
         return false;
     }
+    rememberRecent(document_.path());
     ui_->Preview->say(tr("Select a member to preview it."));
     ++revision_;
     ui_->MemberTable->scrollToTop();
@@ -662,6 +703,7 @@ void TBrowser::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    rememberLayout();
     dragRoot_.reset();
     QMainWindow::closeEvent(event);
 }

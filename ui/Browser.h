@@ -53,6 +53,11 @@ private:
     void setUpActions();
     void setUpUndo();
     void setUpMenus();
+    // Window geometry, splitter, columns and sort as the last browser closed left them.
+    void restoreLayout();
+    void rememberLayout() const;
+    void rememberRecent(const QString& path);
+    void showRecent();
     void setUpRowMenu();
     void showAbout();
     void chooseArchive();
@@ -103,7 +108,9 @@ private:
     browser::MemberFilter filter_;
     QLabel* statusText_ = nullptr;
     QAction* redo_ = nullptr;
-    QMenu* rowMenu_ = nullptr;       // on a right click or the Menu key over the rows
+    QMenu* rowMenu_ = nullptr;
+    QMenu* recent_ =
+        nullptr;  // File ▸ Open Recent       // on a right click or the Menu key over the rows
     std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none
     bool closeWhenDone_ = false;
     std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -185,6 +186,25 @@ TEST_F(BrowserDocument, ADroppedFileThatIsNoArchiveIsRefusedBeforeTheUnsavedChan
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen.front().text, path("NOTES.TXT") + " cannot be opened.");
     EXPECT_TRUE(browser.isWindowModified());
+}
+
+TEST_F(BrowserDocument, ANewBrowserHasTheColumnsSortAndRecentArchivesTheLastOneLeft) {
+    open(writeSample());
+    QHeaderView* header = table()->horizontalHeader();
+    header->resizeSection(browser::MemberModel::NameColumn, 321);
+    table()->sortByColumn(browser::MemberModel::SizeColumn, Qt::DescendingOrder);
+    ASSERT_TRUE(browser.close());
+    TBrowser next;
+    QHeaderView* nextHeader = next.findChild<QTableView*>("MemberTable")->horizontalHeader();
+    EXPECT_EQ(nextHeader->sectionSize(browser::MemberModel::NameColumn), 321);
+    EXPECT_EQ(nextHeader->sortIndicatorSection(), browser::MemberModel::SizeColumn);
+    EXPECT_EQ(nextHeader->sortIndicatorOrder(), Qt::DescendingOrder);
+    auto* recent = next.findChild<QMenu*>("MenuRecent");
+    emit recent->aboutToShow();
+    ASSERT_FALSE(recent->actions().isEmpty());
+    EXPECT_EQ(recent->actions().front()->text(), path("SAMPLE.VCT"));
+    recent->actions().front()->trigger();
+    EXPECT_EQ(next.session()->path(), path("SAMPLE.VCT"));
 }
 
 }  // namespace

@@ -410,6 +410,14 @@
         <source>; %1 selected, %2</source>
         <translation>、%1 個選択、%2</translation>
     </message>
+    <message>
+        <source>No archive opened yet</source>
+        <translation>まだアーカイブを開いていません</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>最近使ったアーカイブ(&amp;R)</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
