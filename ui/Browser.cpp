@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -619,8 +618,7 @@ QMimeData* TBrowser::dragData() {
     }
     // The button let go while the files were written: the drag would drop wherever the next
     // click is. The files stay ready for the next drag of these rows.
-    if (std::exchange(dragged_.waited, false) &&
-        !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    if (std::exchange(dragged_.waited, false)) {
         ui_->StatusBar->showMessage(tr("The files are ready: drag the rows again to drop them."),
                                     10000);
         return nullptr;
@@ -638,14 +636,13 @@ std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_
     if (!QDir().mkdir(dir)) return std::nullopt;
     std::vector<browser::Member> members;
     for (const std::size_t row : rows) members.push_back(document_.members()[row]);
-    QElapsedTimer timer;
-    timer.start();
+    const bool held = QGuiApplication::mouseButtons() & Qt::LeftButton;
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
         tr("Preparing the dragged files"), static_cast<int>(members.size()),
         [&](auto stop) { return document_.extract(std::move(members), dir, stop); });
     if (closeIfAsked() || !outcome || outcome->stopped || outcome->files.isEmpty())
         return std::nullopt;
-    dragged_.waited = timer.elapsed() > 100;
+    dragged_.waited = held && !(QGuiApplication::mouseButtons() & Qt::LeftButton);
     QList<QUrl> urls;
     for (const QString& file : outcome->files) urls << QUrl::fromLocalFile(file);
     return urls;

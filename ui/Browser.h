@@ -121,7 +121,7 @@ private:
         int revision = -1;
         std::vector<std::size_t> rows;
         QList<QUrl> urls;
-        bool waited = false;  // writing them took long enough for the button to be let go
+        bool waited = false;  // the button was let go while they were written
     } dragged_;
 };
 

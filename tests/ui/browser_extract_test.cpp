@@ -195,19 +195,18 @@ TEST(BrowserDrag, DraggedFilesAreWrittenOffTheWindowThreadWithProgress) {
     auto* table = browser.findChild<browser::MemberTable*>("MemberTable");
     table->selectAll();
     int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
     QString progress;
-    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(w)) progress = dialog->labelText();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (auto* dialog = browser.findChild<QProgressDialog*>("JobProgress");
+            dialog && dialog->isVisible())
+            progress = dialog->labelText();
     });
+    ticker.start(10);
     std::unique_ptr<QMimeData> mime(table->dragMimeData());
     EXPECT_GT(ticks, 2);  // the window went on handling events while the files were written
     EXPECT_EQ(progress, "Preparing the dragged files");
-    // The button is not held in a test: the files wait for the next drag, which takes them.
-    EXPECT_FALSE(mime);
-    mime.reset(table->dragMimeData());
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->urls().size(), 60);
 }
