@@ -108,7 +108,12 @@ int readdirOp(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, fus
 }
 
 int openHandle(const NodePtr& node, fuse_file_info* fi) {
-    fi->fh = reinterpret_cast<std::uint64_t>(new NodePtr(node));
+    auto* handle = new NodePtr(node);
+    {
+        const std::lock_guard lock(state().handlesMutex);
+        state().handles.insert(handle);
+    }
+    fi->fh = reinterpret_cast<std::uint64_t>(handle);
     return 0;
 }
 
@@ -142,7 +147,13 @@ int createOp(const char* path, mode_t mode, fuse_file_info* fi) {
 }
 
 int releaseOp(const char*, fuse_file_info* fi) {
-    if (fi->fh) delete &handleOf(fi);
+    if (!fi->fh) return 0;
+    NodePtr* handle = &handleOf(fi);
+    {
+        const std::lock_guard lock(state().handlesMutex);
+        state().handles.erase(handle);
+    }
+    delete handle;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The main window: its start state, layout, keyboard, the run as the user sees it, closing.
 #include <locale.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <QFrame>
 #include <QStatusBar>
@@ -358,6 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
             "OUT",
             {{Error, CannotWrite, QMessageBox::Warning, "@OUT/A/B.DAT\nname holds a \\, / or :",
               "@OUT/A/B.DAT\n名前に \\、/ または : が含まれています"}}},
+        MessageCase{"archiveIsAFifo",
+                    [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "BG.VCT").c_str(), 0600), 0); },
+                    "BG.VCT",
+                    "OUT",
+                    {{Error, CannotRead, QMessageBox::Warning, "@BG.VCT\nnot a regular file",
+                      "@BG.VCT\n通常のファイルではありません"}}},
         MessageCase{"bytesOutsideTheArchive",
                     [](const fs::path& d) {
                         ArchiveBuilder().member("A", "DAT", "x", 4000, 10).write(d / "BG.VCT");
