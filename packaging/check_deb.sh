@@ -41,7 +41,7 @@ field quillmere Depends | grep -q 'libqt6widgets6' || problem "quillmere does no
 if field quillmere-cli Depends | grep -q qt; then
     problem "quillmere-cli depends on Qt: $(field quillmere-cli Depends)"
 fi
-recommends="fonts-noto-cjk | fonts-ipafont-gothic, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qt6-translations-l10n"
+recommends="fonts-ipafont-gothic, fonts-noto-cjk, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qt6-translations-l10n"
 [ "$(field quillmere Recommends)" = "$recommends" ] ||
     problem "quillmere recommends '$(field quillmere Recommends)'"
 
