@@ -386,9 +386,8 @@ std::vector<ExtractMember> membersOf(const Directory& directory) {
 
 OpenResult openForExtraction(ArchiveFile& archive, const std::string& path, Directory& directory,
                              const std::function<void()>& recognised) {
-    // The converter loads a module of the C library: let it do so before the run holds
-    // descriptors, so that a short supply fails on the run's own files, with their error.
-    static_cast<void>(cp932::toUtf8({}));
+    // Before the run holds descriptors, so that a short supply fails on its own files.
+    cp932::loadConverters();
     const auto failure = [&](RunOutcome outcome, Message message) {
         archive.close();
         return OpenResult{outcome, std::move(message)};
