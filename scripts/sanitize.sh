@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole test
-# suite (window tests offscreen); any report ends its test with a failure.
+# suite (window tests offscreen; the benchmarks' smoke runs stay in the plain build); any report
+# ends its test with a failure.
 # Usage: scripts/sanitize.sh [BUILD_DIR]   (default build-asan); JOBS sets the parallelism.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +10,7 @@ jobs=${JOBS:-$(nproc)}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMERE_WINDOW=ON \
-    -DQUILLMERE_TESTS=ON -DCMAKE_CXX_FLAGS="$flags" \
+    -DQUILLMERE_TESTS=ON -DQUILLMERE_BENCH=OFF -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j "$jobs"
 
