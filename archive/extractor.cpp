@@ -414,4 +414,12 @@ RunResult extractMembers(const ArchiveFile& archive, const std::string& archiveP
     return Extraction(archive, archivePath, options, callbacks)(members);
 }
 
+int copyMemberBytes(const ArchiveFile& archive, const DirEntry& member, int outFd) {
+    if (!fits(archive.size(), member.offset, member.size)) return EIO;
+    MemberFileWriter writer(Io::system());
+    const WriteOutcome w = writer.copy(archive.fd(), member.offset, member.size, outFd);
+    if (w.status == WriteStatus::Written) return 0;
+    return w.error ? w.error : EIO;
+}
+
 }  // namespace vct

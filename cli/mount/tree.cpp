@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "member_file.h"
+#include "vct/extractor.h"
 #include "vct/names.h"
 
 namespace cli::mounting {
@@ -128,12 +128,7 @@ int Tree::rename(const std::string& from, const std::string& to, unsigned flags)
 }
 
 int Tree::copyMember(const Node& node, int fd) const {
-    const vct::DirEntry& e = directory_.entries.at(node.member);
-    if (!vct::fits(archive_.size(), e.offset, e.size)) return EIO;
-    vct::MemberFileWriter writer(vct::Io::system());
-    const vct::WriteOutcome w = writer.copy(archive_.fd(), e.offset, e.size, fd);
-    if (w.status == vct::WriteStatus::Written) return 0;
-    return w.error ? w.error : EIO;
+    return vct::copyMemberBytes(archive_, directory_.entries.at(node.member), fd);
 }
 
 // Under the lock throughout, so that no rename or removal comes between naming the scratch file

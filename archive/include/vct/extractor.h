@@ -129,4 +129,8 @@ RunResult extractMembers(const ArchiveFile& archive, const std::string& archiveP
                          const std::vector<ExtractMember>& members, const RunOptions& options,
                          const RunCallbacks& callbacks);
 
+// Copies the bytes of `member` to the start of the open file `outFd`, for a caller that keeps
+// the file itself. 0, or the errno value (EIO when the archive ends inside the member).
+[[nodiscard]] int copyMemberBytes(const ArchiveFile& archive, const DirEntry& member, int outFd);
+
 }  // namespace vct
