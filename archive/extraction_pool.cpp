@@ -177,10 +177,13 @@ bool ExtractionPool::submit(PoolMember member) {
     Lock lock(mutex_);
     std::string path = pathOf(member);
     auto m = std::make_shared<Member>(io_, std::move(member), std::move(path), dir_.generation);
-    producerWaits_ = true;
-    while (!stopping() && (queue_.size() >= QueueLength || unfinished_.contains(m->key)))
+    while (!stopping() && (queue_.size() >= QueueLength || unfinished_.contains(m->key))) {
+        producerWaits_ = ProducerWait::Room;
+        waitKey_ = &m->key;
         lock.wait(progress_);
-    producerWaits_ = false;
+    }
+    producerWaits_ = ProducerWait::None;
+    waitKey_ = nullptr;
     if (stopping()) {
         dropQueued();  // a stop signal, seen here first
         return false;
@@ -202,10 +205,16 @@ void ExtractionPool::stop() {
 
 std::vector<PoolResult> ExtractionPool::collect(bool wait) {
     const ProducerCall call(producerBusy_);
+    // Called after every member submitted: most calls find nothing, and need not take the mutex
+    // the workers share for that.
+    if (!wait && !resultsReady_.load(std::memory_order_acquire)) return {};
     Lock lock(mutex_);
-    producerWaits_ = true;
-    while (wait && results_.empty() && !idle()) lock.wait(progress_);
-    producerWaits_ = false;
+    while (wait && results_.empty() && !idle()) {
+        producerWaits_ = ProducerWait::Result;
+        lock.wait(progress_);
+    }
+    producerWaits_ = ProducerWait::None;
+    resultsReady_.store(false, std::memory_order_relaxed);
     return std::exchange(results_, {});
 }
 
@@ -220,14 +229,19 @@ void ExtractionPool::work() {
         --running_;
         book(job, done);
         wakeProducer();
-        if (idleWorkers_ > 0) work_.notify_all();
     }
 }
 
+// The worker that booked a job looks for the next one itself; one that takes a job wakes one
+// more while another is there, so that each job wakes at most one sleeper, and none is woken
+// to find nothing.
 ExtractionPool::Job ExtractionPool::next(Lock& lock) {
     for (;;) {
         if (stopping() && !stopped_) dropQueued();  // a stop signal, seen here first
-        if (Job job = available()) return job;
+        if (Job job = available()) {
+            if (idleWorkers_ > 0 && jobWaits()) work_.notify_one();
+            return job;
+        }
         if (closing_) return {};
         ++idleWorkers_;
         lock.wait(work_);
@@ -248,6 +262,16 @@ ExtractionPool::Job ExtractionPool::available() {
     if (Job job = retry()) return job;
     if (mayStart()) return start(std::move(queue_.front()));
     return chunk();
+}
+
+// What available() would find, without taking it. It may say so of a job that a running worker
+// takes first; it never misses one.
+bool ExtractionPool::jobWaits() const {
+    if (!naming_ && !started_.empty() && of(*started_.front()).copied) return true;
+    if (!oldFiles_.empty() || mayStart()) return true;
+    if (alone_ && !started_.empty() && of(*started_.front()).retry) return true;
+    return std::any_of(splitting_.begin(), splitting_.end(),
+                       [&](const MemberPtr& s) { return of(*s).writers < WritersPerFile; });
 }
 
 ExtractionPool::Done ExtractionPool::run(MemberFileWriter& writer, Job& job) {
@@ -459,6 +483,7 @@ void ExtractionPool::finished(const Member& m, const WriteOutcome& outcome, bool
     const bool written = outcome.status == WriteStatus::Written;
     if (written && options_.keepExisting) writtenHere_.insert(m.path);
     results_.push_back({m.member.index, outcome, written ? sizeOf(m.member) : 0});
+    resultsReady_.store(true, std::memory_order_release);
     if (failed(outcome)) {
         failed_ = true;
         dropQueued();
@@ -584,8 +609,21 @@ WriteOutcome ExtractionPool::remove(const OldFile& old) {
     return failure;
 }
 
+// Only once what the producer waits for is there: woken for less, it would only wait again. Room
+// means half the queue, so that it submits a run of members between waits.
 void ExtractionPool::wakeProducer() {
-    if (producerWaits_) progress_.notify_all();
+    bool go = false;
+    switch (producerWaits_) {
+        case ProducerWait::None:
+            return;
+        case ProducerWait::Room:
+            go = stopping() || (queue_.size() <= QueueLength / 2 && !unfinished_.contains(*waitKey_));
+            break;
+        case ProducerWait::Result:
+            go = !results_.empty() || idle();
+            break;
+    }
+    if (go) progress_.notify_one();
 }
 
 }  // namespace vct

@@ -130,6 +130,7 @@ private:
     void dropQueued() REQUIRES(mutex_);
     bool stopping() const REQUIRES(mutex_);
     bool idle() const REQUIRES(mutex_);
+    bool jobWaits() const REQUIRES(mutex_);
     void wakeProducer() REQUIRES(mutex_);
     // Splitting large members.
     Job chunk() REQUIRES(mutex_);
@@ -190,7 +191,13 @@ private:
     std::size_t running_ GUARDED_BY(mutex_) = 0;
     std::size_t idleWorkers_ GUARDED_BY(mutex_) = 0;
     bool closing_ GUARDED_BY(mutex_) = false;
-    bool producerWaits_ GUARDED_BY(mutex_) = false;
+    // What the producer waits for, if anything: room in the queue and no unfinished member of
+    // the name *waitKey_ (submit), or a result or an idle pool (collect).
+    enum class ProducerWait { None, Room, Result };
+    ProducerWait producerWaits_ GUARDED_BY(mutex_) = ProducerWait::None;
+    const std::string* waitKey_ GUARDED_BY(mutex_) = nullptr;
+    // results_ is not empty: lets collect(false) pass without the mutex when it is.
+    std::atomic<bool> resultsReady_{false};
 
     // The identity (device and inode) of the directory members were last submitted to, valid
     // while members submitted under it are unfinished: their descriptor is open, so its number
