@@ -101,6 +101,18 @@ private:
     mutable Shared shared_;  // only through ExtractionPool::of(), which needs the pool's mutex
 };
 
+// What one worker keeps between jobs, touched by it alone.
+struct ExtractionPool::Worker {
+    explicit Worker(Io& io) : writer(io) {}
+    MemberFileWriter writer;
+    // The permission bits files are created with in the directory of generation
+    // `modeGeneration`, once one was looked at: the umask, or the directory's default ACL,
+    // decides them alike for every file there (neither changes during a run), so a replacement
+    // whose old file has them needs no fchmod.
+    unsigned modeGeneration = 0;
+    int createdMode = -1;
+};
+
 struct ExtractionPool::Job {
     enum class Kind { None, Start, Chunk, Name, Remove } kind = Kind::None;
     MemberPtr member;                   // Start, Chunk
@@ -219,12 +231,12 @@ std::vector<PoolResult> ExtractionPool::collect(bool wait) {
 }
 
 void ExtractionPool::work() {
-    MemberFileWriter writer(io_);
+    Worker worker(io_);
     Lock lock(mutex_);
     for (Job job = next(lock); job; job = next(lock)) {
         ++running_;
         lock.unlock();
-        const Done done = run(writer, job);
+        const Done done = run(worker, job);
         lock.lock();
         --running_;
         book(job, done);
@@ -274,14 +286,14 @@ bool ExtractionPool::jobWaits() const {
                        [&](const MemberPtr& s) { return of(*s).writers < WritersPerFile; });
 }
 
-ExtractionPool::Done ExtractionPool::run(MemberFileWriter& writer, Job& job) {
+ExtractionPool::Done ExtractionPool::run(Worker& worker, Job& job) {
     switch (job.kind) {
         case Job::Kind::Start:
-            return copy(writer, job);
+            return copy(worker, job);
         case Job::Kind::Chunk: {
             const PoolMember& p = job.member->member;
             const int fd = job.member->file.fd();
-            return {writer.copy(archiveFd_, p.offset + job.from, job.length, fd, job.from)};
+            return {worker.writer.copy(archiveFd_, p.offset + job.from, job.length, fd, job.from)};
         }
         case Job::Kind::Name:
             return name(job);
@@ -368,7 +380,7 @@ ExtractionPool::Job ExtractionPool::copyJob(MemberPtr m) {
             .prepare = replacing_};
 }
 
-ExtractionPool::Done ExtractionPool::copy(MemberFileWriter& writer, const Job& job) {
+ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
     Member& m = *job.member;
     const PoolMember& p = m.member;
     Done done;
@@ -385,11 +397,16 @@ ExtractionPool::Done ExtractionPool::copy(MemberFileWriter& writer, const Job& j
         done.splitReady = done.outcome.status == WriteStatus::Written;
         return done;
     }
-    done.outcome = writer.fill(m.file, p.dirFd, archiveFd_, p.offset, p.size);
+    done.outcome = worker.writer.fill(m.file, p.dirFd, archiveFd_, p.offset, p.size);
     // Looking up a name that is not there waits for the directory's lock: only done while
     // members replace files.
-    if (done.outcome.status == WriteStatus::Written && job.prepare)
-        done.outcome = m.file.prepare(p.name);
+    if (done.outcome.status != WriteStatus::Written || !job.prepare) return done;
+    if (worker.modeGeneration != m.dirGeneration) {
+        struct stat st {};
+        worker.createdMode = io_.fstat(m.file.fd(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        worker.modeGeneration = m.dirGeneration;
+    }
+    done.outcome = m.file.prepare(p.name, worker.createdMode);
     return done;
 }
 

@@ -112,7 +112,8 @@ private:
     void work() EXCLUDES(mutex_);
     Job next(Lock& lock) REQUIRES(mutex_);  // waits for a job; none when the pool closes
     Job available() REQUIRES(mutex_);
-    Done run(MemberFileWriter& writer, Job& job) EXCLUDES(mutex_);
+    struct Worker;
+    Done run(Worker& worker, Job& job) EXCLUDES(mutex_);
     void book(const Job& job, const Done& done) REQUIRES(mutex_);
     Shared& of(const Member& m) const REQUIRES(mutex_);
 
@@ -121,7 +122,7 @@ private:
     bool mayStart() const REQUIRES(mutex_);
     Job start(MemberPtr m) REQUIRES(mutex_);
     Job copyJob(MemberPtr m) REQUIRES(mutex_);
-    Done copy(MemberFileWriter& writer, const Job& job) EXCLUDES(mutex_);
+    Done copy(Worker& worker, const Job& job) EXCLUDES(mutex_);
     Job nameBatch() REQUIRES(mutex_);
     Done name(Job& job) EXCLUDES(mutex_);
     void named(const Job& job, const Done& done) REQUIRES(mutex_);
