@@ -27,9 +27,6 @@ constexpr std::size_t StartedLength = 128;
 // one 1 GiB member took 0.82 x as long with two workers, 0.98 x with four.
 constexpr unsigned WritersPerFile = 2;
 
-// Removals move to other threads once this many more were slow than were not.
-constexpr int SlowRemovals = 8;
-
 bool failed(const WriteOutcome& w) {
     return w.status != WriteStatus::Written && w.status != WriteStatus::Skipped;
 }
@@ -137,16 +134,19 @@ struct ExtractionPool::Done {
     bool keepIfItLeadsToAFile = false;                 // Start
     std::vector<std::pair<WriteOutcome, bool>> named;  // Name: outcome, reported
     std::size_t unnamedFrom = 0;  // Name: the batch from here on goes back, its first to retry
-    int slow = 0;                 // Name: slow replacements less quick ones
     bool replaced = false;        // Name: the last member named replaced a file
 };
 
-// Hands a member's old file to the workers.
+// Hands a member's old file to the workers. Naming in order is the one step no other thread can
+// take over: freeing the old file's blocks is left to them, even when they are only in memory
+// (8,000 tiny files over the tree they left: 0.93 x tar, against 1.02 x when the thread that
+// names removed them itself).
 class ExtractionPool::Removal : public OldFileRemover {
 public:
     Removal(ExtractionPool& pool, MemberPtr member) : pool_(pool), member_(std::move(member)) {}
     bool remove(int dirFd, const std::string& temporary) override {
-        return pool_.removeLater(member_, dirFd, temporary);
+        pool_.removeLater(member_, dirFd, temporary);
+        return true;
     }
 
 private:
@@ -282,8 +282,9 @@ bool ExtractionPool::jobWaits() const {
     if (!naming_ && !started_.empty() && of(*started_.front()).copied) return true;
     if (!oldFiles_.empty() || mayStart()) return true;
     if (alone_ && !started_.empty() && of(*started_.front()).retry) return true;
-    return std::any_of(splitting_.begin(), splitting_.end(),
-                       [&](const MemberPtr& s) { return of(*s).writers < WritersPerFile; });
+    for (const MemberPtr& s : splitting_)
+        if (of(*s).writers < WritersPerFile) return true;
+    return false;
 }
 
 ExtractionPool::Done ExtractionPool::run(Worker& worker, Job& job) {
@@ -437,10 +438,7 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
                 outcome = {WriteStatus::Skipped, 0};
             } else {
                 Removal later(*this, n.member);
-                const auto begun = std::chrono::steady_clock::now();
                 outcome = m.file.publish(m.member.name, &later);
-                const bool slow = std::chrono::steady_clock::now() - begun > options_.slowRemoval;
-                if (m.file.replaces()) done.slow += slow ? 1 : -1;
                 done.replaced = m.file.replaces();
             }
         }
@@ -455,8 +453,6 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
 
 void ExtractionPool::named(const Job& job, const Done& done) {
     naming_ = false;
-    slowRemovals_ = std::max(0, slowRemovals_ + done.slow);
-    if (slowRemovals_ >= SlowRemovals) deferRemovals_ = true;
     if (!done.named.empty()) replacing_ = done.replaced;
     for (std::size_t i = 0; i < done.named.size(); ++i) {
         const Member& m = *job.batch[i].member;
@@ -601,17 +597,15 @@ ExtractionPool::Job ExtractionPool::retry() {
 
 // --- Removing old files ------------------------------------------------------------------------
 
-bool ExtractionPool::removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) {
+void ExtractionPool::removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) {
     {
         const Lock lock(mutex_);
-        if (!deferRemovals_) return false;
         of(*m).removing = true;
         oldFiles_.push_back({m, dirFd, temporary});
         ++removing_;
-        if (idleWorkers_ == 0) return true;
+        if (idleWorkers_ == 0) return;
     }
     work_.notify_one();
-    return true;
 }
 
 WriteOutcome ExtractionPool::remove(const OldFile& old) {

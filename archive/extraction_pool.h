@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -45,12 +44,6 @@ struct PoolOptions {
     // A worker with nothing else to do helps copy a member larger than this.
     std::int64_t splitAbove = 64 << 20;
     std::int64_t chunkSize = 8 << 20;  // what a worker takes of such a member at a time; > 0
-    // Removing an old file is quick while its data is only in memory, and the thread that names
-    // files does it best itself (8,000 tiny files over a tree just written: 0.35 s, against 0.49 s
-    // handed to other threads). Once its blocks are on disk, freeing them takes long (0.2 ms a
-    // file with discard), and other threads should (0.52 s against 1.16 s). A replacement that
-    // takes longer than this counts as slow.
-    std::chrono::microseconds slowRemoval{100};
     // Finished files waiting unnamed for those before them hold this many bytes at most (the
     // member next in line not counted), so that a tight disk fills no sooner than with one thread.
     std::uint64_t waitingBytes = 256 << 20;
@@ -70,8 +63,8 @@ struct PoolOptions {
 // pool frees what members after it hold, names what is finished before it, and copies it again
 // alone; only a failure then is its result. From then on members go one at a time.
 //
-// An old file a member replaces is removed after the new one has its name, by other workers once
-// removals turn out slow; the member's result waits for that. Should such a removal fail, the old
+// An old file a member replaces is removed after the new one has its name, as a job of its own
+// that any worker may take; the member's result waits for that. Should such a removal fail, the old
 // file is put back and the member fails, but members named meanwhile keep their names.
 //
 // One thread, the producer, calls submit, stop and collect; calls from another end the process.
@@ -142,7 +135,7 @@ private:
     bool waitsBehindARetry(const MemberPtr& m) const REQUIRES(mutex_);
     Job retry() REQUIRES(mutex_);
     // Removing old files.
-    bool removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);
+    void removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);
     WriteOutcome remove(const OldFile& old);
 
     Io& io_;
@@ -185,8 +178,6 @@ private:
     // its removal; removing_ counts those members, whether queued or being removed.
     std::deque<OldFile> oldFiles_ GUARDED_BY(mutex_);
     std::size_t removing_ GUARDED_BY(mutex_) = 0;
-    int slowRemovals_ GUARDED_BY(mutex_) = 0;  // more slow replacements than quick ones
-    bool deferRemovals_ GUARDED_BY(mutex_) = false;
 
     // The workers: how many do a job now, how many wait for one.
     std::size_t running_ GUARDED_BY(mutex_) = 0;

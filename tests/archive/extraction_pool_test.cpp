@@ -329,8 +329,8 @@ TEST_F(Pool, FilesWaitingForTheirTurnAreBoundedByBytes) {
     EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
 }
 
-// Thirty members over thirty old files, every replacement counted as slow, so that from the
-// ninth on the old files are removed by other threads. No temporary is left; when the removal of
+// Thirty members over thirty old files, each old file removed by whichever worker takes the job.
+// No temporary is left; when the removal of
 // member 20's old file fails, that file is back under its name, the member fails, and the
 // members before it are written.
 TEST_F(Pool, OldFilesRemovedByOtherThreadsLeaveNoTemporary) {
@@ -342,7 +342,7 @@ TEST_F(Pool, OldFilesRemovedByOtherThreadsLeaveNoTemporary) {
         for (int i = 0; i < 30; ++i)
             writeFile(tmp / "out" / inputs[i].name, "old " + std::to_string(i));
         FailingRemovalIo io(failure ? "old 20" : "none");
-        ExtractionPool pool(io, archive.fd(), {.workers = 4, .slowRemoval = {}});
+        ExtractionPool pool(io, archive.fd(), {.workers = 4});
         // After the failure the pool takes no more members.
         for (const PoolMember& m : members)
             if (!pool.submit(m)) {
