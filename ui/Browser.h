@@ -14,6 +14,7 @@
 #include "browser/drag_directory.h"
 #include "browser/extract.h"
 #include "browser/member_model.h"
+#include "browser/open_member.h"
 #include "browser/session.h"
 
 class QLabel;
@@ -59,6 +60,7 @@ private:
     void rememberRecent(const QString& path);
     void showRecent();
     void setUpRowMenu();
+    void setUpOpening();
     void showAbout();
     void chooseArchive();
     bool save();
@@ -77,6 +79,13 @@ private:
     void addFiles();
     void renameSelected();
     void removeSelected();
+    void previewSelected();
+    // Opens the selected member in another program: the desktop's default for its type, or one
+    // the user chooses.
+    void openSelected(bool choose);
+    void openWith(const QString& file, const QString& name);
+    // Asks whether the changed file goes back into the archive, or says why it cannot.
+    void offerChange(const browser::ChangedFile& change);
     void extract(std::vector<browser::Member> members);
     void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total);
     // Runs `work` off the window thread behind a progress dialog with a Stop button, the window
@@ -106,9 +115,13 @@ private:
     browser::Document document_;
     browser::MemberModel model_;
     browser::MemberFilter filter_;
+    std::unique_ptr<browser::OpenedFiles> opened_;  // members opened in other programs
     QLabel* statusText_ = nullptr;
     QAction* redo_ = nullptr;
     QMenu* rowMenu_ = nullptr;
+    QAction* previewAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* openWithAction_ = nullptr;
     QMenu* recent_ =
         nullptr;  // File ▸ Open Recent       // on a right click or the Menu key over the rows
     std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none

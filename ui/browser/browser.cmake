@@ -3,6 +3,7 @@
 # Concurrent, LinguistTools and (optional) Multimedia are found there with Widgets.
 
 set(browser_sources
+    applications.cpp
     document.cpp
     drag_directory.cpp
     extract_dialog.cpp
@@ -12,6 +13,8 @@ set(browser_sources
     member_model.cpp
     member_table.cpp
     member_type.cpp
+    open_member.cpp
+    open_with_dialog.cpp
     preview.cpp
     preview_pane.cpp
     save.cpp
