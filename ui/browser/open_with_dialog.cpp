@@ -2,9 +2,11 @@
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,10 +14,14 @@ namespace browser {
 
 namespace {
 
-QIcon iconOf(const Application& app) {
+QIcon iconOf(const Application& app, int size) {
     // Icon= names a theme icon, or a file by its absolute path.
-    if (QFileInfo(app.icon).isAbsolute()) return QIcon(app.icon);
-    return QIcon::fromTheme(app.icon, QIcon::fromTheme(QStringLiteral("application-x-executable")));
+    QIcon icon = QFileInfo(app.icon).isAbsolute() ? QIcon(app.icon) : QIcon::fromTheme(app.icon);
+    if (!icon.isNull()) return icon;
+    // Room for one all the same, so that every name starts at the same place.
+    QPixmap blank(size, size);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
 }
 
 }  // namespace
@@ -34,7 +40,7 @@ OpenWithDialog::OpenWithDialog(const QString& name, const QMimeType& type,
     list_->setObjectName(QStringLiteral("ApplicationList"));
     list_->setIconSize({24, 24});
     for (const Application& app : applications_) {
-        auto* item = new QListWidgetItem(iconOf(app), app.name, list_);
+        auto* item = new QListWidgetItem(iconOf(app, list_->iconSize().width()), app.name, list_);
         item->setToolTip(app.exec);
     }
     layout->addWidget(list_, 1);
