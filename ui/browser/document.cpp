@@ -160,12 +160,13 @@ QFuture<vct::CreateResult> Document::save(const QString& target, std::vector<std
 }
 
 QFuture<ExtractOutcome> Document::extract(std::vector<Member> members, const QString& directory,
-                                          Stop stop) const {
+                                          Stop stop, ExistingDecider existing) const {
     return QtConcurrent::run([archive = archive(), members = std::move(members),
-                              to = directory.toStdString(),
-                              stop = std::move(stop)](QPromise<ExtractOutcome>& promise) {
-        promise.addResult(extractMembers(*archive, members, to, *stop,
-                                         [&](std::size_t n) { promise.setProgressValue(int(n)); }));
+                              to = directory.toStdString(), stop = std::move(stop),
+                              existing = std::move(existing)](QPromise<ExtractOutcome>& promise) {
+        promise.addResult(extractMembers(
+            *archive, members, to, *stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
+            existing));
     });
 }
 

@@ -47,7 +47,7 @@ public:
     QFuture<vct::CreateResult> save(const QString& target, std::vector<std::size_t> leftOut,
                                     Stop stop) const;
     QFuture<ExtractOutcome> extract(std::vector<Member> members, const QString& directory,
-                                    Stop stop) const;
+                                    Stop stop, ExistingDecider existing = {}) const;
 
     // For the commands only: the changes, told to the views.
     void put(std::size_t row, Member member);
