@@ -155,10 +155,10 @@ Refusal Session::fileSize(const QString& file, std::int64_t& size) const {
     struct stat st {};
     const std::string path = file.toStdString();
     if (archive_->io.stat(path.c_str(), &st) != 0)
-        return {Refusal::Reason::CannotRead, {}, errno, file};
-    if (!S_ISREG(st.st_mode)) return {Refusal::Reason::NotAFile, {}, 0, file};
+        return {vct::Problem::ReadFailed, {}, errno, file};
+    if (!S_ISREG(st.st_mode)) return {vct::Problem::NotRegularFile, {}, 0, file};
     const int fd = archive_->io.open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {Refusal::Reason::CannotRead, {}, errno, file};
+    if (fd < 0) return {vct::Problem::ReadFailed, {}, errno, file};
     (void)archive_->io.close(fd);  // only read from
     size = st.st_size;
     return {};
@@ -168,12 +168,12 @@ Refusal Session::renamed(std::size_t row, const QString& name, Member& out) cons
     vct::NameField field{};
     if (const vct::NameProblem p = vct::makeNameField(name.toStdString(), field);
         p != vct::NameProblem::None)
-        return {Refusal::Reason::Name, p, 0, name};
+        return {vct::Problem::RefusedName, p, 0, name};
     out = members_.at(row);
     if (field == out.field) return {};
     out.field = field;
     nameFrom(field, out);
-    if (nameTaken(out.name, row)) return {Refusal::Reason::SameName, {}, 0, out.name};
+    if (nameTaken(out.name, row)) return {vct::Problem::SameName, {}, 0, out.name};
     out.renamed = true;
     return {};
 }
@@ -191,19 +191,19 @@ Refusal Session::replaced(std::size_t row, const QString& file, Member& out) con
 
 Refusal Session::added(const QStringList& files, std::vector<Member>& out) const {
     if (members_.size() + static_cast<std::size_t>(files.size()) > vct::MaxMembers)
-        return {Refusal::Reason::TooManyMembers};
+        return {vct::Problem::TooManyMembers};
     out.clear();
     for (const QString& file : files) {
         Member m;
         const QString base = QFileInfo(file).fileName();
         if (const vct::NameProblem p = vct::makeNameField(base.toStdString(), m.field);
             p != vct::NameProblem::None)
-            return {Refusal::Reason::Name, p, 0, file};
+            return {vct::Problem::RefusedName, p, 0, file};
         nameFrom(m.field, m);
         const bool twice =
             std::any_of(out.begin(), out.end(), [&](const Member& a) { return a.name == m.name; });
         if (twice || nameTaken(m.name, vct::NoMember))
-            return {Refusal::Reason::SameName, {}, 0, file};
+            return {vct::Problem::SameName, {}, 0, file};
         if (Refusal r = fileSize(file, m.size)) return r;
         m.file = file.toStdString();
         out.push_back(std::move(m));
