@@ -644,7 +644,7 @@ TEST(WriteArchive, ARefusalNamesTheSourceByIndex) {
          Problem::RefusedName,
          0,
          NameProblem::ExtensionNotThree,
-         "NOEXT: name needs exactly three bytes after its last dot"},
+         "NOEXT: name needs exactly 3 bytes after its last dot"},
         {{MemberSource::member(archive, directory, 0), MemberSource::member(archive, directory, 1)},
          Problem::OutsideArchive,
          1,

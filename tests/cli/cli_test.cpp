@@ -754,7 +754,7 @@ TEST_F(Cli, CreateRefusesBeforeWritingAndKeepsTheOldArchive) {
     writeFile(tmp / "OLD.VCT", "old archive");
     const auto r = runCli({"create", "OLD.VCT", "OK.TXT", "NOEXT"}, dir());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quillmere-cli: NOEXT: name needs exactly three bytes after its last dot\n");
+    EXPECT_EQ(r.err, "quillmere-cli: NOEXT: name needs exactly 3 bytes after its last dot\n");
     EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old archive");
     EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"NOEXT", "OK.TXT", "OLD.VCT"}));
 }

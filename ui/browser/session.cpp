@@ -202,8 +202,7 @@ Refusal Session::added(const QStringList& files, std::vector<Member>& out) const
         nameFrom(m.field, m);
         const bool twice =
             std::any_of(out.begin(), out.end(), [&](const Member& a) { return a.name == m.name; });
-        if (twice || nameTaken(m.name, vct::NoMember))
-            return {vct::Problem::SameName, {}, 0, file};
+        if (twice || nameTaken(m.name, vct::NoMember)) return {vct::Problem::SameName, {}, 0, file};
         if (Refusal r = fileSize(file, m.size)) return r;
         m.file = file.toStdString();
         out.push_back(std::move(m));

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QTranslator>
-#include <limits>
 
 #include "vct/archive_file.h"
 
@@ -22,6 +21,10 @@ QString core(std::string_view text) {
 
 QString core(vct::Problem problem) {
     return core(vct::textOf(problem));
+}
+
+std::string translated(std::string_view text) {
+    return core(text).toStdString();
 }
 
 }  // namespace
@@ -65,16 +68,12 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
 
 namespace {
 
-// The core's text for `problem` with what it leaves to fill in: the system's reason, the other
+// The core's reason for `problem` with what it leaves to fill in: the system's reason, the other
 // file of the same name, a limit.
 QString reasonText(vct::Problem problem, int error, const QString& other) {
-    using enum vct::Problem;
-    const QString text = core(problem);
-    if (problem == ReadFailed || problem == WriteFailed) return text.arg(Texts::systemError(error));
-    if (problem == SameName) return text.arg(other);
-    if (problem == TooManyMembers) return text.arg(vct::MaxMembers);
-    if (problem == TooLarge) return text.arg(std::numeric_limits<std::int32_t>::max());
-    return text;
+    vct::CreateResult r{problem, error};
+    r.other = other.toStdString();
+    return QString::fromStdString(vct::reasonOf(r, translated));
 }
 
 }  // namespace
@@ -123,7 +122,7 @@ QString Texts::problem(vct::Problem problem) {
 }
 
 QString Texts::nameProblem(vct::NameProblem problem) {
-    return core(vct::describe(problem));
+    return QString::fromStdString(vct::describe(problem, translated));
 }
 
 QString Texts::bytes(std::int64_t count) {
