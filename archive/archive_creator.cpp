@@ -436,11 +436,11 @@ NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
 CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& io) {
     ArchiveFile file(io);
     bool recognised = false;
-    int e = file.open(archive);
-    if (!e) e = file.recognise(recognised);
     // Opening never waits on a FIFO; a directory fails at its first read.
-    if (e == NotRegularFile || e == EISDIR) return {Problem::NotRegularArchive, 0, archive};
-    if (e) return {Problem::ReadFailed, e, archive};
+    FileError e = file.open(archive);
+    if (!e) e = FileError::system(file.recognise(recognised));
+    if (e.error == EISDIR) return {Problem::NotRegularArchive, 0, archive};
+    if (e) return {e.problem, e.error, archive};
     if (!recognised) return {Problem::NotAnArchive, 0, archive};
     header.kind = file.kind();
     header.rest.assign(HeaderSizes[header.kind] - SignatureLength, '\0');
@@ -578,7 +578,7 @@ CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                          std::vector<MemberSource>& sources, Io& io) {
     if (CreateResult r = headerLike(old, header, io); r.problem != Problem::None) return r;
     const DirectoryReadResult read = readArchiveDirectory(old, io);
-    if (read.error) return {Problem::ReadFailed, read.error, old};
+    if (read.error) return {read.error.problem, read.error.error, old};
     if (!read.recognised) return {Problem::NotAnArchive, 0, old};
     const std::vector<DirEntry>& entries = read.directory.entries;
     const std::map<std::string, std::size_t> memberOf = memberOfEachFile(fileNamesOf(entries));

@@ -576,7 +576,7 @@ TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {
 Directory opened(ArchiveFile& archive, const std::string& path) {
     bool recognised = false;
     Directory directory;
-    EXPECT_EQ(archive.open(path), 0);
+    EXPECT_FALSE(archive.open(path));
     EXPECT_EQ(archive.recognise(recognised), 0);
     EXPECT_EQ(archive.readDirectory(directory), 0);
     return directory;

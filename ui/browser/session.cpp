@@ -64,22 +64,23 @@ namespace {
 
 // Everything the session knows of the archive comes through its one descriptor, so that its
 // findings, header and bytes are those of one file even if the path is changed meanwhile.
-int readOpened(OpenArchive& a, bool& recognised) {
-    if (const int e = a.file.open(a.path)) return e;
-    if (const int e = a.file.recognise(recognised); e || !recognised) return e;
+vct::FileError readOpened(OpenArchive& a, bool& recognised) {
+    if (const vct::FileError e = a.file.open(a.path)) return e;
+    if (const int e = a.file.recognise(recognised); e || !recognised)
+        return vct::FileError::system(e);
     struct stat st {};
-    if (a.io.fstat(a.file.fd(), &st) != 0) return errno;
+    if (a.io.fstat(a.file.fd(), &st) != 0) return vct::FileError::system(errno);
     a.opened = identityOf(st);
     vct::Directory directory;
-    if (const int e = a.file.readDirectory(directory)) return e;
+    if (const int e = a.file.readDirectory(directory)) return vct::FileError::system(e);
     a.header.kind = a.file.kind();
     a.header.rest.assign(vct::HeaderSizes[a.header.kind] - vct::SignatureLength, '\0');
     std::size_t got = 0;
     if (const int e = vct::readFully(a.io, a.file.fd(), a.header.rest.data(), a.header.rest.size(),
                                      vct::SignatureLength, got))
-        return e;
+        return vct::FileError::system(e);
     a.report = vct::checkDirectory(a.path, a.file.size(), std::move(directory));
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -255,7 +256,7 @@ QString visibleName(const QString& name) {
 bool isArchive(const QString& path, vct::Io& io) {
     vct::ArchiveFile file(io);
     bool recognised = false;
-    return file.open(path.toStdString()) == 0 && file.recognise(recognised) == 0 && recognised;
+    return !file.open(path.toStdString()) && file.recognise(recognised) == 0 && recognised;
 }
 
 int readMember(const OpenArchive& archive, const Member& member, std::int64_t from, void* buffer,

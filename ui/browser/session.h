@@ -76,7 +76,7 @@ enum class DiskState {
 };
 
 struct OpenFailure {
-    int error = 0;  // errno; 0 when the file is not an archive
+    vct::FileError error;  // none when the file is not an archive
 };
 
 class Session {

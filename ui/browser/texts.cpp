@@ -133,6 +133,10 @@ QString Texts::systemError(int error) {
     return QString::fromStdString(vct::errorText(error));
 }
 
+QString Texts::fileError(const vct::FileError& e) {
+    return QString::fromStdString(vct::describe(e, translated));
+}
+
 void loadTranslation() {
     static QTranslator* translator = nullptr;
     static QString loadedFor;
