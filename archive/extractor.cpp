@@ -416,9 +416,8 @@ OpenResult openForExtraction(ArchiveFile& archive, const std::string& path, Dire
         archive.close();
         return OpenResult{outcome, std::move(message)};
     };
-    if (const int e = archive.open(path))
-        return failure(RunOutcome::CannotOpen,
-                       {MessageId::CannotRead, Problem::ReadFailed, e, path});
+    if (const FileError e = archive.open(path))
+        return failure(RunOutcome::CannotOpen, {MessageId::CannotRead, e.problem, e.error, path});
     bool isVct = false;
     if (const int e = archive.recognise(isVct))
         return failure(RunOutcome::CannotRead,

@@ -298,7 +298,7 @@ bool TBrowser::load(const QString& path) {
     browser::OpenFailure failure;
     if (!document_.open(path, failure)) {
         refuse(tr("%1 cannot be opened.").arg(browser::visibleName(path)),
-               failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
+               failure.error ? Texts::fileError(failure.error) : tr("It is not a VCT archive."));
         return false;
     }
     rememberRecent(document_.path());

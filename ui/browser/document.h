@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QThreadPool>
 #include <QUndoStack>
 #include <atomic>
 #include <memory>
@@ -68,6 +69,9 @@ private:
     vct::Io& io_;
     std::unique_ptr<Session> session_;
     QUndoStack undo_;
+    // Not Qt's global pool: its raster painting splits work onto that one and waits for it, so
+    // a long job there stops the window painting where the pool has only one or two threads.
+    mutable QThreadPool jobs_;
 };
 
 }  // namespace browser

@@ -932,12 +932,12 @@
         <translation>名前に NUL バイトが含まれています</translation>
     </message>
     <message>
-        <source>name has more than 19 bytes before its last dot</source>
-        <translation>名前の最後のドットの前が 19 バイトを超えています</translation>
+        <source>name has more than %1 bytes before its last dot</source>
+        <translation>名前の最後のドットの前が %1 バイトを超えています</translation>
     </message>
     <message>
-        <source>name needs exactly three bytes after its last dot</source>
-        <translation>名前の最後のドットの後はちょうど 3 バイト必要です</translation>
+        <source>name needs exactly %1 bytes after its last dot</source>
+        <translation>名前の最後のドットの後はちょうど %1 バイト必要です</translation>
     </message>
     <message>
         <source>name has a space just before its last dot</source>
