@@ -590,10 +590,13 @@ void TBrowser::extract(std::vector<browser::Member> members) {
     if (!dir) return;
     const std::string directory = dir->toStdString();
     const std::size_t total = members.size();
-    // Asked over the progress dialog, which blocks the window meanwhile.
+    // Asked over the progress dialog, which blocks the window meanwhile: shown first, it cannot
+    // come up over the question later.
     auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
-        QWidget* over = QApplication::activeModalWidget();
-        return browser::ExistingFiles::askInBox(over ? over : this, path);
+        auto* progress = findChild<QProgressDialog*>(QStringLiteral("JobProgress"));
+        if (!progress) return browser::ExistingFiles::askInBox(this, path);
+        progress->show();
+        return browser::ExistingFiles::askInBox(progress, path);
     });
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
         tr("Extracting into %1").arg(*dir), static_cast<int>(total), [&](auto stop) {
@@ -611,8 +614,9 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
                        ? tr("Stopped after %1 of %2 members.").arg(n + kept).arg(total)
                        : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(n));
     if (kept > 0)
-        said += QLatin1Char(' ') + (kept == 1 ? tr("1 file already there was kept.")
-                                              : tr("%1 files already there were kept.").arg(kept));
+        said = tr("%1 %2", "one sentence, then the next")
+                   .arg(said, kept == 1 ? tr("1 file already there was kept.")
+                                        : tr("%1 files already there were kept.").arg(kept));
     ui_->StatusBar->showMessage(said, 10000);
     if (n + kept > 0)
         showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
