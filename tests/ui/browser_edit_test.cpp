@@ -258,7 +258,13 @@ TEST_F(BrowserEdit, AFileDroppedOnARowReplacesItAndElsewhereIsAdded) {
         QCoreApplication::sendEvent(table()->viewport(), &dropped);
     };
     const QRect second = table()->visualRect(view()->index(1, 0));
-    drop(file("picture.png", "not really"), second.center());
+    {
+        const ModalAnswerer agree(nullptr, [](QWidget* w) {
+            for (QAbstractButton* b : static_cast<QMessageBox*>(w)->buttons())
+                if (b->text() == "Replace") b->click();
+        });
+        drop(file("picture.png", "not really"), second.center());
+    }
     EXPECT_EQ(view()->index(1, MemberModel::SizeColumn).data(MemberModel::SortRole).toLongLong(),
               10);
     EXPECT_EQ(names()[1], "TITLE.PNG");
