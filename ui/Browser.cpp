@@ -69,17 +69,28 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     ui_->StatusBar->addWidget(statusText_, 1);
     ui_->Splitter->setStretchFactor(0, 3);
     ui_->Splitter->setStretchFactor(1, 2);
-    ui_->Splitter->setSizes({600, 400});
     setUpTable();
     setUpActions();
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
     static std::once_flag swept;
     std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
-    // The designed size may not fit: a small screen, or one at twice the scale, would show only
-    // the top left of the window, without the preview and the status line.
+    // Wide enough for every column beside a preview, in whatever font; but the designed size
+    // may not fit: a small screen, or one at twice the scale, would show only the top left of the
+    // window, without the preview and the status line.
+    const int table = ui_->MemberTable->fitColumns();
+    const int preview =
+        std::max(fontMetrics().averageCharWidth() * 40, ui_->Preview->minimumSizeHint().width());
+    const QMargins margins = ui_->CentralLayout->contentsMargins();
+    const int around = margins.left() + margins.right() + ui_->Splitter->handleWidth();
     const QRect room = screen()->availableGeometry();
-    resize(size().boundedTo(room.size() * 9 / 10));
+    preferredSize_ = size().expandedTo({table + preview + around, 0});
+    resize(preferredSize_.boundedTo(room.size() * 9 / 10));
+    // The table gets most of the width, and at least all its columns; on a screen too small for
+    // that, both sides give up width alike.
+    const int split = preferredSize_.width() - around;
+    const int tableShare = std::max(table, split * 3 / 5);
+    ui_->Splitter->setSizes({tableShare, split - tableShare});
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
@@ -128,22 +139,6 @@ void TBrowser::setUpTable() {
     ui_->MemberTable->setModel(&filter_);
     ui_->MemberTable->sortByColumn(MemberModel::IndexColumn, Qt::AscendingOrder);
     const QFontMetrics metrics(ui_->MemberTable->font());
-    QHeaderView* header = ui_->MemberTable->horizontalHeader();
-    // Measured from sample texts: fitting the columns to 8,191 rows would read them all.
-    QString longestType;
-    for (const auto type : {browser::MemberType::Bmp, browser::MemberType::Jpeg,
-                            browser::MemberType::Text, browser::MemberType::Other})
-        if (metrics.horizontalAdvance(browser::typeName(type)) >
-            metrics.horizontalAdvance(longestType))
-            longestType = browser::typeName(type);
-    const std::array<QString, MemberModel::ColumnCount> samples{QStringLiteral("0000"),
-                                                                QStringLiteral("BG_OPENING_01.BMP"),
-                                                                QStringLiteral("000,000,000"),
-                                                                QStringLiteral("000,000,000"),
-                                                                longestType,
-                                                                QString()};
-    for (int c = 0; c < MemberModel::ColumnCount - 1; ++c)
-        header->resizeSection(c, metrics.horizontalAdvance(samples[c]) + 24);
     ui_->MemberTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     ui_->MemberTable->setDragData([this] { return dragData(); });
     connect(ui_->MemberTable, &browser::MemberTable::filesDropped, this, &TBrowser::filesDropped);

@@ -90,6 +90,8 @@ void PreviewPane::build() {
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("PreviewTitle"));
     title_->setTextFormat(Qt::PlainText);
+    // A long name and size would otherwise widen the pane at the table's cost.
+    title_->setWordWrap(true);
     pages_ = new QStackedWidget;
     pages_->setObjectName(QStringLiteral("PreviewPages"));
     note_ = new QLabel;
