@@ -372,17 +372,18 @@ bool TBrowser::saveTo(const QString& target) {
         refuse(row && *row < document_.members().size()
                    ? tr("%1 is not saved: member %2 %3 cannot go into it.")
                          .arg(target)
-                         .arg(*row + 1)
+                         .arg(Texts::number(std::int64_t(*row + 1)))
                          .arg(browser::visibleName(document_.members()[*row].name))
                    : tr("%1 is not saved.").arg(target),
                Texts::createResult(result));
     } else {
         // The saved archive is what the window shows from now on, with nothing left to undo.
         if (load(target))
-            ui_->StatusBar->showMessage(count == 1
-                                            ? tr("Saved 1 member to %1.").arg(target)
-                                            : tr("Saved %1 members to %2.").arg(count).arg(target),
-                                        10000);
+            ui_->StatusBar->showMessage(
+                count == 1
+                    ? tr("Saved 1 member to %1.").arg(target)
+                    : tr("Saved %1 members to %2.").arg(Texts::number(std::int64_t(count)), target),
+                10000);
     }
     closeIfAsked();
     return result.problem == vct::Problem::None;
@@ -432,7 +433,7 @@ bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
                              "archive it comes from.")
                         : tr("%1 members cannot go into the archive: their bytes lie outside the "
                              "archive they come from.")
-                              .arg(QLocale().toString(qulonglong(leftOut.size()))),
+                              .arg(Texts::number(std::int64_t(leftOut.size()))),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("UnsavableMembersBox"));
     box.setInformativeText(tr("Save without them?"));
@@ -582,21 +583,24 @@ void TBrowser::extract(std::vector<browser::Member> members) {
 
 void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total) {
     const std::size_t n = outcome.written;
+    const QString written = Texts::number(std::int64_t(n));
     ui_->StatusBar->showMessage(
-        outcome.stopped ? tr("Stopped after %1 of %2 members.").arg(n).arg(total)
-                        : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(n)),
+        outcome.stopped
+            ? tr("Stopped after %1 of %2 members.").arg(written, Texts::number(std::int64_t(total)))
+            : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written)),
         10000);
     if (outcome.failure && outcome.failure->id == vct::MessageId::CannotCreateDir)
         refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
     else if (outcome.failure)
         refuse(n == 1 ? tr("Extraction ended after 1 member.")
-                      : tr("Extraction ended after %1 members.").arg(n),
+                      : tr("Extraction ended after %1 members.").arg(written),
                Texts::message(*outcome.failure));
     if (!outcome.refused.empty()) {
         QStringList lines;
         for (const vct::Message& m : outcome.refused) lines << Texts::message(m);
         const std::size_t left = outcome.refused.size();
-        refuse(left == 1 ? tr("1 member was left out.") : tr("%1 members were left out.").arg(left),
+        refuse(left == 1 ? tr("1 member was left out.")
+                         : tr("%1 members were left out.").arg(Texts::number(std::int64_t(left))),
                lines.join(QLatin1Char('\n')));
     }
 }
@@ -734,15 +738,14 @@ void TBrowser::showCounts() {
         shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
     }
     QString text = tr("%1 of %2 members shown, %3 of %4")
-                       .arg(QLocale().toString(rows))
-                       .arg(QLocale().toString(qulonglong(members.size())))
-                       .arg(sizeText(shown), sizeText(totalSize(members)));
+                       .arg(Texts::number(rows), Texts::number(std::int64_t(members.size())),
+                            sizeText(shown), sizeText(totalSize(members)));
     const std::vector<std::size_t> chosen = selectedRows();
     if (!chosen.empty()) {
         std::int64_t bytes = 0;
         for (const std::size_t row : chosen) bytes += std::max<std::int64_t>(members[row].size, 0);
         text += tr("; %1 selected, %2")
-                    .arg(QLocale().toString(qulonglong(chosen.size())), sizeText(bytes));
+                    .arg(Texts::number(std::int64_t(chosen.size())), sizeText(bytes));
     }
     statusText_->setText(text);
 }
@@ -757,13 +760,14 @@ void TBrowser::showFindings() {
             warned += rank == 1;
         }
         if (failing)
-            lines
-                << (failing == 1
-                        ? tr("1 member cannot be read or extracted as it stands.")
-                        : tr("%1 members cannot be read or extracted as they stand.").arg(failing));
+            lines << (failing == 1 ? tr("1 member cannot be read or extracted as it stands.")
+                                   : tr("%1 members cannot be read or extracted as they stand.")
+                                         .arg(Texts::number(std::int64_t(failing))));
         if (warned)
-            lines << (warned == 1 ? tr("1 member has warnings.")
-                                  : tr("%1 members have warnings.").arg(warned));
+            lines
+                << (warned == 1
+                        ? tr("1 member has warnings.")
+                        : tr("%1 members have warnings.").arg(Texts::number(std::int64_t(warned))));
         for (const vct::Finding& f : document_.session().archiveFindings())
             lines << Texts::finding(f, document_.session());
     }

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,7 +40,7 @@ protected:
     }
     ~BrowserLook() override {
         QApplication::setFont(font_);
-        QLocale::setDefault(QLocale::system());
+        QLocale::setDefault(locale_);
     }
 
     // Names of the most bytes a name holds (23), the largest size and offset and a negative size.
@@ -58,6 +60,7 @@ protected:
 
 private:
     QFont font_;
+    QLocale locale_;
 };
 
 // A cell whose text the delegate would have to cut, in the font its row is drawn in.
@@ -144,6 +147,52 @@ INSTANTIATE_TEST_SUITE_P(
         std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
         return name;
     });
+
+// Every number the browser writes, not only the table's, is grouped as the locale groups digits:
+// "1.001" in German, where "1,001" would read as one and a thousandth.
+class BrowserNumbers : public BrowserTest {
+protected:
+    BrowserNumbers() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~BrowserNumbers() override { QLocale::setDefault(before_); }
+    const QLocale before_;
+};
+
+TEST_F(BrowserNumbers, AreGroupedAsTheLocaleGroupsThemEverywhere) {
+    const auto archive = dir / "MANY.VCT";
+    ArchiveBuilder builder;
+    for (int i = 0; i < 1001; ++i)
+        builder.member("LOST" + std::to_string(i), "DAT", "", 3000000 + i, 5000);
+    for (int i = 0; i < 1000; ++i) builder.member("M" + std::to_string(i), "TXT", "x");
+    builder.member("BIG", "DAT", std::string(70000, '\0'));
+    builder.member("SE1", "WAV", wavBytes(22050, 2, 16, 22050));
+    builder.write(archive);
+    open(archive);
+    EXPECT_TRUE(status().startsWith("2.003 of 2.003 members shown")) << status().toStdString();
+    EXPECT_EQ(child<QLabel>("FindingsBanner")->text(),
+              "1.001 members cannot be read or extracted as they stand.");
+    const QString tip = view()
+                            ->index(rowOf("LOST0.DAT"), MemberModel::FindingsColumn)
+                            .data(Qt::ToolTipRole)
+                            .toString();
+    EXPECT_TRUE(tip.contains("5.000 bytes at offset 3.000.000")) << tip.toStdString();
+
+    previewOf("BIG.DAT");
+    EXPECT_EQ(child<QLabel>("PreviewTitle")->text(), "BIG.DAT, 70.000 bytes");
+    EXPECT_EQ(child<QLabel>("PreviewNote")->text(), "Only the first 65.536 bytes are shown.");
+    previewOf("SE1.WAV");
+    const QString sound = child<QLabel>("PreviewAudio")->text();
+    EXPECT_TRUE(sound.contains("Rate: 22.050 Hz")) << sound.toStdString();
+    EXPECT_TRUE(sound.contains("Duration: 0:01,000")) << sound.toStdString();
+
+    const QStringList said = act("ActionExtractAll", {.out = dir / "out"});
+    EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(), "Extracted 1.002 members.");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("1.001 members were left out.")) << said[0].toStdString();
+
+    table()->selectAll();
+    action("ActionRemove")->trigger();
+    EXPECT_EQ(action("ActionUndo")->text(), "&Undo Remove 2.003 Members");
+}
 
 }  // namespace
 }  // namespace uitest

@@ -40,8 +40,7 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
     using enum vct::Problem;
     const auto other = [&] {
         const Member& m = session.members().at(f.other);
-        return tr("member %1 (%2)")
-            .arg(QLocale().toString(qulonglong(m.original + 1)), visibleName(m.name));
+        return tr("member %1 (%2)").arg(number(std::int64_t(m.original + 1)), visibleName(m.name));
     };
     const QString text = core(f.kind);
     if (f.kind == ReadFailed) return text.arg(systemError(f.error));
@@ -49,17 +48,17 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
         const vct::DirEntry& e =
             session.archive()->report.directory.entries.at(session.members().at(f.member).original);
         return core(vct::OutsideArchiveAt)
-            .arg(bytes(e.size))
-            .arg(e.offset)
-            .arg(session.archive()->report.fileSize);
+            .arg(bytes(e.size), number(e.offset), number(session.archive()->report.fileSize));
     }
     if (f.kind == RefusedName) return text.arg(nameProblem(f.name));
     if (f.kind == SameName || f.kind == Overlap) return text.arg(other());
-    if (f.kind == Uncovered) return text.arg(bytes(f.to - f.from)).arg(f.from).arg(f.to - 1);
+    if (f.kind == Uncovered)
+        return text.arg(bytes(f.to - f.from), number(f.from), number(f.to - 1));
     if (f.kind == NegativeSize)
-        return text.arg(session.archive()
-                            ->report.directory.entries.at(session.members().at(f.member).original)
-                            .size);
+        return text.arg(
+            number(session.archive()
+                       ->report.directory.entries.at(session.members().at(f.member).original)
+                       .size));
     return text;
 }
 
@@ -69,8 +68,8 @@ QString Texts::createResult(const vct::CreateResult& r) {
     const QString path = QString::fromStdString(r.path);
     if (r.problem == None) return {};
     if (r.problem == RefusedName) return nameProblem(r.name);
-    if (r.problem == TooManyMembers) return text.arg(vct::MaxMembers);
-    if (r.problem == TooLarge) return text.arg(std::numeric_limits<std::int32_t>::max());
+    if (r.problem == TooManyMembers) return text.arg(number(vct::MaxMembers));
+    if (r.problem == TooLarge) return text.arg(number(std::numeric_limits<std::int32_t>::max()));
     if (r.problem == Stopped || r.problem == OutsideArchive) return text;
     if (r.problem == ReadFailed || r.problem == WriteFailed)
         return tr("%1: %2").arg(path, text.arg(systemError(r.error)));
@@ -94,7 +93,7 @@ QString Texts::refusal(const Refusal& r) {
             return tr("%1: %2").arg(r.subject,
                                     core(vct::Problem::ReadFailed).arg(systemError(r.error)));
         case R::TooManyMembers:
-            return core(vct::Problem::TooManyMembers).arg(vct::MaxMembers);
+            return core(vct::Problem::TooManyMembers).arg(number(vct::MaxMembers));
     }
     return {};
 }
@@ -125,7 +124,11 @@ QString Texts::nameProblem(vct::NameProblem problem) {
 }
 
 QString Texts::bytes(std::int64_t count) {
-    return count == 1 ? tr("1 byte") : tr("%1 bytes").arg(count);
+    return count == 1 ? tr("1 byte") : tr("%1 bytes").arg(number(count));
+}
+
+QString Texts::number(std::int64_t n) {
+    return QLocale().toString(qlonglong(n));
 }
 
 QString Texts::systemError(int error) {

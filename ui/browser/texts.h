@@ -30,6 +30,7 @@ public:
     static QString message(const vct::Message& message);
     static QString systemError(int error);
     static QString bytes(std::int64_t count);  // "4 bytes"
+    static QString number(std::int64_t n);     // digits grouped as the user's locale groups them
 };
 
 // Installs the translation of the browser's texts for the default locale (again when it changed).
