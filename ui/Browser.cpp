@@ -30,11 +30,13 @@
 #include <numeric>
 
 #include "browser/drag_directory.h"
+#include "browser/existing_files.h"
 #include "browser/extract.h"
 #include "browser/extract_dialog.h"
 #include "browser/member_table.h"
 #include "browser/preview_pane.h"
 #include "browser/save.h"
+#include "browser/show_in_folder.h"
 #include "browser/texts.h"
 #include "forms.h"
 #include "ui_Browser.h"
@@ -67,6 +69,8 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     statusText_ = new QLabel(ui_->StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
     ui_->StatusBar->addWidget(statusText_, 1);
+    showInFolder_ = new browser::ShowInFolderButton(ui_->StatusBar);
+    ui_->StatusBar->addPermanentWidget(showInFolder_);
     ui_->Splitter->setStretchFactor(0, 3);
     ui_->Splitter->setStretchFactor(1, 2);
     setUpTable();
@@ -142,6 +146,9 @@ void TBrowser::setUpTable() {
     ui_->MemberTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     ui_->MemberTable->setDragData([this] { return dragData(); });
     connect(ui_->MemberTable, &browser::MemberTable::filesDropped, this, &TBrowser::filesDropped);
+    new browser::DropHint(ui_->MemberTable, [this](const QStringList& files, int row) {
+        return planDrop(files, row);
+    });
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TBrowser::previewCurrent);
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -286,10 +293,11 @@ bool TBrowser::load(const QString& path) {
     browser::OpenFailure failure;
     if (!document_.open(path, failure)) {
         refuse(tr("%1 cannot be opened.").arg(browser::visibleName(path)),
-               failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
+               failure.error ? Texts::fileError(failure.error) : tr("It is not a VCT archive."));
         return false;
     }
     rememberRecent(document_.path());
+    showInFolder_->withdraw();
     ui_->Preview->say(tr("Select a member to preview it."));
     ++revision_;
     ui_->MemberTable->scrollToTop();
@@ -459,6 +467,10 @@ std::vector<std::size_t> TBrowser::selectedRows() const {
     return rows;
 }
 
+int TBrowser::sourceRow(int viewRow) const {
+    return viewRow < 0 ? -1 : filter_.mapToSource(filter_.index(viewRow, 0)).row();
+}
+
 int TBrowser::currentRow() const {
     const QModelIndex current = ui_->MemberTable->selectionModel()->currentIndex();
     return current.isValid() ? filter_.mapToSource(current).row() : -1;
@@ -574,21 +586,38 @@ void TBrowser::extract(std::vector<browser::Member> members) {
     if (!dir) return;
     const std::string directory = dir->toStdString();
     const std::size_t total = members.size();
+    // Asked over the progress dialog, which blocks the window meanwhile.
+    auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
+        QWidget* over = QApplication::activeModalWidget();
+        return browser::ExistingFiles::askInBox(over ? over : this, path);
+    });
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
-        tr("Extracting into %1").arg(*dir), static_cast<int>(total),
-        [&](auto stop) { return document_.extract(std::move(members), *dir, stop); });
-    if (outcome) reportExtraction(*outcome, total);
+        tr("Extracting into %1").arg(*dir), static_cast<int>(total), [&](auto stop) {
+            return document_.extract(std::move(members), *dir, stop, std::move(existing));
+        });
+    if (outcome) reportExtraction(*outcome, total, *dir);
     closeIfAsked();
 }
 
-void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total) {
+void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total,
+                                const QString& directory) {
     const std::size_t n = outcome.written;
-    const QString written = Texts::number(std::int64_t(n));
-    ui_->StatusBar->showMessage(
+    const std::size_t kept = outcome.skipped;
+    const auto number = [](std::size_t n) { return Texts::number(std::int64_t(n)); };
+    const QString written = number(n);
+    QString said =
         outcome.stopped
-            ? tr("Stopped after %1 of %2 members.").arg(written, Texts::number(std::int64_t(total)))
-            : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written)),
-        10000);
+            ? tr("Stopped after %1 of %2 members.").arg(number(n + kept), number(total))
+            : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written));
+    if (kept > 0)
+        said += QLatin1Char(' ') +
+                (kept == 1 ? tr("1 file already there was kept.")
+                           : tr("%1 files already there were kept.").arg(number(kept)));
+    ui_->StatusBar->showMessage(said, 10000);
+    if (n + kept > 0)
+        showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
+                                            ? outcome.files.front()
+                                            : QString());
     if (outcome.failure && outcome.failure->id == vct::MessageId::CannotCreateDir)
         refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
     else if (outcome.failure)
@@ -649,23 +678,36 @@ std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_
 
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
     if (busy()) return;  // the work under way reads the members as they stand
-    if (!document_.isOpen()) {
-        if (files.size() == 1) openArchive(files.front());
-        return;
+    const browser::Drop drop = planDrop(files, viewRow);
+    const int row = sourceRow(viewRow);
+    switch (drop.kind) {
+        case browser::Drop::Kind::Open:
+            openArchive(files.front());
+            break;
+        case browser::Drop::Kind::Replace:
+            if (!browser::confirmReplace(
+                    this, browser::visibleName(document_.members()[std::size_t(row)].name),
+                    files.front()))
+                break;
+            if (const browser::Refusal r = document_.replace(std::size_t(row), files.front()))
+                refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
+            break;
+        case browser::Drop::Kind::Add:
+            if (const browser::Refusal r = document_.add(files))
+                refuse(tr("No file is added."), Texts::refusal(r));
+            break;
+        case browser::Drop::Kind::None:
+            break;
     }
-    const int row = viewRow < 0 ? -1 : filter_.mapToSource(filter_.index(viewRow, 0)).row();
-    if (row >= 0 && files.size() == 1) {
-        if (const browser::Refusal r =
-                document_.replace(static_cast<std::size_t>(row), files.front()))
-            refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
-        return;
-    }
-    if (row < 0 && files.size() == 1 && browser::isArchive(files.front(), io_)) {
-        openArchive(files.front());
-        return;
-    }
-    if (const browser::Refusal r = document_.add(files))
-        refuse(tr("No file is added."), Texts::refusal(r));
+}
+
+browser::Drop TBrowser::planDrop(const QStringList& files, int viewRow) const {
+    const bool shown = document_.isOpen();
+    const int row = shown ? sourceRow(viewRow) : -1;
+    const QString member =
+        row < 0 ? QString() : browser::visibleName(document_.members()[std::size_t(row)].name);
+    return browser::planDrop(files, member, shown,
+                             [this](const QString& file) { return browser::isArchive(file, io_); });
 }
 
 void TBrowser::dragEnterEvent(QDragEnterEvent* event) {

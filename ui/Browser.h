@@ -12,6 +12,7 @@
 
 #include "browser/document.h"
 #include "browser/drag_directory.h"
+#include "browser/drop_hint.h"
 #include "browser/extract.h"
 #include "browser/member_model.h"
 #include "browser/session.h"
@@ -20,6 +21,9 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+namespace browser {
+class ShowInFolderButton;
+}
 namespace Ui {
 class TBrowser;
 }
@@ -81,7 +85,8 @@ private:
     void renameSelected();
     void removeSelected();
     void extract(std::vector<browser::Member> members);
-    void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total);
+    void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total,
+                          const QString& directory);
     // Runs `work` off the window thread behind a progress dialog with a Stop button, the window
     // answering meanwhile; its result, or nothing when it gave none.
     template <typename T>
@@ -90,12 +95,14 @@ private:
     // Closes the window if it was asked to during a job; whether it did.
     bool closeIfAsked();
     void filesDropped(const QStringList& files, int viewRow);
+    browser::Drop planDrop(const QStringList& files, int viewRow) const;
     QMimeData* dragData();
     // The rows' files in a directory of their own for a drag, written off the window thread.
     std::optional<QList<QUrl>> writeDragFiles(const std::vector<std::size_t>& rows);
 
     std::vector<std::size_t> selectedRows() const;  // rows of the session, in order
     int currentRow() const;                         // -1 when none
+    int sourceRow(int viewRow) const;               // -1 for -1
     void previewCurrent();
     void refresh();  // the title and what the actions may do now
     void showCounts();
@@ -111,6 +118,7 @@ private:
     browser::MemberModel model_;
     browser::MemberFilter filter_;
     QLabel* statusText_ = nullptr;
+    browser::ShowInFolderButton* showInFolder_ = nullptr;  // the last extraction's directory
     QAction* redo_ = nullptr;
     QMenu* rowMenu_ = nullptr;
     QMenu* recent_ =

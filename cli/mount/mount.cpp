@@ -28,11 +28,11 @@ using namespace mounting;
 // The archive and its directory, as extraction reads them; false after the failure was said.
 bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Directory& directory) {
     bool recognised = false;
-    int e = archive.open(path);
-    if (!e) e = archive.recognise(recognised);
-    if (!e && recognised) e = archive.readDirectory(directory);
+    vct::FileError e = archive.open(path);
+    if (!e) e = vct::FileError::system(archive.recognise(recognised));
+    if (!e && recognised) e = vct::FileError::system(archive.readDirectory(directory));
     if (e) {
-        say(describe({vct::MessageId::CannotRead, vct::Problem::ReadFailed, e, path}, path, ""));
+        say(describe({vct::MessageId::CannotRead, e.problem, e.error, path}, path, ""));
         return false;
     }
     if (!recognised) {

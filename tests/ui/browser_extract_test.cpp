@@ -104,7 +104,7 @@ TEST_F(BrowserExtract, ExtractsTheEditsWithTheRunsRules) {
     std::filesystem::create_symlink(dir / "target", dir / "out" / "TITLE.PNG");
     const std::string stale = ".qm-1-" + std::string(vct::TemporaryNameLength - 10, '0') + ".tmp";
     vct::testing::writeFile(dir / "out" / stale, "left by a killed run");
-    EXPECT_TRUE(act("ActionExtractAll", {.out = dir / "out"}).isEmpty());
+    EXPECT_TRUE(act("ActionExtractAll", {.out = dir / "out", .existing = {"Replace"}}).isEmpty());
     Files expected = sampleFiles();
     expected["README.TXT"] = "replaced bytes\n";
     expected["BG99.BMP"] = expected.at("BG01.BMP");

@@ -5,6 +5,8 @@
 set(browser_sources
     document.cpp
     drag_directory.cpp
+    drop_hint.cpp
+    existing_files.cpp
     extract_dialog.cpp
     extract.cpp
     media_info.cpp
@@ -16,11 +18,12 @@ set(browser_sources
     preview_pane.cpp
     save.cpp
     session.cpp
+    show_in_folder.cpp
     texts.cpp
 )
 list(TRANSFORM browser_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(quillmere_ui PRIVATE ${browser_sources})
-target_link_libraries(quillmere_ui PUBLIC Qt6::Concurrent)
+target_link_libraries(quillmere_ui PUBLIC Qt6::Concurrent Qt6::DBus)
 
 # Playback is the only part that needs Qt Multimedia; without it the pane says so.
 option(QUILLMERE_MULTIMEDIA "Play sounds in the browser with Qt Multimedia when it is found" ON)

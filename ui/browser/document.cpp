@@ -152,23 +152,25 @@ std::vector<Member> Document::take(std::size_t row, std::size_t count) {
 QFuture<vct::CreateResult> Document::save(const QString& target, std::vector<std::size_t> leftOut,
                                           Stop stop) const {
     // The session is not edited while the save runs: the window holds its input meanwhile.
-    return QtConcurrent::run([session = session_.get(), to = target.toStdString(),
-                              leftOut = std::move(leftOut),
-                              stop = std::move(stop)](QPromise<vct::CreateResult>& promise) {
-        promise.addResult(saveArchive(
-            *session, to, *stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
-            leftOut));
-    });
+    return QtConcurrent::run(
+        &jobs_, [session = session_.get(), to = target.toStdString(), leftOut = std::move(leftOut),
+                 stop = std::move(stop)](QPromise<vct::CreateResult>& promise) {
+            promise.addResult(saveArchive(
+                *session, to, *stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
+                leftOut));
+        });
 }
 
 QFuture<ExtractOutcome> Document::extract(std::vector<Member> members, const QString& directory,
-                                          Stop stop) const {
-    return QtConcurrent::run([archive = archive(), members = std::move(members),
-                              to = directory.toStdString(),
-                              stop = std::move(stop)](QPromise<ExtractOutcome>& promise) {
-        promise.addResult(extractMembers(*archive, members, to, *stop,
-                                         [&](std::size_t n) { promise.setProgressValue(int(n)); }));
-    });
+                                          Stop stop, ExistingDecider existing) const {
+    return QtConcurrent::run(
+        &jobs_, [archive = archive(), members = std::move(members), to = directory.toStdString(),
+                 stop = std::move(stop),
+                 existing = std::move(existing)](QPromise<ExtractOutcome>& promise) {
+            promise.addResult(extractMembers(
+                *archive, members, to, *stop,
+                [&](std::size_t n) { promise.setProgressValue(int(n)); }, existing));
+        });
 }
 
 }  // namespace browser

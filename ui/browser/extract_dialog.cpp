@@ -31,8 +31,8 @@ ExtractDialog::ExtractDialog(const QString& proposed, std::size_t count, QWidget
     row->addWidget(browse);
     layout->addLayout(row);
     layout->addWidget(
-        new QLabel(tr("A missing directory is created; files of the same names "
-                      "in it are replaced.")));
+        new QLabel(tr("A missing directory is created; you are asked before a file "
+                      "already in it is replaced.")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     QPushButton* extract = buttons->addButton(tr("Extract"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -81,6 +81,7 @@ QString duration(double seconds) {
 }  // namespace
 
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
+    decoder_.setMaxThreadCount(1);
     build();
     connect(&watcher_, &QFutureWatcher<Preview>::finished, this, &PreviewPane::decoded);
     say(tr("Select a member to preview it."));
@@ -237,6 +238,7 @@ void PreviewPane::startDecode(QSize fit) {
     decoding_ = true;
     ++decodes_;
     watcher_.setFuture(QtConcurrent::run(
+        &decoder_,
         [archive = archive_, member = member_, type = type_, fit](QPromise<Preview>& promise) {
             promise.addResult(makePreview(archive, member, type, fit,
                                           [&promise] { return promise.isCanceled(); }));

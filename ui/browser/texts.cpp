@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QTranslator>
-#include <limits>
 
 #include "vct/archive_file.h"
 
@@ -22,6 +21,10 @@ QString core(std::string_view text) {
 
 QString core(vct::Problem problem) {
     return core(vct::textOf(problem));
+}
+
+std::string translated(std::string_view text) {
+    return core(text).toStdString();
 }
 
 }  // namespace
@@ -62,40 +65,42 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
     return text;
 }
 
+namespace {
+
+// The core's reason for `problem` with what it leaves to fill in: the system's reason, the other
+// file of the same name, a limit.
+QString reasonText(vct::Problem problem, int error, const QString& other) {
+    // Limits with the user's grouping of digits, which the core does not know.
+    if (problem == vct::Problem::TooManyMembers)
+        return core(problem).arg(Texts::number(vct::MaxMembers));
+    if (problem == vct::Problem::TooLarge) return core(problem).arg(Texts::number(vct::MaxOffset));
+    vct::CreateResult r{problem, error};
+    r.other = other.toStdString();
+    return QString::fromStdString(vct::reasonOf(r, translated));
+}
+
+}  // namespace
+
 QString Texts::createResult(const vct::CreateResult& r) {
     using enum vct::Problem;
-    const QString text = core(r.problem);
-    const QString path = QString::fromStdString(r.path);
     if (r.problem == None) return {};
     if (r.problem == RefusedName) return nameProblem(r.name);
-    if (r.problem == TooManyMembers) return text.arg(number(vct::MaxMembers));
-    if (r.problem == TooLarge) return text.arg(number(std::numeric_limits<std::int32_t>::max()));
-    if (r.problem == Stopped || r.problem == OutsideArchive) return text;
-    if (r.problem == ReadFailed || r.problem == WriteFailed)
-        return tr("%1: %2").arg(path, text.arg(systemError(r.error)));
-    if (r.problem == SameName)
-        return tr("%1: %2").arg(path, text.arg(QString::fromStdString(r.other)));
-    return tr("%1: %2").arg(path, text);
+    const QString text = reasonText(r.problem, r.error, QString::fromStdString(r.other));
+    if (r.problem == Stopped || r.problem == OutsideArchive || r.problem == TooManyMembers ||
+        r.problem == TooLarge)
+        return text;
+    return tr("%1: %2").arg(QString::fromStdString(r.path), text);
 }
 
 QString Texts::refusal(const Refusal& r) {
-    using R = Refusal::Reason;
-    switch (r.reason) {
-        case R::None:
-            return {};
-        case R::Name:
-            return tr("%1: %2").arg(r.subject, nameProblem(r.name));
-        case R::SameName:
-            return tr("%1: a member of that name is in the archive already.").arg(r.subject);
-        case R::NotAFile:
-            return tr("%1: %2").arg(r.subject, core(vct::Problem::NotRegularFile));
-        case R::CannotRead:
-            return tr("%1: %2").arg(r.subject,
-                                    core(vct::Problem::ReadFailed).arg(systemError(r.error)));
-        case R::TooManyMembers:
-            return core(vct::Problem::TooManyMembers).arg(number(vct::MaxMembers));
-    }
-    return {};
+    using enum vct::Problem;
+    if (r.problem == None) return {};
+    if (r.problem == TooManyMembers) return reasonText(r.problem, 0, {});
+    // Not the core's same-name finding: the name is another member's now, not after extraction.
+    if (r.problem == SameName)
+        return tr("%1: a member of that name is in the archive already.").arg(r.subject);
+    if (r.problem == RefusedName) return tr("%1: %2").arg(r.subject, nameProblem(r.name));
+    return tr("%1: %2").arg(r.subject, reasonText(r.problem, r.error, {}));
 }
 
 QString Texts::message(const vct::Message& m) {
@@ -120,7 +125,7 @@ QString Texts::problem(vct::Problem problem) {
 }
 
 QString Texts::nameProblem(vct::NameProblem problem) {
-    return core(vct::describe(problem));
+    return QString::fromStdString(vct::describe(problem, translated));
 }
 
 QString Texts::bytes(std::int64_t count) {
@@ -133,6 +138,10 @@ QString Texts::number(std::int64_t n) {
 
 QString Texts::systemError(int error) {
     return QString::fromStdString(vct::errorText(error));
+}
+
+QString Texts::fileError(const vct::FileError& e) {
+    return QString::fromStdString(vct::describe(e, translated));
 }
 
 void loadTranslation() {

@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>ExistingFiles</name>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>%1 already exists.</source>
+        <translation>%1 はすでにあります。</translation>
+    </message>
+    <message>
+        <source>Replace the file in %1 with the member, or keep it as it is?</source>
+        <translation>%1 にあるこのファイルをメンバーで置き換えますか、それともそのまま残しますか?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換え</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>すべて置き換え</translation>
+    </message>
+    <message>
+        <source>Skip All</source>
+        <translation>すべてスキップ</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>Preview</name>
     <message>
         <source>It cannot be read: %1</source>
@@ -418,6 +453,14 @@
         <source>Open &amp;Recent</source>
         <translation>最近使ったアーカイブ(&amp;R)</translation>
     </message>
+    <message>
+        <source>1 file already there was kept.</source>
+        <translation>すでにあった 1 個のファイルは残しました。</translation>
+    </message>
+    <message>
+        <source>%1 files already there were kept.</source>
+        <translation>すでにあった %1 個のファイルは残しました。</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -540,6 +583,45 @@
     </message>
 </context>
 <context>
+    <name>browser::DropHint</name>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 を開く</translation>
+    </message>
+    <message>
+        <source>Replace %1</source>
+        <translation>%1 を置き換え</translation>
+    </message>
+    <message>
+        <source>Add %1</source>
+        <translation>%1 を追加</translation>
+    </message>
+    <message>
+        <source>Add %1 Files</source>
+        <translation>%1 個のファイルを追加</translation>
+    </message>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>Replace the bytes of %1 with %2?</source>
+        <translation>%1 の中身を %2 で置き換えますか?</translation>
+    </message>
+    <message>
+        <source>Edit ▸ Undo puts them back.</source>
+        <translation>「編集 ▸ 元に戻す」で元に戻せます。</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換え</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>browser::ExtractDialog</name>
     <message>
         <source>Extract</source>
@@ -548,10 +630,6 @@
     <message>
         <source>Browse…</source>
         <translation>参照…</translation>
-    </message>
-    <message>
-        <source>A missing directory is created; files of the same names in it are replaced.</source>
-        <translation>ディレクトリがなければ作ります。同じ名前のファイルは置き換えます。</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -568,6 +646,10 @@
     <message>
         <source>Write %1 members into the directory:</source>
         <translation>%1 個のメンバーを書き出すディレクトリ:</translation>
+    </message>
+    <message>
+        <source>A missing directory is created; you are asked before a file already in it is replaced.</source>
+        <translation>ディレクトリがなければ作ります。中にすでにあるファイルは、置き換える前に確認します。</translation>
     </message>
 </context>
 <context>
@@ -729,6 +811,25 @@
     </message>
 </context>
 <context>
+    <name>browser::ShowInFolderButton</name>
+    <message>
+        <source>Show in Folder</source>
+        <translation>フォルダーに表示</translation>
+    </message>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>%1 cannot be shown.</source>
+        <translation>%1 を表示できません。</translation>
+    </message>
+    <message>
+        <source>No file manager answered.</source>
+        <translation>ファイルマネージャーが応答しませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>vct</name>
     <message>
         <source>cannot read: %1</source>
@@ -835,12 +936,12 @@
         <translation>名前に NUL バイトが含まれています</translation>
     </message>
     <message>
-        <source>name has more than 19 bytes before its last dot</source>
-        <translation>名前の最後のドットの前が 19 バイトを超えています</translation>
+        <source>name has more than %1 bytes before its last dot</source>
+        <translation>名前の最後のドットの前が %1 バイトを超えています</translation>
     </message>
     <message>
-        <source>name needs exactly three bytes after its last dot</source>
-        <translation>名前の最後のドットの後はちょうど 3 バイト必要です</translation>
+        <source>name needs exactly %1 bytes after its last dot</source>
+        <translation>名前の最後のドットの後はちょうど %1 バイト必要です</translation>
     </message>
     <message>
         <source>name has a space just before its last dot</source>
