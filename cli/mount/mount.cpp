@@ -45,10 +45,9 @@ bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Direct
 void sayRefused(const std::string& archive, const vct::Directory& directory, const Tree& tree) {
     for (const std::size_t i : tree.refused()) {
         const std::string raw = vct::memberName(directory.entries[i]);
-        const std::string why(vct::describe(vct::checkName(raw).problem));
-        say(format(
-            tr("%1: member %2 %3 left out: %4"),
-            {archive, std::to_string(i + 1), vct::cp932::toUtf8Lossy(raw), tr(why.c_str())}));
+        const std::string why = vct::describe(vct::checkName(raw).problem, coreText);
+        say(format(tr("%1: member %2 %3 left out: %4"),
+                   {archive, std::to_string(i + 1), vct::cp932::toUtf8Lossy(raw), why}));
     }
 }
 

@@ -887,8 +887,17 @@ TEST_F(Cli, MessagesFollowTheLocale) {
         {{"create", "NEW.VCT", "NOEXT"},
          "NOEXT: 名前の最後のドットの後はちょうど 3 バイトでなければなりません"},
         {{"create", "NEW.VCT", "NONE.TXT"}, "NONE.TXT: 読めません: " + noEntry},
+        // The core's texts, from the catalogue the browser's are converted from.
+        {{"create", "NEW.VCT", "a/SAME.TXT", "b/SAME.TXT"},
+         "b/SAME.TXT: a/SAME.TXT と同じ名前です。展開するとそのファイルを置き換えます"},
+        {{"create", "NEW.VCT", "a"}, "a/LINK: 飛ばしました (シンボリックリンク)"},
     };
     writeFile(tmp / "NOEXT", "x");
+    for (const char* d : {"a", "b"}) {
+        fs::create_directory(tmp / d);
+        writeFile(tmp / d / "SAME.TXT", d);
+    }
+    fs::create_symlink("nowhere", tmp / "a" / "LINK");
     for (const auto& [args, line] : rows) {
         EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
     }

@@ -259,7 +259,8 @@ TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
     EXPECT_EQ(Texts::nameProblem(vct::NameProblem::HasSeparator),
               "名前に \\、/ または : が含まれています");
     EXPECT_EQ(Texts::message(lost), "LOST.DAT を読めません: バイトがアーカイブの外にあります。");
-    EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}), "メンバーが 8,191 個を超えます");
+    EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}),
+              "メンバーが 8,191 個を超えています");
 }
 
 }  // namespace

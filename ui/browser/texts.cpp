@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QTranslator>
+#include <array>
 
 #include "vct/archive_file.h"
 
@@ -144,20 +145,24 @@ QString Texts::fileError(const vct::FileError& e) {
     return QString::fromStdString(vct::describe(e, translated));
 }
 
+// The window's and browser's texts (quillmere_*.qm) and the core's (vct_*.qm, converted from the
+// catalogue the command line is built with).
 void loadTranslation() {
-    static QTranslator* translator = nullptr;
+    static std::array<QTranslator*, 2> translators{};
     static QString loadedFor;
     const QLocale locale;
-    if (translator && loadedFor == locale.name()) return;
-    if (!translator) {
+    if (translators[0] && loadedFor == locale.name()) return;
+    if (!translators[0]) {
         loadTranslationResources();
-        translator = new QTranslator(QCoreApplication::instance());
+        for (QTranslator*& t : translators) t = new QTranslator(QCoreApplication::instance());
     }
-    QCoreApplication::removeTranslator(translator);
     loadedFor = locale.name();
-    if (translator->load(locale, QStringLiteral("quillmere"), QStringLiteral("_"),
-                         QStringLiteral(":/i18n")))
-        QCoreApplication::installTranslator(translator);
+    const std::array<QString, 2> names{QStringLiteral("quillmere"), QStringLiteral("vct")};
+    for (std::size_t i = 0; i < translators.size(); ++i) {
+        QCoreApplication::removeTranslator(translators[i]);
+        if (translators[i]->load(locale, names[i], QStringLiteral("_"), QStringLiteral(":/i18n")))
+            QCoreApplication::installTranslator(translators[i]);
+    }
 }
 
 }  // namespace browser
