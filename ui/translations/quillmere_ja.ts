@@ -703,8 +703,12 @@
         <translation>不明</translation>
     </message>
     <message>
-        <source>%1:%2.%3</source>
-        <translation>%1:%2.%3</translation>
+        <source>%1:%2</source>
+        <translation>%1:%2</translation>
+    </message>
+    <message>
+        <source>This member is empty.</source>
+        <translation>このメンバーは空です。</translation>
     </message>
     <message>
         <source>Select a member to preview it.</source>
