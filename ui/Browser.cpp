@@ -618,7 +618,10 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
                 .arg(said, kept == 1 ? tr("1 file already there was kept.")
                                      : tr("%1 files already there were kept.").arg(number(kept)));
     ui_->StatusBar->showMessage(said, 10000);
-    if (n + kept > 0)
+    // An extraction that left nothing there offers no folder, not even the last one's.
+    if (n + kept == 0)
+        showInFolder_->withdraw();
+    else
         showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
                                             ? outcome.files.front()
                                             : QString());

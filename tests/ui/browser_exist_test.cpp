@@ -146,6 +146,11 @@ TEST_F(BrowserTest, ShowInFolderOpensWhereTheMembersWent) {
     const UrlCatcher catcher;
     button->click();
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(path("out"))});
+    // An extraction that wrote nothing offers no folder, not even the one before.
+    EXPECT_FALSE(act("ActionExtractAll", {.out = dir / "two" / "levels"}).isEmpty());
+    EXPECT_TRUE(button->isHidden());
+    act("ActionExtractAll", {.out = dir / "again"});
+    ASSERT_TRUE(button->isVisible());
     // Another archive is not where that extraction went.
     open(writeSample("OTHER.VCT"));
     EXPECT_TRUE(button->isHidden());

@@ -56,11 +56,11 @@ ExistingAnswer ExistingFiles::askInBox(QWidget* parent, const QString& path) {
         {tr("Replace All"), ExistingAnswer::ReplaceAll},
         {tr("Skip All"), ExistingAnswer::SkipAll},
     };
-    std::vector<std::pair<QAbstractButton*, ExistingAnswer>> buttons;
+    std::vector<std::pair<QPushButton*, ExistingAnswer>> buttons;
     for (const auto& [text, answer] : choices)
         buttons.emplace_back(box.addButton(text, QMessageBox::AcceptRole), answer);
     box.setEscapeButton(box.addButton(tr("Cancel"), QMessageBox::RejectRole));
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
+    box.setDefaultButton(buttons.front().first);
     box.exec();
     for (const auto& [button, answer] : buttons)
         if (box.clickedButton() == button) return answer;
