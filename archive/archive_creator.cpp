@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "enum_table.h"
+#include "text_mark.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
@@ -155,7 +156,7 @@ CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan,
     if (s.field) {
         p.field = *s.field;
         // Any other byte there makes the record the directory's end.
-        if (p.field[BaseNameLength - 1] != Pad) {
+        if (p.field[TerminatorByte] != Pad) {
             CreateResult r = failure(Problem::RefusedName, 0, s, i);
             r.name = NameProblem::StemTooLong;
             return r;
@@ -190,7 +191,7 @@ CreateResult plan(Io& io, const std::vector<MemberSource>& members, std::size_t 
             return r;
         end += planned.members[i].size;
         // Every byte must lie below the largest offset a record can hold.
-        if (end > INT32_MAX) return failure(Problem::TooLarge, 0, members[i], i);
+        if (end > MaxOffset) return failure(Problem::TooLarge, 0, members[i], i);
     }
     return {};
 }
@@ -422,7 +423,7 @@ NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
     const auto dot = bytes->rfind('.');
     if (dot == std::string::npos || bytes->size() - dot - 1 != ExtensionLength)
         return NameProblem::ExtensionNotThree;
-    if (dot > BaseNameLength - 1) return NameProblem::StemTooLong;
+    if (dot > MaxStemLength) return NameProblem::StemTooLong;
     if (dot > 0 && (*bytes)[dot - 1] == ' ') return NameProblem::StemTrailingSpace;
     field.fill(Pad);
     std::copy_n(bytes->begin(), dot, field.begin());
@@ -435,11 +436,11 @@ NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
 CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& io) {
     ArchiveFile file(io);
     bool recognised = false;
-    int e = file.open(archive);
-    if (!e) e = file.recognise(recognised);
     // Opening never waits on a FIFO; a directory fails at its first read.
-    if (e == NotRegularFile || e == EISDIR) return {Problem::NotRegularArchive, 0, archive};
-    if (e) return {Problem::ReadFailed, e, archive};
+    FileError e = file.open(archive);
+    if (!e) e = FileError::system(file.recognise(recognised));
+    if (e.error == EISDIR) return {Problem::NotRegularArchive, 0, archive};
+    if (e) return {e.problem, e.error, archive};
     if (!recognised) return {Problem::NotAnArchive, 0, archive};
     header.kind = file.kind();
     header.rest.assign(HeaderSizes[header.kind] - SignatureLength, '\0');
@@ -577,7 +578,7 @@ CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                          std::vector<MemberSource>& sources, Io& io) {
     if (CreateResult r = headerLike(old, header, io); r.problem != Problem::None) return r;
     const DirectoryReadResult read = readArchiveDirectory(old, io);
-    if (read.error) return {Problem::ReadFailed, read.error, old};
+    if (read.error) return {read.error.problem, read.error.error, old};
     if (!read.recognised) return {Problem::NotAnArchive, 0, old};
     const std::vector<DirEntry>& entries = read.directory.entries;
     const std::map<std::string, std::size_t> memberOf = memberOfEachFile(fileNamesOf(entries));
@@ -635,31 +636,32 @@ std::vector<MemberSource> arrangeEdited(const ArchiveFile& old, const Directory&
     return arranged;
 }
 
-std::string describe(const SkippedEntry& skipped) {
+std::string describe(const SkippedEntry& skipped, Translate translate) {
     using enum SkippedEntry::Why;
-    const std::string_view why = skipped.why == Link         ? "a symbolic link"
-                                 : skipped.why == Directory  ? "a directory"
-                                 : skipped.why == Temporary  ? "a temporary file of ours"
-                                 : skipped.why == TheArchive ? "the archive being written"
-                                                             : "not a regular file";
-    return skipped.path + ": skipped, " + std::string(why);
+    const std::string_view why =
+        skipped.why == Link         ? VCT_TEXT("vct", "skipped, a symbolic link")
+        : skipped.why == Directory  ? VCT_TEXT("vct", "skipped, a directory")
+        : skipped.why == Temporary  ? VCT_TEXT("vct", "skipped, a temporary file of ours")
+        : skipped.why == TheArchive ? VCT_TEXT("vct", "skipped, the archive being written")
+                                    : VCT_TEXT("vct", "skipped, not a regular file");
+    return skipped.path + ": " + inLanguage(translate, why);
 }
 
-std::string describe(const CreateResult& r) {
-    const std::string_view text = textOf(r.problem);
-    const auto reason = [&]() -> std::string {
-        using enum Problem;
-        if (r.problem == None) return "done";
-        if (r.problem == ReadFailed || r.problem == WriteFailed)
-            return fill(text, {errorText(r.error)});
-        if (r.problem == RefusedName) return std::string(describe(r.name));
-        if (r.problem == SameName) return fill(text, {r.other});
-        if (r.problem == TooManyMembers) return fill(text, {std::to_string(MaxMembers)});
-        if (r.problem == TooLarge)
-            return fill(text, {std::to_string(std::numeric_limits<std::int32_t>::max())});
-        return std::string(text);
-    };
-    return r.path + ": " + reason();
+std::string reasonOf(const CreateResult& r, Translate translate) {
+    const std::string text = inLanguage(translate, textOf(r.problem));
+    using enum Problem;
+    if (r.problem == None) return "done";
+    if (r.problem == ReadFailed || r.problem == WriteFailed)
+        return fill(text, {errorText(r.error)});
+    if (r.problem == RefusedName) return describe(r.name, translate);
+    if (r.problem == SameName) return fill(text, {r.other});
+    if (r.problem == TooManyMembers) return fill(text, {std::to_string(MaxMembers)});
+    if (r.problem == TooLarge) return fill(text, {std::to_string(MaxOffset)});
+    return text;
+}
+
+std::string describe(const CreateResult& r, Translate translate) {
+    return r.path + ": " + reasonOf(r, translate);
 }
 
 }  // namespace vct

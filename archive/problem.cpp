@@ -4,6 +4,7 @@
 
 #include "enum_table.h"
 #include "text_mark.h"
+#include "vct/vct_format.h"
 
 namespace vct {
 
@@ -50,6 +51,8 @@ constexpr std::array<ProblemRow, 22> Problems{{
      VCT_TEXT("vct", "the archive being written, not packed into itself")},
 }};
 static_assert(coversInOrder<Problem::IsTheArchive>(Problems));
+// TooLarge's text says "a 32-bit offset".
+static_assert(MaxOffset == (std::int64_t{1} << 31) - 1);
 
 }  // namespace
 

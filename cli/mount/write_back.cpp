@@ -16,7 +16,7 @@ WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
 bool WriteBack::ready() {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::Problem::None) {
-        say(translatedAfterPath(vct::describe(r), r.path));
+        say(vct::describe(r, coreText));
         return false;
     }
     if (const int e = scratch_.make()) {
@@ -56,7 +56,7 @@ int WriteBack::write(const Tree& tree) {
         vct::arrangeEdited(archive_, directory_, tree.files(), leftOut);
     for (const std::string& name : leftOut)
         say(format(tr("%1: %2 left out: %3"),
-                   {path_, name, tr("its bytes lie outside the archive")}));
+                   {path_, name, coreText(vct::textOf(vct::Problem::OutsideArchive))}));
     catchStopSignals();  // so that the temporary beside the archive is removed
     vct::ignoreFileSizeSignal();
     vct::WriteCallbacks callbacks;
@@ -64,7 +64,7 @@ int WriteBack::write(const Tree& tree) {
     const vct::CreateResult r =
         vct::writeArchive(path_, header_, sources, vct::Io::system(), callbacks);
     if (r.problem != vct::Problem::None) {
-        sayKept(translatedAfterPath(vct::describe(r), r.path));
+        sayKept(vct::describe(r, coreText));
         return ExitFailed;
     }
     scratch_.removeAll();

@@ -576,7 +576,7 @@ TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {
 Directory opened(ArchiveFile& archive, const std::string& path) {
     bool recognised = false;
     Directory directory;
-    EXPECT_EQ(archive.open(path), 0);
+    EXPECT_FALSE(archive.open(path));
     EXPECT_EQ(archive.recognise(recognised), 0);
     EXPECT_EQ(archive.readDirectory(directory), 0);
     return directory;
@@ -644,7 +644,7 @@ TEST(WriteArchive, ARefusalNamesTheSourceByIndex) {
          Problem::RefusedName,
          0,
          NameProblem::ExtensionNotThree,
-         "NOEXT: name needs exactly three bytes after its last dot"},
+         "NOEXT: name needs exactly 3 bytes after its last dot"},
         {{MemberSource::member(archive, directory, 0), MemberSource::member(archive, directory, 1)},
          Problem::OutsideArchive,
          1,

@@ -58,15 +58,15 @@ struct Member {
     bool edited() const { return added() || replaced() || renamed; }
 };
 
-// Why a change was refused: a name as `create` refuses it, or a reason of the browser's own.
+// Why a change was refused, in the core's terms: RefusedName (a name as `create` refuses it),
+// SameName (another member has it), NotRegularFile, ReadFailed or TooManyMembers.
 struct Refusal {
-    enum class Reason { None, Name, SameName, NotAFile, CannotRead, TooManyMembers };
-    Reason reason = Reason::None;
-    vct::NameProblem name = vct::NameProblem::None;  // for Reason::Name
-    int error = 0;                                   // errno, for CannotRead
+    vct::Problem problem = vct::Problem::None;
+    vct::NameProblem name = vct::NameProblem::None;  // for RefusedName
+    int error = 0;                                   // errno, for ReadFailed
     QString subject;                                 // the file or name concerned
 
-    explicit operator bool() const { return reason != Reason::None; }
+    explicit operator bool() const { return problem != vct::Problem::None; }
 };
 
 enum class DiskState {
@@ -76,7 +76,7 @@ enum class DiskState {
 };
 
 struct OpenFailure {
-    int error = 0;  // errno; 0 when the file is not an archive
+    vct::FileError error;  // none when the file is not an archive
 };
 
 class Session {

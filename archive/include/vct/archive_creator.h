@@ -93,7 +93,7 @@ struct SkippedEntry {
     std::string path;
     Why why;
 };
-std::string describe(const SkippedEntry& skipped);
+std::string describe(const SkippedEntry& skipped, Translate translate = nullptr);
 
 // The files to pack: a file as it stands, a directory's regular files sorted by name (not
 // recursing into subdirectories, not following links). Our own temporary files, and the archive
@@ -126,7 +126,10 @@ std::vector<MemberSource> fileSources(const std::vector<std::string>& files);
                                                       std::vector<MemberSource> files,
                                                       std::vector<std::string>& leftOut);
 
-// One English line, starting with the path concerned.
-std::string describe(const CreateResult& result);
+// Why it failed, without the path, in English or as `translate` gives the core's texts: "more than
+// 8191 members".
+std::string reasonOf(const CreateResult& result, Translate translate = nullptr);
+// One line, starting with the path concerned.
+std::string describe(const CreateResult& result, Translate translate = nullptr);
 
 }  // namespace vct

@@ -35,6 +35,13 @@ enum class Problem {
     IsTheArchive,    // a file to pack is the archive being written
 };
 
+// A front end's lookup of a core text in the user's language: the translation of `english`, a
+// source text of the context "vct". None keeps the English.
+using Translate = std::string (*)(std::string_view english);
+inline std::string inLanguage(Translate translate, std::string_view english) {
+    return translate ? translate(english) : std::string(english);
+}
+
 // A short stable identifier, for machine-readable output: "outside-archive".
 std::string_view identifierOf(Problem problem);
 
