@@ -267,6 +267,8 @@ TEST_F(BrowserDropOnRow, SaysWhatTheDropWillDoWhileItHovers) {
         {"AnArchiveOnARow", {archive}, onRow(2), "Replace PHOTO.JPG"},
         {"AnArchiveBelowTheRows", {archive}, belowTheRows(), "Open OTHER.VCT"},
         {"AFolder", {dir / "folder"}, onRow(1), ""},
+        // A tab would hide what follows it, as in the table.
+        {"ANameWithATab", {file("TAB\there.txt", "")}, belowTheRows(), "Add TAB␉here.txt"},
     };
     for (const Case& c : cases) EXPECT_EQ(hover(c.files, c.at), c.hint) << c.what;
     // The sort moves the rows under the pointer; the hint names the member there now.
