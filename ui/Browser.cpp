@@ -73,17 +73,28 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     ui_->StatusBar->addPermanentWidget(showInFolder_);
     ui_->Splitter->setStretchFactor(0, 3);
     ui_->Splitter->setStretchFactor(1, 2);
-    ui_->Splitter->setSizes({600, 400});
     setUpTable();
     setUpActions();
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
     static std::once_flag swept;
     std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
-    // The designed size may not fit: a small screen, or one at twice the scale, would show only
-    // the top left of the window, without the preview and the status line.
+    // Wide enough for every column beside a preview, in whatever font; but the designed size
+    // may not fit: a small screen, or one at twice the scale, would show only the top left of the
+    // window, without the preview and the status line.
+    const int table = ui_->MemberTable->fitColumns();
+    const int preview =
+        std::max(fontMetrics().averageCharWidth() * 40, ui_->Preview->minimumSizeHint().width());
+    const QMargins margins = ui_->CentralLayout->contentsMargins();
+    const int around = margins.left() + margins.right() + ui_->Splitter->handleWidth();
     const QRect room = screen()->availableGeometry();
-    resize(size().boundedTo(room.size() * 9 / 10));
+    preferredSize_ = size().expandedTo({table + preview + around, 0});
+    resize(preferredSize_.boundedTo(room.size() * 9 / 10));
+    // The table gets most of the width, and at least all its columns; on a screen too small for
+    // that, both sides give up width alike.
+    const int split = preferredSize_.width() - around;
+    const int tableShare = std::max(table, split * 3 / 5);
+    ui_->Splitter->setSizes({tableShare, split - tableShare});
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
@@ -132,22 +143,6 @@ void TBrowser::setUpTable() {
     ui_->MemberTable->setModel(&filter_);
     ui_->MemberTable->sortByColumn(MemberModel::IndexColumn, Qt::AscendingOrder);
     const QFontMetrics metrics(ui_->MemberTable->font());
-    QHeaderView* header = ui_->MemberTable->horizontalHeader();
-    // Measured from sample texts: fitting the columns to 8,191 rows would read them all.
-    QString longestType;
-    for (const auto type : {browser::MemberType::Bmp, browser::MemberType::Jpeg,
-                            browser::MemberType::Text, browser::MemberType::Other})
-        if (metrics.horizontalAdvance(browser::typeName(type)) >
-            metrics.horizontalAdvance(longestType))
-            longestType = browser::typeName(type);
-    const std::array<QString, MemberModel::ColumnCount> samples{QStringLiteral("0000"),
-                                                                QStringLiteral("BG_OPENING_01.BMP"),
-                                                                QStringLiteral("000,000,000"),
-                                                                QStringLiteral("000,000,000"),
-                                                                longestType,
-                                                                QString()};
-    for (int c = 0; c < MemberModel::ColumnCount - 1; ++c)
-        header->resizeSection(c, metrics.horizontalAdvance(samples[c]) + 24);
     ui_->MemberTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     ui_->MemberTable->setDragData([this] { return dragData(); });
     connect(ui_->MemberTable, &browser::MemberTable::filesDropped, this, &TBrowser::filesDropped);
@@ -388,17 +383,18 @@ bool TBrowser::saveTo(const QString& target) {
         refuse(row && *row < document_.members().size()
                    ? tr("%1 is not saved: member %2 %3 cannot go into it.")
                          .arg(target)
-                         .arg(*row + 1)
+                         .arg(Texts::number(std::int64_t(*row + 1)))
                          .arg(browser::visibleName(document_.members()[*row].name))
                    : tr("%1 is not saved.").arg(target),
                Texts::createResult(result));
     } else {
         // The saved archive is what the window shows from now on, with nothing left to undo.
         if (load(target))
-            ui_->StatusBar->showMessage(count == 1
-                                            ? tr("Saved 1 member to %1.").arg(target)
-                                            : tr("Saved %1 members to %2.").arg(count).arg(target),
-                                        10000);
+            ui_->StatusBar->showMessage(
+                count == 1
+                    ? tr("Saved 1 member to %1.").arg(target)
+                    : tr("Saved %1 members to %2.").arg(Texts::number(std::int64_t(count)), target),
+                10000);
     }
     closeIfAsked();
     return result.problem == vct::Problem::None;
@@ -448,7 +444,7 @@ bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
                              "archive it comes from.")
                         : tr("%1 members cannot go into the archive: their bytes lie outside the "
                              "archive they come from.")
-                              .arg(QLocale().toString(qulonglong(leftOut.size()))),
+                              .arg(Texts::number(std::int64_t(leftOut.size()))),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("UnsavableMembersBox"));
     box.setInformativeText(tr("Save without them?"));
@@ -593,10 +589,13 @@ void TBrowser::extract(std::vector<browser::Member> members) {
     if (!dir) return;
     const std::string directory = dir->toStdString();
     const std::size_t total = members.size();
-    // Asked over the progress dialog, which blocks the window meanwhile.
+    // Asked over the progress dialog, which blocks the window meanwhile: shown first, it cannot
+    // come up over the question later.
     auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
-        QWidget* over = QApplication::activeModalWidget();
-        return browser::ExistingFiles::askInBox(over ? over : this, path);
+        auto* progress = findChild<QProgressDialog*>(QStringLiteral("JobProgress"));
+        if (!progress) return browser::ExistingFiles::askInBox(this, path);
+        progress->show();
+        return browser::ExistingFiles::askInBox(progress, path);
     });
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
         tr("Extracting into %1").arg(*dir), static_cast<int>(total), [&](auto stop) {
@@ -610,14 +609,22 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
                                 const QString& directory) {
     const std::size_t n = outcome.written;
     const std::size_t kept = outcome.skipped;
-    QString said = outcome.stopped
-                       ? tr("Stopped after %1 of %2 members.").arg(n + kept).arg(total)
-                       : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(n));
+    const auto number = [](std::size_t n) { return Texts::number(std::int64_t(n)); };
+    const QString written = number(n);
+    QString said =
+        outcome.stopped
+            ? tr("Stopped after %1 of %2 members.").arg(number(n + kept), number(total))
+            : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written));
     if (kept > 0)
-        said += QLatin1Char(' ') + (kept == 1 ? tr("1 file already there was kept.")
-                                              : tr("%1 files already there were kept.").arg(kept));
+        said =
+            tr("%1 %2", "one sentence, then the next")
+                .arg(said, kept == 1 ? tr("1 file already there was kept.")
+                                     : tr("%1 files already there were kept.").arg(number(kept)));
     ui_->StatusBar->showMessage(said, 10000);
-    if (n + kept > 0)
+    // An extraction that left nothing there offers no folder, not even the last one's.
+    if (n + kept == 0)
+        showInFolder_->withdraw();
+    else
         showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
                                             ? outcome.files.front()
                                             : QString());
@@ -625,13 +632,14 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
         refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
     else if (outcome.failure)
         refuse(n == 1 ? tr("Extraction ended after 1 member.")
-                      : tr("Extraction ended after %1 members.").arg(n),
+                      : tr("Extraction ended after %1 members.").arg(written),
                Texts::message(*outcome.failure));
     if (!outcome.refused.empty()) {
         QStringList lines;
         for (const vct::Message& m : outcome.refused) lines << Texts::message(m);
         const std::size_t left = outcome.refused.size();
-        refuse(left == 1 ? tr("1 member was left out.") : tr("%1 members were left out.").arg(left),
+        refuse(left == 1 ? tr("1 member was left out.")
+                         : tr("%1 members were left out.").arg(Texts::number(std::int64_t(left))),
                lines.join(QLatin1Char('\n')));
     }
 }
@@ -782,15 +790,14 @@ void TBrowser::showCounts() {
         shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
     }
     QString text = tr("%1 of %2 members shown, %3 of %4")
-                       .arg(QLocale().toString(rows))
-                       .arg(QLocale().toString(qulonglong(members.size())))
-                       .arg(sizeText(shown), sizeText(totalSize(members)));
+                       .arg(Texts::number(rows), Texts::number(std::int64_t(members.size())),
+                            sizeText(shown), sizeText(totalSize(members)));
     const std::vector<std::size_t> chosen = selectedRows();
     if (!chosen.empty()) {
         std::int64_t bytes = 0;
         for (const std::size_t row : chosen) bytes += std::max<std::int64_t>(members[row].size, 0);
         text += tr("; %1 selected, %2")
-                    .arg(QLocale().toString(qulonglong(chosen.size())), sizeText(bytes));
+                    .arg(Texts::number(std::int64_t(chosen.size())), sizeText(bytes));
     }
     statusText_->setText(text);
 }
@@ -805,13 +812,14 @@ void TBrowser::showFindings() {
             warned += rank == 1;
         }
         if (failing)
-            lines
-                << (failing == 1
-                        ? tr("1 member cannot be read or extracted as it stands.")
-                        : tr("%1 members cannot be read or extracted as they stand.").arg(failing));
+            lines << (failing == 1 ? tr("1 member cannot be read or extracted as it stands.")
+                                   : tr("%1 members cannot be read or extracted as they stand.")
+                                         .arg(Texts::number(std::int64_t(failing))));
         if (warned)
-            lines << (warned == 1 ? tr("1 member has warnings.")
-                                  : tr("%1 members have warnings.").arg(warned));
+            lines
+                << (warned == 1
+                        ? tr("1 member has warnings.")
+                        : tr("%1 members have warnings.").arg(Texts::number(std::int64_t(warned))));
         for (const vct::Finding& f : document_.session().archiveFindings())
             lines << Texts::finding(f, document_.session());
     }

@@ -46,6 +46,9 @@ public:
     }
     // Work under way: an extraction, a save or the files of a drag.
     bool busy() const { return bool(stopJob_); }
+    // The size it opens at where the screen has room: the designed one, wider when the columns
+    // and a preview need more in the font of the day.
+    QSize sizeHint() const override { return preferredSize_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +112,7 @@ private:
                        QStringList* files = nullptr);
 
     std::unique_ptr<Ui::TBrowser> ui_;  // the form description's widgets and actions
+    QSize preferredSize_;
     vct::Io& io_;
     browser::Document document_;
     browser::MemberModel model_;

@@ -235,11 +235,12 @@ TEST_F(BrowserExtract, DraggedRowsAreFilesInAPrivateDirectoryRemovedOnClose) {
 // The browser says what the core says, in the user's language: one text for each problem.
 class BrowserTexts : public ::testing::Test {
 protected:
-    ~BrowserTexts() override { inLocale(QLocale::c()); }
+    ~BrowserTexts() override { inLocale(before_); }
     static void inLocale(const QLocale& locale) {
         QLocale::setDefault(locale);
         browser::loadTranslation();
     }
+    const QLocale before_;
 };
 
 TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
@@ -259,7 +260,7 @@ TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
               "名前に \\、/ または : が含まれています");
     EXPECT_EQ(Texts::message(lost), "LOST.DAT を読めません: バイトがアーカイブの外にあります。");
     EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}),
-              "メンバーが 8191 個を超えています");
+              "メンバーが 8,191 個を超えています");
 }
 
 }  // namespace

@@ -61,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"PHOTO.JPG", "PreviewImagePage", {"JPEG picture, 16 × 16 pixels"}},
         PreviewCase{"SE1.WAV",
                     "PreviewAudioPage",
-                    {"Format: PCM", "Rate: 22050 Hz", "Channels: 2", "Bits per sample: 16",
+                    {"Format: PCM", "Rate: 22,050 Hz", "Channels: 2", "Bits per sample: 16",
                      "Duration: 0:01.000"}},
         PreviewCase{"BGM.OGG",
                     "PreviewAudioPage",
-                    {"Format: Vorbis", "Rate: 44100 Hz", "Channels: 2", "Duration: 0:10.000"}},
+                    {"Format: Vorbis", "Rate: 44,100 Hz", "Channels: 2", "Duration: 0:10.000"}},
         PreviewCase{"README.TXT", "PreviewText", {"Text in UTF-8", "Hello, 世界\nsecond line"}},
         PreviewCase{"表紙.TXT",
                     "PreviewText",
@@ -141,6 +141,19 @@ TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {
               "LOST.TXT cannot be read: its bytes lie outside the archive.");
 }
 
+// A blank hex view would look like a preview that failed.
+TEST_F(BrowserPreview, AnEmptyMemberSaysSo) {
+    const auto archive = dir / "EMPTY.VCT";
+    ArchiveBuilder().member("EMPTY", "PNG", "").member("NEG", "DAT", "", 20, -7).write(archive);
+    open(archive);
+    for (const char* name : {"EMPTY.PNG", "NEG.DAT"}) {
+        previewOf(name);
+        EXPECT_EQ(page(), "PreviewMessage") << name;
+        EXPECT_EQ(child<QLabel>("PreviewMessage")->text(), "This member is empty.");
+        EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith(name));
+    }
+}
+
 TEST_F(BrowserPreview, DamagedPictureShowsAsHexWithTheReason) {
     const auto archive = dir / "BROKEN.VCT";
     std::string png = pngBytes(20, 20);
@@ -168,7 +181,7 @@ TEST_F(BrowserPreview, HugeMemberShowsItsFirstBytesWithoutHoldingTheWindow) {
     ASSERT_TRUE(shown.wait(PatienceMs));
     EXPECT_EQ(page(), "PreviewHex");
     EXPECT_EQ(text("PreviewHex").count(QLatin1Char('\n')), 65536 / 16);
-    EXPECT_EQ(note(), "Only the first 65536 bytes are shown.");
+    EXPECT_EQ(note(), "Only the first 65,536 bytes are shown.");
 }
 
 TEST_F(BrowserPreview, LongTextShowsItsFirstMebibyte) {
@@ -181,7 +194,7 @@ TEST_F(BrowserPreview, LongTextShowsItsFirstMebibyte) {
     previewOf("LONG.TXT");
     EXPECT_EQ(page(), "PreviewText");
     EXPECT_TRUE(note().contains("Text in code page 932")) << note().toStdString();
-    EXPECT_TRUE(note().contains("Only the first 1048576 bytes are shown."));
+    EXPECT_TRUE(note().contains("Only the first 1,048,576 bytes are shown."));
     const QString shown = this->text("PreviewText");
     EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
     EXPECT_EQ(shown.size(), (1 << 20) / 2);  // whole double-byte characters only

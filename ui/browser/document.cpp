@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "save.h"
+#include "texts.h"
 
 namespace browser {
 
@@ -111,8 +112,9 @@ Refusal Document::add(const QStringList& files) {
     std::vector<Member> added;
     if (Refusal r = session_->added(files, added)) return r;
     if (added.empty()) return {};
-    const QString text = added.size() == 1 ? tr("Add %1").arg(visibleName(added.front().name))
-                                           : tr("Add %1 Files").arg(added.size());
+    const QString text = added.size() == 1
+                             ? tr("Add %1").arg(visibleName(added.front().name))
+                             : tr("Add %1 Files").arg(Texts::number(std::int64_t(added.size())));
     undo_.push(new AddCommand(*this, std::move(added), text));
     return {};
 }
@@ -121,9 +123,9 @@ void Document::remove(std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.empty()) return;
-    const QString text = rows.size() == 1
-                             ? tr("Remove %1").arg(visibleName(members()[rows[0]].name))
-                             : tr("Remove %1 Members").arg(rows.size());
+    const QString text =
+        rows.size() == 1 ? tr("Remove %1").arg(visibleName(members()[rows[0]].name))
+                         : tr("Remove %1 Members").arg(Texts::number(std::int64_t(rows.size())));
     undo_.push(new RemoveCommand(*this, std::move(rows), text));
 }
 

@@ -44,8 +44,7 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
     using enum vct::Problem;
     const auto other = [&] {
         const Member& m = session.members().at(f.other);
-        return tr("member %1 (%2)")
-            .arg(QLocale().toString(qulonglong(m.original + 1)), visibleName(m.name));
+        return tr("member %1 (%2)").arg(number(std::int64_t(m.original + 1)), visibleName(m.name));
     };
     const QString text = core(f.kind);
     if (f.kind == ReadFailed) return text.arg(systemError(f.error));
@@ -53,17 +52,17 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
         const vct::DirEntry& e =
             session.archive()->report.directory.entries.at(session.members().at(f.member).original);
         return core(vct::OutsideArchiveAt)
-            .arg(bytes(e.size))
-            .arg(e.offset)
-            .arg(session.archive()->report.fileSize);
+            .arg(bytes(e.size), number(e.offset), number(session.archive()->report.fileSize));
     }
     if (f.kind == RefusedName) return text.arg(nameProblem(f.name));
     if (f.kind == SameName || f.kind == Overlap) return text.arg(other());
-    if (f.kind == Uncovered) return text.arg(bytes(f.to - f.from)).arg(f.from).arg(f.to - 1);
+    if (f.kind == Uncovered)
+        return text.arg(bytes(f.to - f.from), number(f.from), number(f.to - 1));
     if (f.kind == NegativeSize)
-        return text.arg(session.archive()
-                            ->report.directory.entries.at(session.members().at(f.member).original)
-                            .size);
+        return text.arg(
+            number(session.archive()
+                       ->report.directory.entries.at(session.members().at(f.member).original)
+                       .size));
     return text;
 }
 
@@ -72,6 +71,10 @@ namespace {
 // The core's reason for `problem` with what it leaves to fill in: the system's reason, the other
 // file of the same name, a limit.
 QString reasonText(vct::Problem problem, int error, const QString& other) {
+    // Limits with the user's grouping of digits, which the core does not know.
+    if (problem == vct::Problem::TooManyMembers)
+        return core(problem).arg(Texts::number(vct::MaxMembers));
+    if (problem == vct::Problem::TooLarge) return core(problem).arg(Texts::number(vct::MaxOffset));
     vct::CreateResult r{problem, error};
     r.other = other.toStdString();
     return QString::fromStdString(vct::reasonOf(r, translated));
@@ -127,7 +130,11 @@ QString Texts::nameProblem(vct::NameProblem problem) {
 }
 
 QString Texts::bytes(std::int64_t count) {
-    return count == 1 ? tr("1 byte") : tr("%1 bytes").arg(count);
+    return count == 1 ? tr("1 byte") : tr("%1 bytes").arg(number(count));
+}
+
+QString Texts::number(std::int64_t n) {
+    return QLocale().toString(qlonglong(n));
 }
 
 QString Texts::systemError(int error) {

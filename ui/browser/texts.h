@@ -33,6 +33,7 @@ public:
     // Why an archive could not be opened or read.
     static QString fileError(const vct::FileError& error);
     static QString bytes(std::int64_t count);  // "4 bytes"
+    static QString number(std::int64_t n);     // digits grouped as the user's locale groups them
 };
 
 // Installs the translation of the browser's texts for the default locale (again when it changed).

@@ -461,6 +461,11 @@
         <source>%1 files already there were kept.</source>
         <translation>すでにあった %1 個のファイルは残しました。</translation>
     </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>one sentence, then the next</comment>
+        <translation>%1%2</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -698,8 +703,12 @@
         <translation>不明</translation>
     </message>
     <message>
-        <source>%1:%2.%3</source>
-        <translation>%1:%2.%3</translation>
+        <source>%1:%2</source>
+        <translation>%1:%2</translation>
+    </message>
+    <message>
+        <source>This member is empty.</source>
+        <translation>このメンバーは空です。</translation>
     </message>
     <message>
         <source>Select a member to preview it.</source>
