@@ -403,6 +403,9 @@ bool TBrowser::saveTo(const QString& target) {
         runJob<vct::CreateResult>(tr("Saving %1").arg(target), static_cast<int>(count),
                                   [&](auto stop) { return document_.save(target, leftOut, stop); });
     const vct::CreateResult result = saved.value_or(vct::CreateResult{});
+    // Changed while it was written: asked about as a change found before.
+    if (result.problem == vct::Problem::ArchiveChanged)
+        if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
     if (result.problem == vct::Problem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
     } else if (result.problem != vct::Problem::None) {
