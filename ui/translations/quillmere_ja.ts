@@ -538,6 +538,10 @@
         <comment>one sentence, then the next</comment>
         <translation>%1%2</translation>
     </message>
+    <message>
+        <source>No application is registered for files of the type %1.</source>
+        <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
