@@ -210,6 +210,26 @@ TEST_F(BrowserPreview, PassingRowsDecodesOneAtATimeAndOnlyTheLastOneWaits) {
     EXPECT_EQ(page(), "PreviewImagePage");
 }
 
+// The table signals a new current row and a new selection for one key; a large picture is still
+// decoded once.
+TEST_F(BrowserPreview, ArrowingToARowDecodesItOnce) {
+    const auto archive = dir / "TWO.VCT";
+    ArchiveBuilder()
+        .member("P0", "PNG", pngBytes(2000, 2000))
+        .member("P1", "PNG", pngBytes(2000, 2000))
+        .write(archive);
+    open(archive);
+    previewOf("P0.PNG");
+    const int before = pane()->decodes();
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Down);
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith("P1.PNG"));
+    QTest::qWait(100);
+    EXPECT_EQ(pane()->decodes(), before + 1);
+}
+
 TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {
     const auto archive = dir / "LOST.VCT";
     ArchiveBuilder().member("LOST", "TXT", "", 5000, 10).write(archive);
