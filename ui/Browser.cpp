@@ -373,6 +373,9 @@ bool TBrowser::saveTo(const QString& target) {
         runJob<vct::CreateResult>(tr("Saving %1").arg(target), static_cast<int>(count),
                                   [&](auto stop) { return document_.save(target, leftOut, stop); });
     const vct::CreateResult result = saved.value_or(vct::CreateResult{});
+    // Changed while it was written: asked about as a change found before.
+    if (result.problem == vct::Problem::ArchiveChanged)
+        if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
     if (result.problem == vct::Problem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
     } else if (result.problem != vct::Problem::None) {
@@ -586,10 +589,13 @@ void TBrowser::extract(std::vector<browser::Member> members) {
     if (!dir) return;
     const std::string directory = dir->toStdString();
     const std::size_t total = members.size();
-    // Asked over the progress dialog, which blocks the window meanwhile.
+    // Asked over the progress dialog, which blocks the window meanwhile: shown first, it cannot
+    // come up over the question later.
     auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
-        QWidget* over = QApplication::activeModalWidget();
-        return browser::ExistingFiles::askInBox(over ? over : this, path);
+        auto* progress = findChild<QProgressDialog*>(QStringLiteral("JobProgress"));
+        if (!progress) return browser::ExistingFiles::askInBox(this, path);
+        progress->show();
+        return browser::ExistingFiles::askInBox(progress, path);
     });
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
         tr("Extracting into %1").arg(*dir), static_cast<int>(total), [&](auto stop) {
@@ -610,11 +616,15 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
             ? tr("Stopped after %1 of %2 members.").arg(number(n + kept), number(total))
             : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written));
     if (kept > 0)
-        said += QLatin1Char(' ') +
-                (kept == 1 ? tr("1 file already there was kept.")
-                           : tr("%1 files already there were kept.").arg(number(kept)));
+        said =
+            tr("%1 %2", "one sentence, then the next")
+                .arg(said, kept == 1 ? tr("1 file already there was kept.")
+                                     : tr("%1 files already there were kept.").arg(number(kept)));
     ui_->StatusBar->showMessage(said, 10000);
-    if (n + kept > 0)
+    // An extraction that left nothing there offers no folder, not even the last one's.
+    if (n + kept == 0)
+        showInFolder_->withdraw();
+    else
         showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
                                             ? outcome.files.front()
                                             : QString());

@@ -146,6 +146,11 @@ TEST_F(BrowserTest, ShowInFolderOpensWhereTheMembersWent) {
     const UrlCatcher catcher;
     button->click();
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(path("out"))});
+    // An extraction that wrote nothing offers no folder, not even the one before.
+    EXPECT_FALSE(act("ActionExtractAll", {.out = dir / "two" / "levels"}).isEmpty());
+    EXPECT_TRUE(button->isHidden());
+    act("ActionExtractAll", {.out = dir / "again"});
+    ASSERT_TRUE(button->isVisible());
     // Another archive is not where that extraction went.
     open(writeSample("OTHER.VCT"));
     EXPECT_TRUE(button->isHidden());
@@ -262,6 +267,8 @@ TEST_F(BrowserDropOnRow, SaysWhatTheDropWillDoWhileItHovers) {
         {"AnArchiveOnARow", {archive}, onRow(2), "Replace PHOTO.JPG"},
         {"AnArchiveBelowTheRows", {archive}, belowTheRows(), "Open OTHER.VCT"},
         {"AFolder", {dir / "folder"}, onRow(1), ""},
+        // A tab would hide what follows it, as in the table.
+        {"ANameWithATab", {file("TAB\there.txt", "")}, belowTheRows(), "Add TAB␉here.txt"},
     };
     for (const Case& c : cases) EXPECT_EQ(hover(c.files, c.at), c.hint) << c.what;
     // The sort moves the rows under the pointer; the hint names the member there now.

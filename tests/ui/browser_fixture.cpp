@@ -156,6 +156,9 @@ QStringList BrowserTest::act(const char* name, const Answers& answers) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (box && box->objectName() == "ExistingFileBox") {
             if (answers.asked) *answers.asked << box->text();
+            // Over a progress dialog already shown, which would otherwise come up over it.
+            EXPECT_TRUE(qobject_cast<QProgressDialog*>(box->parentWidget()) &&
+                        box->parentWidget()->isVisible());
             if (existing == answers.existing.size())
                 ADD_FAILURE() << "unexpected question: " << box->text().toStdString();
             const QString press = existing < answers.existing.size() ? answers.existing[existing++]

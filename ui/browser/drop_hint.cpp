@@ -8,13 +8,14 @@
 #include <QPushButton>
 
 #include "member_table.h"
+#include "session.h"
 
 namespace browser {
 
 Drop planDrop(const QStringList& files, const QString& member, bool archiveShown,
               const std::function<bool(const QString&)>& isArchive) {
     if (files.isEmpty()) return {};
-    const QString first = QFileInfo(files.front()).fileName();
+    const QString first = visibleName(QFileInfo(files.front()).fileName());
     const Drop open{Drop::Kind::Open, DropHint::tr("Open %1").arg(first)};
     if (!archiveShown) return files.size() == 1 ? open : Drop{};
     if (files.size() == 1 && !member.isEmpty())
@@ -25,10 +26,10 @@ Drop planDrop(const QStringList& files, const QString& member, bool archiveShown
 }
 
 bool confirmReplace(QWidget* parent, const QString& member, const QString& file) {
-    QMessageBox box(
-        QMessageBox::Question, DropHint::tr("Quillmere browser"),
-        DropHint::tr("Replace the bytes of %1 with %2?").arg(member, QFileInfo(file).fileName()),
-        QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, DropHint::tr("Quillmere browser"),
+                    DropHint::tr("Replace the bytes of %1 with %2?")
+                        .arg(member, visibleName(QFileInfo(file).fileName())),
+                    QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("ReplaceDroppedBox"));
     box.setInformativeText(DropHint::tr("Edit ▸ Undo puts them back."));
     QPushButton* replace = box.addButton(DropHint::tr("Replace"), QMessageBox::AcceptRole);

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <memory>
 
+#include "session.h"
+
 namespace browser {
 
 ExistingFiles::ExistingFiles(QObject* context, Ask ask) : context_(context), ask_(std::move(ask)) {}
@@ -46,21 +48,22 @@ ExistingAnswer ExistingFiles::askOnItsThread(const QString& path) {
 ExistingAnswer ExistingFiles::askInBox(QWidget* parent, const QString& path) {
     const QFileInfo file(path);
     QMessageBox box(QMessageBox::Question, tr("Quillmere browser"),
-                    tr("%1 already exists.").arg(file.fileName()), QMessageBox::NoButton, parent);
+                    tr("%1 already exists.").arg(visibleName(file.fileName())),
+                    QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("ExistingFileBox"));
-    box.setInformativeText(
-        tr("Replace the file in %1 with the member, or keep it as it is?").arg(file.path()));
+    box.setInformativeText(tr("Replace the file in %1 with the member, or keep it as it is?")
+                               .arg(visibleName(file.path())));
     const std::pair<QString, ExistingAnswer> choices[] = {
         {tr("Replace"), ExistingAnswer::Replace},
         {tr("Skip"), ExistingAnswer::Skip},
         {tr("Replace All"), ExistingAnswer::ReplaceAll},
         {tr("Skip All"), ExistingAnswer::SkipAll},
     };
-    std::vector<std::pair<QAbstractButton*, ExistingAnswer>> buttons;
+    std::vector<std::pair<QPushButton*, ExistingAnswer>> buttons;
     for (const auto& [text, answer] : choices)
         buttons.emplace_back(box.addButton(text, QMessageBox::AcceptRole), answer);
     box.setEscapeButton(box.addButton(tr("Cancel"), QMessageBox::RejectRole));
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
+    box.setDefaultButton(buttons.front().first);
     box.exec();
     for (const auto& [button, answer] : buttons)
         if (box.clickedButton() == button) return answer;

@@ -54,14 +54,6 @@ std::vector<Member> membersOf(const OpenArchive& a) {
     return members;
 }
 
-}  // namespace
-
-FileIdentity identityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
-namespace {
-
 // Everything the session knows of the archive comes through its one descriptor, so that its
 // findings, header and bytes are those of one file even if the path is changed meanwhile.
 vct::FileError readOpened(OpenArchive& a, bool& recognised) {

@@ -18,16 +18,8 @@
 
 namespace browser {
 
-// What tells one file from another, and a file from itself rewritten.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    time_t seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-FileIdentity identityOf(const struct stat& st);
+using vct::FileIdentity;
+using vct::identityOf;
 
 // The archive file as opened, shared with the threads that read members from it.
 struct OpenArchive {

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStyle>
 #include <QUrl>
 
 namespace browser {
@@ -42,7 +43,7 @@ bool showInFolder(const QString& directory, const QString& file, const QDBusConn
 ShowInFolderButton::ShowInFolderButton(QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("ShowInFolder"));
     setText(tr("Show in Folder"));
-    setFlat(true);
+    setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     hide();
     connect(this, &QPushButton::clicked, this, [this] {
         if (showInFolder(directory_, file_)) return;

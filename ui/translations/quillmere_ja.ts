@@ -461,6 +461,11 @@
         <source>%1 files already there were kept.</source>
         <translation>すでにあった %1 個のファイルは残しました。</translation>
     </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>one sentence, then the next</comment>
+        <translation>%1%2</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>

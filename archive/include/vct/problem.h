@@ -33,6 +33,9 @@ enum class Problem {
     FileChanged,     // a source's size changed while it was read
     Stopped,         // asked to stop; nothing was left behind
     IsTheArchive,    // a file to pack is the archive being written
+    // The file the archive was to replace is no longer the one expected: another program changed
+    // or replaced it, and it is kept.
+    ArchiveChanged,
 };
 
 // A front end's lookup of a core text in the user's language: the translation of `english`, a
