@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,12 +19,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
@@ -34,6 +37,7 @@
 #include "browser/extract.h"
 #include "browser/extract_dialog.h"
 #include "browser/member_table.h"
+#include "browser/open_with_dialog.h"
 #include "browser/preview_pane.h"
 #include "browser/save.h"
 #include "browser/show_in_folder.h"
@@ -61,7 +65,11 @@ std::int64_t totalSize(const std::vector<browser::Member>& members) {
 }  // namespace
 
 TBrowser::TBrowser(QWidget* parent, vct::Io& io)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TBrowser>()), io_(io), document_(io) {
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::TBrowser>()),
+      io_(io),
+      document_(io),
+      opened_(std::make_unique<browser::OpenedFiles>(document_)) {
     browser::loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
@@ -242,8 +250,12 @@ void TBrowser::setUpRowMenu() {
         for (const std::size_t row : selectedRows()) chosen << document_.members()[row].name;
         QGuiApplication::clipboard()->setText(chosen.join(QLatin1Char('\n')));
     });
+    setUpOpening();
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("RowMenu"));
+    rowMenu_->addActions({previewAction_, openAction_, openWithAction_});
+    rowMenu_->setDefaultAction(openAction_);  // what a double click does
+    rowMenu_->addSeparator();
     rowMenu_->addActions(
         {ui_->ActionExtractSelected, ui_->ActionRename, ui_->ActionReplace, ui_->ActionRemove});
     rowMenu_->addSeparator();
@@ -254,6 +266,24 @@ void TBrowser::setUpRowMenu() {
         if (selectedRows().empty()) return;
         rowMenu_->popup(ui_->MemberTable->viewport()->mapToGlobal(at));
     });
+}
+
+void TBrowser::setUpOpening() {
+    const auto make = [this](const QString& text, const char* name, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    previewAction_ = make(tr("&Preview"), "ActionPreview", [this] { previewSelected(); });
+    openAction_ = make(tr("&Open"), "ActionOpenMember", [this] { openSelected(false); });
+    openWithAction_ = make(tr("Open &With…"), "ActionOpenWith", [this] { openSelected(true); });
+    openAction_->setShortcuts({Qt::Key_Return, Qt::Key_Enter});
+    openAction_->setShortcutContext(Qt::WidgetShortcut);
+    ui_->MemberTable->addAction(openAction_);
+    connect(ui_->MemberTable, &QAbstractItemView::doubleClicked, this,
+            [this] { openSelected(false); });
+    connect(opened_.get(), &browser::OpenedFiles::changed, this, &TBrowser::offerChange);
 }
 
 void TBrowser::showAbout() {
@@ -389,6 +419,7 @@ bool TBrowser::saveTo(const QString& target) {
                Texts::createResult(result));
     } else {
         // The saved archive is what the window shows from now on, with nothing left to undo.
+        opened_->saving(target, leftOut);
         if (load(target))
             ui_->StatusBar->showMessage(
                 count == 1
@@ -536,6 +567,109 @@ void TBrowser::renameSelected() {
 void TBrowser::removeSelected() {
     const std::vector<std::size_t> rows = selectedRows();
     document_.remove(rows);
+}
+
+void TBrowser::previewSelected() {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (rows.size() != 1) return;
+    // A pane dragged narrow gets its share back.
+    const QList<int> sizes = ui_->Splitter->sizes();
+    const int width = sizes.value(0) + sizes.value(1);
+    if (sizes.value(1) < width / 4) ui_->Splitter->setSizes({width * 3 / 5, width * 2 / 5});
+    const QModelIndex index = filter_.mapFromSource(model_.index(int(rows.front()), 0));
+    QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
+    if (selection->currentIndex().row() == index.row()) previewCurrent();
+    else selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TBrowser::openSelected(bool choose) {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (!document_.isOpen() || rows.size() != 1 || busy()) return;
+    const std::size_t row = rows.front();
+    const QString name = browser::visibleName(document_.members()[row].name);
+    if (!document_.members()[row].readable) {
+        refuse(tr("%1 cannot be opened.").arg(name), tr("Its bytes lie outside the archive."));
+        return;
+    }
+    const std::optional<browser::WrittenMember> written = runJob<browser::WrittenMember>(
+        tr("Preparing %1").arg(name), 100, [&](auto stop) { return opened_->write(row, stop); });
+    if (closeIfAsked() || !written || written->stopped) return;
+    if (written->error) {
+        refuse(tr("%1 cannot be opened.").arg(name),
+               tr("It cannot be written to a file for another program: %1")
+                   .arg(Texts::systemError(written->error)));
+        return;
+    }
+    opened_->watch(row, *written);
+    const QString type = QMimeDatabase().mimeTypeForFile(written->path).name();
+    if (choose) return openWith(written->path, name);
+    const browser::Handed handed = browser::openByDefault(
+        written->path, type, browser::ApplicationIndex(), QDesktopServices::openUrl);
+    if (handed.outcome == browser::Handed::Outcome::Failed)
+        refuse(tr("%1 cannot be opened.").arg(name), handed.failure);
+    if (handed.outcome != browser::Handed::Outcome::NoApplication) return;
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                    tr("%1 cannot be opened: no application is registered for files of the "
+                       "type %2.")
+                        .arg(name, type),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("NoApplicationBox"));
+    box.setInformativeText(tr("Choose a program for it?"));
+    QPushButton* chooser = box.addButton(tr("Open With…"), QMessageBox::AcceptRole);
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    if (box.clickedButton() == chooser) openWith(written->path, name);
+}
+
+void TBrowser::openWith(const QString& file, const QString& name) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+    const std::optional<browser::OpenWithDialog::Choice> choice = browser::OpenWithDialog::ask(
+        name, type, browser::ApplicationIndex().forType(type.name()), this);
+    if (!choice) return;
+    const browser::Started started = choice->application
+                                         ? browser::startApplication(*choice->application, file)
+                                         : browser::startCommand(choice->command, file);
+    if (!started) refuse(tr("%1 cannot be opened.").arg(name), started.failure);
+}
+
+void TBrowser::offerChange(const browser::ChangedFile& change) {
+    // Never over the work under way, which reads the members, nor over another question.
+    if (busy() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this, change] { offerChange(change); });
+        return;
+    }
+    std::size_t row = 0;
+    QString now;
+    using Where = browser::OpenedFiles::Whereabouts;
+    const Where where = opened_->find(change.id, row, now);
+    const QString archive = browser::visibleName(QFileInfo(document_.path()).fileName());
+    bool put = false;
+    if (where == Where::Present) {
+        QMessageBox box(QMessageBox::Question, tr("Quillmere browser"),
+                        tr("%1 was changed in another program.").arg(change.name),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("PutBackBox"));
+        box.setInformativeText(tr("Put its new bytes (%1) into %2 in place of the member's? "
+                                  "Undo takes them out again.")
+                                   .arg(sizeText(change.size), archive));
+        QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
+        box.setEscapeButton(box.addButton(tr("Don't Replace"), QMessageBox::RejectRole));
+        box.setDefaultButton(replace);
+        box.exec();
+        put = box.clickedButton() == replace;
+    } else {
+        const QString why = where == Where::Removed   ? tr("The member was removed meanwhile.")
+                            : where == Where::Renamed ? tr("The member was renamed to %1 meanwhile.")
+                                                            .arg(now)
+                                                      : tr("Its archive is no longer open.");
+        refuse(tr("%1 was changed in another program, but it cannot go back into the archive.")
+                   .arg(change.name),
+               why + QLatin1Char(' ') +
+                   tr("The changed file stays at %1 until this window is closed.")
+                       .arg(browser::visibleName(change.path)));
+    }
+    if (const browser::Refusal r = opened_->answer(change, put))
+        refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
 }
 
 template <typename T>
@@ -753,6 +887,7 @@ void TBrowser::closeEvent(QCloseEvent* event) {
     }
     rememberLayout();
     dragRoot_.reset();
+    opened_->clear();
     QMainWindow::closeEvent(event);
 }
 
@@ -766,6 +901,8 @@ void TBrowser::refresh() {
     redo_->setEnabled(open && idle && document_.undoStack().canRedo());
     ui_->ActionReplace->setEnabled(idle && selected == 1);
     ui_->ActionRename->setEnabled(idle && selected == 1);
+    for (QAction* a : {previewAction_, openAction_, openWithAction_})
+        a->setEnabled(idle && selected == 1);
     ui_->ActionRemove->setEnabled(idle && selected > 0);
     ui_->ActionAdd->setEnabled(open && idle);
     ui_->ActionExtractSelected->setEnabled(idle && selected > 0);

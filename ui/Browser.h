@@ -15,6 +15,7 @@
 #include "browser/drop_hint.h"
 #include "browser/extract.h"
 #include "browser/member_model.h"
+#include "browser/open_member.h"
 #include "browser/session.h"
 
 class QLabel;
@@ -66,6 +67,7 @@ private:
     void rememberRecent(const QString& path);
     void showRecent();
     void setUpRowMenu();
+    void setUpOpening();
     void showAbout();
     void chooseArchive();
     bool save();
@@ -84,6 +86,13 @@ private:
     void addFiles();
     void renameSelected();
     void removeSelected();
+    void previewSelected();
+    // Opens the selected member in another program: the desktop's default for its type, or one
+    // the user chooses.
+    void openSelected(bool choose);
+    void openWith(const QString& file, const QString& name);
+    // Asks whether the changed file goes back into the archive, or says why it cannot.
+    void offerChange(const browser::ChangedFile& change);
     void extract(std::vector<browser::Member> members);
     void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total,
                           const QString& directory);
@@ -117,10 +126,14 @@ private:
     browser::Document document_;
     browser::MemberModel model_;
     browser::MemberFilter filter_;
+    std::unique_ptr<browser::OpenedFiles> opened_;  // members opened in other programs
     QLabel* statusText_ = nullptr;
     browser::ShowInFolderButton* showInFolder_ = nullptr;  // the last extraction's directory
     QAction* redo_ = nullptr;
     QMenu* rowMenu_ = nullptr;
+    QAction* previewAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* openWithAction_ = nullptr;
     QMenu* recent_ =
         nullptr;  // File ▸ Open Recent       // on a right click or the Menu key over the rows
     std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none

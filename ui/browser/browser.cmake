@@ -3,6 +3,7 @@
 # Concurrent, LinguistTools and (optional) Multimedia are found there with Widgets.
 
 set(browser_sources
+    applications.cpp
     document.cpp
     drag_directory.cpp
     drop_hint.cpp
@@ -14,6 +15,8 @@ set(browser_sources
     member_model.cpp
     member_table.cpp
     member_type.cpp
+    open_member.cpp
+    open_with_dialog.cpp
     preview.cpp
     preview_pane.cpp
     save.cpp

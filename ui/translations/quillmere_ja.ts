@@ -454,6 +454,78 @@
         <translation>最近使ったアーカイブ(&amp;R)</translation>
     </message>
     <message>
+        <source>&amp;Preview</source>
+        <translation>プレビュー(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>開く(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Open &amp;With…</source>
+        <translation>アプリケーションで開く(&amp;W)…</translation>
+    </message>
+    <message>
+        <source>Its bytes lie outside the archive.</source>
+        <translation>バイト列がアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>Preparing %1</source>
+        <translation>%1 を準備しています</translation>
+    </message>
+    <message>
+        <source>It cannot be written to a file for another program: %1</source>
+        <translation>ほかのプログラムに渡すファイルに書き出せません: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: no application is registered for files of the type %2.</source>
+        <translation>%1 を開けません: 種類 %2 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
+    <message>
+        <source>Choose a program for it?</source>
+        <translation>開くプログラムを選びますか?</translation>
+    </message>
+    <message>
+        <source>Open With…</source>
+        <translation>アプリケーションで開く…</translation>
+    </message>
+    <message>
+        <source>%1 was changed in another program.</source>
+        <translation>%1 がほかのプログラムで変更されました。</translation>
+    </message>
+    <message>
+        <source>Put its new bytes (%1) into %2 in place of the member&apos;s? Undo takes them out again.</source>
+        <translation>新しいバイト列 (%1) をメンバーの代わりに %2 に入れますか? 「元に戻す」で取り消せます。</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換える</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Replace</source>
+        <translation>置き換えない</translation>
+    </message>
+    <message>
+        <source>The member was removed meanwhile.</source>
+        <translation>その間にメンバーが削除されました。</translation>
+    </message>
+    <message>
+        <source>The member was renamed to %1 meanwhile.</source>
+        <translation>その間にメンバーの名前が %1 に変更されました。</translation>
+    </message>
+    <message>
+        <source>Its archive is no longer open.</source>
+        <translation>元のアーカイブはもう開かれていません。</translation>
+    </message>
+    <message>
+        <source>%1 was changed in another program, but it cannot go back into the archive.</source>
+        <translation>%1 がほかのプログラムで変更されましたが、アーカイブに戻せません。</translation>
+    </message>
+    <message>
+        <source>The changed file stays at %1 until this window is closed.</source>
+        <translation>変更されたファイルは、このウィンドウを閉じるまで %1 に残ります。</translation>
+    </message>
+    <message>
         <source>1 file already there was kept.</source>
         <translation>すでにあった 1 個のファイルは残しました。</translation>
     </message>
@@ -554,6 +626,26 @@
     <message>
         <source>other</source>
         <translation>その他</translation>
+    </message>
+    <message>
+        <source>No program is named.</source>
+        <translation>プログラムが指定されていません。</translation>
+    </message>
+    <message>
+        <source>There is no program %1.</source>
+        <translation>プログラム %1 がありません。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be started: %2</source>
+        <translation>%1 を起動できません: %2</translation>
+    </message>
+    <message>
+        <source>The desktop entry %1 has an Exec line that cannot be read: %2</source>
+        <translation>デスクトップエントリー %1 の Exec 行を読み取れません: %2</translation>
+    </message>
+    <message>
+        <source>%1 runs in a terminal, and no terminal program is installed.</source>
+        <translation>%1 は端末で動きますが、端末プログラムがインストールされていません。</translation>
     </message>
 </context>
 <context>
@@ -694,6 +786,37 @@
     <message>
         <source>Findings</source>
         <translation>検査結果</translation>
+    </message>
+</context>
+<context>
+    <name>browser::OpenWithDialog</name>
+    <message>
+        <source>Open With</source>
+        <translation>アプリケーションで開く</translation>
+    </message>
+    <message>
+        <source>Open %1 (%2) with:</source>
+        <translation>%1 (%2) を開くアプリケーション:</translation>
+    </message>
+    <message>
+        <source>No application is registered for files of the type %1.</source>
+        <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
+    <message>
+        <source>Or type a command; the file is given as its last argument:</source>
+        <translation>またはコマンドを入力してください。ファイルは最後の引数として渡されます:</translation>
+    </message>
+    <message>
+        <source>program --option</source>
+        <translation>プログラム --オプション</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
