@@ -48,7 +48,7 @@ bool isPicture(vct::Io& io, const vct::ArchiveFile& file, const vct::DirEntry& e
         return false;
     leading.truncate(static_cast<qsizetype>(got));
     using browser::MemberType;
-    const MemberType type = browser::sniffType(leading);
+    const MemberType type = browser::sniffType(leading, entry.size);
     return type == MemberType::Bmp || type == MemberType::Png || type == MemberType::Jpeg;
 }
 

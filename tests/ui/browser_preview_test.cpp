@@ -1,6 +1,8 @@
 // The preview pane: pictures, texts in either encoding, sounds' formats and hex, read off the
 // window thread and capped however large the member is.
+#include <QBuffer>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -77,6 +79,47 @@ INSTANTIATE_TEST_SUITE_P(
              "00000020  20 21 22 23 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  | !\"#$%&'()*+,-./|",
              "00000120  20 21 22 23 24 25 26 27  28 29 2a 2b              | !\"#$%&'()*+|"}}));
 
+// The type is told from the first 512 bytes; a character cut at their end is whole only when the
+// member goes on. The table and the preview agree either way.
+struct SniffCase {
+    const char* what;
+    std::string bytes;
+    const char* type;  // in the table
+    const char* page;
+    const char* note;  // the preview's
+};
+
+void PrintTo(const SniffCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BrowserSniff : public BrowserPreview, public ::testing::WithParamInterface<SniffCase> {};
+
+TEST_P(BrowserSniff, TypeAndPreviewAgree) {
+    const auto archive = dir / "SNIFF.VCT";
+    ArchiveBuilder().member("T", "TXT", GetParam().bytes).write(archive);
+    open(archive);
+    EXPECT_EQ(view()->index(0, browser::MemberModel::TypeColumn).data().toString(),
+              GetParam().type);
+    previewOf("T.TXT");
+    EXPECT_EQ(page(), GetParam().page);
+    EXPECT_EQ(note(), GetParam().note);
+}
+
+const std::string ascii511(511, 'a');
+
+INSTANTIATE_TEST_SUITE_P(CutOrNot, BrowserSniff,
+                         ::testing::Values(SniffCase{"512 bytes ending in a lone lead byte",
+                                                     ascii511 + "\x82", "other", "PreviewHex", ""},
+                                           SniffCase{"a character across the 512th byte",
+                                                     ascii511 + "\x82\xA0", "text", "PreviewText",
+                                                     "Text in code page 932"},
+                                           SniffCase{"longer, a character across the 512th byte",
+                                                     ascii511 + "\x82\xA0" + ascii511, "text",
+                                                     "PreviewText", "Text in code page 932"},
+                                           SniffCase{"512 bytes of ASCII", ascii511 + "b", "text",
+                                                     "PreviewText", "Text in UTF-8"}));
+
 TEST_F(BrowserPreview, APictureSmallerThanThePaneShowsAtItsOwnSizeAndZooms) {
     open(writeSample());
     previewOf("TITLE.PNG");
@@ -115,6 +158,42 @@ TEST_F(BrowserPreview, ALargePictureIsDecodedReducedToThePaneAndInFullAtOneToOne
               QColor(Qt::red));
 }
 
+// A one-bit picture in two colours, as paint programs save a drawing. Qt's smooth scaling keeps
+// it one bit and loses its colours: a reduced one is scaled in full colour.
+TEST_F(BrowserPreview, AOneBitPictureKeepsItsColoursWhenReduced) {
+    const auto oneBit = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.setColorTable({QColor(Qt::red).rgb(), QColor(Qt::white).rgb()});
+        image.fill(1);
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width / 2; ++x) image.setPixel(x, y, 0);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "PNG"));
+        EXPECT_EQ(QImage::fromData(bytes).depth(), 1);
+        return bytes.toStdString();
+    };
+    const auto archive = dir / "MONO.VCT";
+    ArchiveBuilder()
+        .member("LARGE", "PNG", oneBit(3000, 1500))
+        .member("SMALL", "PNG", oneBit(40, 30))
+        .write(archive);
+    open(archive);
+    const auto shown = [&] { return child<QLabel>("PreviewImage")->pixmap().toImage(); };
+    previewOf("LARGE.PNG");
+    ASSERT_LT(picture().width(), 3000);  // decoded reduced to the pane
+    QImage image = shown();
+    EXPECT_EQ(image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(image.width() / 4, image.height() / 4), QColor(Qt::red));
+    previewOf("SMALL.PNG");
+    child<QToolButton>("PreviewZoomOut")->click();  // reduced as shown, not as decoded
+    image = shown();
+    ASSERT_EQ(image.size(), QSize(32, 24));
+    EXPECT_EQ(image.pixelColor(28, 20), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));
+}
+
 TEST_F(BrowserPreview, PassingRowsDecodesOneAtATimeAndOnlyTheLastOneWaits) {
     const auto archive = dir / "MANY.VCT";
     ArchiveBuilder builder;
@@ -129,6 +208,26 @@ TEST_F(BrowserPreview, PassingRowsDecodesOneAtATimeAndOnlyTheLastOneWaits) {
     EXPECT_EQ(pane()->decodes(), 2);  // the first, cancelled, and the last
     EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith("P7.PNG"));
     EXPECT_EQ(page(), "PreviewImagePage");
+}
+
+// The table signals a new current row and a new selection for one key; a large picture is still
+// decoded once.
+TEST_F(BrowserPreview, ArrowingToARowDecodesItOnce) {
+    const auto archive = dir / "TWO.VCT";
+    ArchiveBuilder()
+        .member("P0", "PNG", pngBytes(2000, 2000))
+        .member("P1", "PNG", pngBytes(2000, 2000))
+        .write(archive);
+    open(archive);
+    previewOf("P0.PNG");
+    const int before = pane()->decodes();
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Down);
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith("P1.PNG"));
+    QTest::qWait(100);
+    EXPECT_EQ(pane()->decodes(), before + 1);
 }
 
 TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {

@@ -208,6 +208,12 @@ void PreviewPane::say(const QString& text) {
 
 void PreviewPane::preview(const std::shared_ptr<const OpenArchive>& archive, const Member& member,
                           MemberType type) {
+    // Asked again for what it shows or reads (the table signals both a new current row and a new
+    // selection): a second decode of a large picture would cost as much as the first.
+    if (archive_ && archive_ == archive && type_ == type && member_.original == member.original &&
+        member_.file == member.file && member_.name == member.name && member_.size == member.size &&
+        member_.offset == member.offset)
+        return;
     say(tr("Reading…"));
     archive_ = archive;
     member_ = member;

@@ -230,8 +230,9 @@ MemberType Session::type(const Member& member) const {
         std::size_t got = 0;
         const bool read =
             member.readable && readMember(*archive_, member, 0, leading, SniffLength, got) == 0;
-        member.type = read ? sniffType(QByteArrayView(leading, static_cast<qsizetype>(got)))
-                           : MemberType::Other;
+        member.type =
+            read ? sniffType(QByteArrayView(leading, static_cast<qsizetype>(got)), member.size)
+                 : MemberType::Other;
     }
     return *member.type;
 }
