@@ -48,7 +48,7 @@ bool isPicture(vct::Io& io, const vct::ArchiveFile& file, const vct::DirEntry& e
         return false;
     leading.truncate(static_cast<qsizetype>(got));
     using browser::MemberType;
-    const MemberType type = browser::sniffType(leading);
+    const MemberType type = browser::sniffType(leading, entry.size);
     return type == MemberType::Bmp || type == MemberType::Png || type == MemberType::Jpeg;
 }
 
@@ -98,11 +98,11 @@ Outcome render(const std::string& archive, int size, vct::Io& io) {
     vct::ArchiveFile file(io);
     bool recognised = false;
     vct::Directory directory;
-    int error = file.open(archive);
-    if (!error) error = file.recognise(recognised);
+    vct::FileError error = file.open(archive);
+    if (!error) error = vct::FileError::system(file.recognise(recognised));
     if (!error && !recognised) return {{}, QStringLiteral("not a VCT archive")};
-    if (!error) error = file.readDirectory(directory);
-    if (error) return {{}, QString::fromStdString(vct::errorText(error))};
+    if (!error) error = vct::FileError::system(file.readDirectory(directory));
+    if (error) return {{}, QString::fromStdString(vct::describe(error))};
     const std::vector<QImage> pictures = firstPictures(io, file, directory);
     if (pictures.empty()) return {{}, QStringLiteral("no picture that can be shown")};
     if (pictures.size() == GridPictures && size >= 2) return {grid(pictures, size), {}};

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "enum_table.h"
+#include "text_mark.h"
 #include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/directory.h"
@@ -81,6 +82,14 @@ CreateResult failure(Problem problem, int error, const MemberSource& s, std::siz
     return r;
 }
 
+}  // namespace
+
+FileIdentity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+namespace {
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -114,12 +123,27 @@ CreateResult findDestination(Io& io, const std::string& target, Destination& d) 
     return {};
 }
 
+// Whether what stands at the destination may be replaced: only a regular file, and with
+// `expected`, only that file as it was.
+Problem replaceable(const struct stat& st, const std::optional<FileIdentity>& expected) {
+    if (!S_ISREG(st.st_mode)) return Problem::NotRegularArchive;
+    if (expected && identityOf(st) != *expected) return Problem::ArchiveChanged;
+    return Problem::None;
+}
+
 // What was put at the path while the archive was written is not replaced either, unless it is a
-// regular file.
-bool stillReplaceable(Io& io, const Destination& d) {
+// regular file; with `expected`, the path must still name that file.
+Problem stillReplaceable(Io& io, const Destination& d,
+                         const std::optional<FileIdentity>& expected) {
     struct stat st {};
-    if (io.fstatat(AT_FDCWD, d.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    return S_ISREG(st.st_mode);
+    if (io.fstatat(AT_FDCWD, d.path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT && !expected ? Problem::None : Problem::ArchiveChanged;
+    return replaceable(st, expected);
+}
+
+// A file system where renameat2 cannot swap two names.
+bool cannotSwap(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
 // Opening the file now, not only looking at it, means one that cannot be read is refused before
@@ -155,7 +179,7 @@ CreateResult planOne(Io& io, const MemberSource& s, std::size_t i, Plan& plan,
     if (s.field) {
         p.field = *s.field;
         // Any other byte there makes the record the directory's end.
-        if (p.field[BaseNameLength - 1] != Pad) {
+        if (p.field[TerminatorByte] != Pad) {
             CreateResult r = failure(Problem::RefusedName, 0, s, i);
             r.name = NameProblem::StemTooLong;
             return r;
@@ -190,7 +214,7 @@ CreateResult plan(Io& io, const std::vector<MemberSource>& members, std::size_t 
             return r;
         end += planned.members[i].size;
         // Every byte must lie below the largest offset a record can hold.
-        if (end > INT32_MAX) return failure(Problem::TooLarge, 0, members[i], i);
+        if (end > MaxOffset) return failure(Problem::TooLarge, 0, members[i], i);
     }
     return {};
 }
@@ -253,21 +277,65 @@ public:
         }
         return 0;
     }
-    // Writes what is left, closes and renames into place. 0, or errno; on failure the temporary
-    // is removed.
-    [[nodiscard]] int commit() {
-        if (const int e = flush()) return e;
+    // Writes what is left, closes and puts the archive in place of what `d` found there (see
+    // writeArchive); `target` is what results name. On failure the temporary is removed.
+    [[nodiscard]] CreateResult commit(const Destination& d,
+                                      const std::optional<FileIdentity>& expected,
+                                      const std::string& target) {
+        if (const int e = flush()) return {Problem::WriteFailed, e, target};
         const int fd = std::exchange(fd_, -1);
-        if (io_.close(fd) != 0) return errno;
-        if (io_.rename(temporary_.c_str(), target_.c_str()) != 0) return errno;
+        if (io_.close(fd) != 0) return {Problem::WriteFailed, errno, target};
+        if (!d.old && !expected) {
+            if (io_.renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
+                              RENAME_NOREPLACE) == 0) {
+                temporary_.clear();
+                return {};
+            }
+            const int e = errno;
+            // EEXIST: something was put there meanwhile, and the swap looks at it.
+            if (e != EEXIST && !cannotSwap(e)) return {Problem::WriteFailed, e, target};
+        }
+        if (io_.exchange(temporary_.c_str(), target_.c_str()) == 0)
+            return swappedIn(expected, target);
+        if (const int e = errno; e != ENOENT && !cannotSwap(e))
+            return {Problem::WriteFailed, e, target};
+        if (const Problem p = stillReplaceable(io_, d, expected); p != Problem::None)
+            return {p, 0, target};
+        if (io_.rename(temporary_.c_str(), target_.c_str()) != 0)
+            return {Problem::WriteFailed, errno, target};
         temporary_.clear();
-        return 0;
+        return {};
     }
 
 private:
     [[nodiscard]] int flush() {
         const std::size_t n = std::exchange(used_, 0);
         return writeAll(io_, fd_, buffer_.get(), n);
+    }
+
+    // The temporary's name now holds what the archive replaced: removed if it could be replaced,
+    // else swapped back.
+    CreateResult swappedIn(const std::optional<FileIdentity>& expected, const std::string& target) {
+        struct stat st {};
+        Problem wrong = Problem::None;
+        int error = 0;
+        if (io_.fstatat(AT_FDCWD, temporary_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            wrong = Problem::WriteFailed, error = errno;
+        else
+            wrong = replaceable(st, expected);
+        if (wrong == Problem::None) {
+            // Left behind, it is unlocked under a temporary's name: the next sweep removes it.
+            static_cast<void>(io_.unlink(temporary_.c_str()));
+            temporary_.clear();
+            return {};
+        }
+        if (io_.exchange(temporary_.c_str(), target_.c_str()) != 0) {
+            // The other file stays under the temporary's name rather than be removed.
+            const int e = errno;
+            temporary_.clear();
+            return {Problem::WriteFailed, e, target};
+        }
+        return {wrong, error, target};
     }
 
     Io& io_;
@@ -384,7 +452,8 @@ MemberSource MemberSource::inMemory(std::string utf8Name, std::string bytes) {
 
 CreateResult writeArchive(const std::string& target, const ArchiveHeader& header,
                           const std::vector<MemberSource>& members, Io& io,
-                          const WriteCallbacks& callbacks) {
+                          const WriteCallbacks& callbacks,
+                          const std::optional<FileIdentity>& onlyReplacing) {
     if (members.size() > MaxMembers) return {Problem::TooManyMembers, 0, target};
     cp932::loadConverters();  // before the plan keeps files open
     Destination destination;
@@ -409,9 +478,7 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
             return r;
     }
     if (callbacks.stopRequested && callbacks.stopRequested()) return {Problem::Stopped, 0, target};
-    if (!stillReplaceable(io, destination)) return {Problem::NotRegularArchive, 0, target};
-    if (const int e = out.commit()) return {Problem::WriteFailed, e, target};
-    return {};
+    return out.commit(destination, onlyReplacing, target);
 }
 
 NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
@@ -422,7 +489,7 @@ NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
     const auto dot = bytes->rfind('.');
     if (dot == std::string::npos || bytes->size() - dot - 1 != ExtensionLength)
         return NameProblem::ExtensionNotThree;
-    if (dot > BaseNameLength - 1) return NameProblem::StemTooLong;
+    if (dot > MaxStemLength) return NameProblem::StemTooLong;
     if (dot > 0 && (*bytes)[dot - 1] == ' ') return NameProblem::StemTrailingSpace;
     field.fill(Pad);
     std::copy_n(bytes->begin(), dot, field.begin());
@@ -435,11 +502,11 @@ NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
 CreateResult headerLike(const std::string& archive, ArchiveHeader& header, Io& io) {
     ArchiveFile file(io);
     bool recognised = false;
-    int e = file.open(archive);
-    if (!e) e = file.recognise(recognised);
     // Opening never waits on a FIFO; a directory fails at its first read.
-    if (e == NotRegularFile || e == EISDIR) return {Problem::NotRegularArchive, 0, archive};
-    if (e) return {Problem::ReadFailed, e, archive};
+    FileError e = file.open(archive);
+    if (!e) e = FileError::system(file.recognise(recognised));
+    if (e.error == EISDIR) return {Problem::NotRegularArchive, 0, archive};
+    if (e) return {e.problem, e.error, archive};
     if (!recognised) return {Problem::NotAnArchive, 0, archive};
     header.kind = file.kind();
     header.rest.assign(HeaderSizes[header.kind] - SignatureLength, '\0');
@@ -577,7 +644,7 @@ CreateResult arrangeLike(const std::string& old, ArchiveHeader& header,
                          std::vector<MemberSource>& sources, Io& io) {
     if (CreateResult r = headerLike(old, header, io); r.problem != Problem::None) return r;
     const DirectoryReadResult read = readArchiveDirectory(old, io);
-    if (read.error) return {Problem::ReadFailed, read.error, old};
+    if (read.error) return {read.error.problem, read.error.error, old};
     if (!read.recognised) return {Problem::NotAnArchive, 0, old};
     const std::vector<DirEntry>& entries = read.directory.entries;
     const std::map<std::string, std::size_t> memberOf = memberOfEachFile(fileNamesOf(entries));
@@ -635,31 +702,32 @@ std::vector<MemberSource> arrangeEdited(const ArchiveFile& old, const Directory&
     return arranged;
 }
 
-std::string describe(const SkippedEntry& skipped) {
+std::string describe(const SkippedEntry& skipped, Translate translate) {
     using enum SkippedEntry::Why;
-    const std::string_view why = skipped.why == Link         ? "a symbolic link"
-                                 : skipped.why == Directory  ? "a directory"
-                                 : skipped.why == Temporary  ? "a temporary file of ours"
-                                 : skipped.why == TheArchive ? "the archive being written"
-                                                             : "not a regular file";
-    return skipped.path + ": skipped, " + std::string(why);
+    const std::string_view why =
+        skipped.why == Link         ? VCT_TEXT("vct", "skipped, a symbolic link")
+        : skipped.why == Directory  ? VCT_TEXT("vct", "skipped, a directory")
+        : skipped.why == Temporary  ? VCT_TEXT("vct", "skipped, a temporary file of ours")
+        : skipped.why == TheArchive ? VCT_TEXT("vct", "skipped, the archive being written")
+                                    : VCT_TEXT("vct", "skipped, not a regular file");
+    return skipped.path + ": " + inLanguage(translate, why);
 }
 
-std::string describe(const CreateResult& r) {
-    const std::string_view text = textOf(r.problem);
-    const auto reason = [&]() -> std::string {
-        using enum Problem;
-        if (r.problem == None) return "done";
-        if (r.problem == ReadFailed || r.problem == WriteFailed)
-            return fill(text, {errorText(r.error)});
-        if (r.problem == RefusedName) return std::string(describe(r.name));
-        if (r.problem == SameName) return fill(text, {r.other});
-        if (r.problem == TooManyMembers) return fill(text, {std::to_string(MaxMembers)});
-        if (r.problem == TooLarge)
-            return fill(text, {std::to_string(std::numeric_limits<std::int32_t>::max())});
-        return std::string(text);
-    };
-    return r.path + ": " + reason();
+std::string reasonOf(const CreateResult& r, Translate translate) {
+    const std::string text = inLanguage(translate, textOf(r.problem));
+    using enum Problem;
+    if (r.problem == None) return "done";
+    if (r.problem == ReadFailed || r.problem == WriteFailed)
+        return fill(text, {errorText(r.error)});
+    if (r.problem == RefusedName) return describe(r.name, translate);
+    if (r.problem == SameName) return fill(text, {r.other});
+    if (r.problem == TooManyMembers) return fill(text, {std::to_string(MaxMembers)});
+    if (r.problem == TooLarge) return fill(text, {std::to_string(MaxOffset)});
+    return text;
+}
+
+std::string describe(const CreateResult& r, Translate translate) {
+    return r.path + ": " + reasonOf(r, translate);
 }
 
 }  // namespace vct

@@ -9,24 +9,23 @@
 
 namespace vct {
 
-int ArchiveFile::open(const std::string& path) {
+FileError ArchiveFile::open(const std::string& path) {
     close();
     // O_NONBLOCK keeps a FIFO named by mistake from hanging the open; it is then refused.
     fd_ = io_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return errno;
+    if (fd_ < 0) return FileError::system(errno);
     struct stat st {};
     if (io_.fstat(fd_, &st) != 0) {
         const int e = errno;
         close();
-        return e;
+        return FileError::system(e);
     }
-    // A directory fails at its first read, with the system's own reason.
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         close();
-        return NotRegularFile;
+        return {Problem::NotRegularArchive, 0};
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
-    return 0;
+    return {};
 }
 
 int ArchiveFile::recognise(bool& recognised) {
@@ -54,8 +53,8 @@ DirectoryReadResult readArchiveDirectory(const std::string& path, Io& io) {
     DirectoryReadResult result;
     ArchiveFile file(io);
     result.error = file.open(path);
-    if (!result.error) result.error = file.recognise(result.recognised);
-    if (result.recognised) result.error = file.readDirectory(result.directory);
+    if (!result.error) result.error = FileError::system(file.recognise(result.recognised));
+    if (result.recognised) result.error = FileError::system(file.readDirectory(result.directory));
     result.fileSize = file.size();
     return result;
 }
@@ -67,8 +66,12 @@ void ArchiveFile::close() {
 }
 
 std::string errorText(int error) {
-    if (error == NotRegularFile) return "not a regular file";
     return std::system_category().message(error);
+}
+
+std::string describe(const FileError& e, Translate translate) {
+    if (e.problem == Problem::ReadFailed) return errorText(e.error);
+    return inLanguage(translate, textOf(e.problem));
 }
 
 bool fits(std::uint64_t fileSize, std::int32_t offset, std::int32_t size) {

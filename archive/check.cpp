@@ -94,7 +94,8 @@ std::string memberText(const CheckReport& report, std::size_t index) {
 // Failures are what extraction refuses or cannot read; the rest it goes through.
 Severity severityOf(Problem kind) {
     using enum Problem;
-    for (const Problem failure : {ReadFailed, NotAnArchive, OutsideArchive, RefusedName})
+    for (const Problem failure :
+         {ReadFailed, NotRegularArchive, NotAnArchive, OutsideArchive, RefusedName})
         if (kind == failure) return Severity::Failure;
     return Severity::Warning;
 }
@@ -108,8 +109,8 @@ std::vector<std::string_view> findingIdentifiers() {
     using enum Problem;
     std::vector<std::string_view> all;
     for (const Problem kind :
-         {ReadFailed, NotAnArchive, OutsideArchive, RefusedName, SameName, Overlap,
-          OverlapsDirectory, DirectoryAtEnd, NoTerminator, Uncovered, NegativeSize}) {
+         {ReadFailed, NotRegularArchive, NotAnArchive, OutsideArchive, RefusedName, SameName,
+          Overlap, OverlapsDirectory, DirectoryAtEnd, NoTerminator, Uncovered, NegativeSize}) {
         if (kind != RefusedName) {
             all.push_back(identifierOf(kind));
             continue;
@@ -131,7 +132,7 @@ CheckReport checkArchive(const std::string& path, Io& io) {
     report.path = path;
     DirectoryReadResult read = readArchiveDirectory(path, io);
     if (read.error) {
-        report.findings.push_back({Problem::ReadFailed, NoMember, NoMember, 0, 0, read.error});
+        report.findings.push_back({read.error.problem, NoMember, NoMember, 0, 0, read.error.error});
         return report;
     }
     if (!read.recognised) {

@@ -135,6 +135,7 @@ struct ExtractionPool::Done {
     std::vector<std::pair<WriteOutcome, bool>> named;  // Name: outcome, reported
     std::size_t unnamedFrom = 0;  // Name: the batch from here on goes back, its first to retry
     bool replaced = false;        // Name: the last member named replaced a file
+    bool stopAsked = false;       // Name: the answer about a file found was Stop
 };
 
 // Hands a member's old file to the workers. Naming in order is the one step no other thread can
@@ -388,10 +389,10 @@ ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
     if (job.keep) {
         struct stat st {};
         const bool found = io_.fstatat(p.dirFd, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (found && S_ISREG(st.st_mode)) return {{WriteStatus::Skipped, 0}};
-        // A link may lead to the file of a member before this one: decided in turn, as one
-        // thread decides.
-        done.keepIfItLeadsToAFile = found && S_ISLNK(st.st_mode);
+        if (found && S_ISREG(st.st_mode) && !options_.existing) return {{WriteStatus::Skipped, 0}};
+        // A link may lead to the file of a member before this one, and questions come in member
+        // order: decided in turn, as one thread decides.
+        done.keepIfItLeadsToAFile = found && (S_ISLNK(st.st_mode) || S_ISREG(st.st_mode));
     }
     if (job.split) {
         if (const int e = m.file.create(p.dirFd)) done.outcome = {WriteStatus::CreateFailed, e};
@@ -434,8 +435,14 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
         Member& m = *n.member;
         WriteOutcome outcome = n.copy;
         if (!drop && outcome.status == WriteStatus::Written) {
-            if (n.keepIfItLeadsToAFile && keptAsItStands(io_, m.member.dirFd, m.member.name)) {
+            const Existing found =
+                n.keepIfItLeadsToAFile && keptAsItStands(io_, m.member.dirFd, m.member.name)
+                    ? (options_.existing ? options_.existing(m.member) : Existing::Keep)
+                    : Existing::Replace;
+            if (found == Existing::Keep) {
                 outcome = {WriteStatus::Skipped, 0};
+            } else if (found == Existing::Stop) {
+                done.stopAsked = drop = true;
             } else {
                 Removal later(*this, n.member);
                 outcome = m.file.publish(m.member.name, &later);
@@ -453,6 +460,12 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
 
 void ExtractionPool::named(const Job& job, const Done& done) {
     naming_ = false;
+    // As after a failure no later member is named, but no result says so.
+    if (done.stopAsked) {
+        failed_ = true;
+        dropQueued();
+        endIdleSplits();
+    }
     if (!done.named.empty()) replacing_ = done.replaced;
     for (std::size_t i = 0; i < done.named.size(); ++i) {
         const Member& m = *job.batch[i].member;

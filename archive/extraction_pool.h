@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "guarded.h"
 #include "member_file.h"
+#include "vct/extractor.h"
 #include "vct/io.h"
 
 namespace vct {
@@ -41,6 +43,10 @@ struct PoolResult {
 struct PoolOptions {
     unsigned workers = 2;
     bool keepExisting = false;
+    // With keepExisting, decides about each file found at a member's name, in submission order
+    // as the member is named; Stop names no member from it on and gives it no result. Unset
+    // keeps every such file.
+    std::function<Existing(const PoolMember&)> existing;
     // A worker with nothing else to do helps copy a member larger than this.
     std::int64_t splitAbove = 64 << 20;
     std::int64_t chunkSize = 8 << 20;  // what a worker takes of such a member at a time; > 0
@@ -162,7 +168,8 @@ private:
     // With keepExisting, what the pool wrote itself: a later member of the same name replaces it.
     std::set<std::string> writtenHere_ GUARDED_BY(mutex_);
     std::vector<PoolResult> results_ GUARDED_BY(mutex_);
-    bool failed_ GUARDED_BY(mutex_) = false;     // a result was a failure: no later one is named
+    // A result was a failure, or an answer Stop: no later member is named.
+    bool failed_ GUARDED_BY(mutex_) = false;
     bool stopped_ GUARDED_BY(mutex_) = false;    // nothing more is started from queue_
     bool replacing_ GUARDED_BY(mutex_) = false;  // the member named last replaced a file
 

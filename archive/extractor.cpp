@@ -127,7 +127,14 @@ private:
     }
     bool stopRequested() const {
         return (callbacks_.stop && callbacks_.stop()) ||
-               (options_.stopSignal && options_.stopSignal->load());
+               (options_.stopSignal && options_.stopSignal->load()) || answeredStop_.load();
+    }
+    // Whether what stands at a member's name from before the run is decided about.
+    bool decides() const { return options_.keepExisting || bool(options_.existing); }
+    Existing ask(std::size_t index, const std::string& path) {
+        const Existing answer = options_.existing({index, path});
+        if (answer == Existing::Stop) answeredStop_ = true;
+        return answer;
     }
     bool outputDirectoryReady();
     // 0, or the errno value; the directory's handle is taken even when it cannot be opened.
@@ -145,6 +152,13 @@ private:
     void ended(const std::vector<PoolResult>& results);
     void waitForPool();
     bool drainPool();
+    // The question as a worker asks it; the directory is the one of the members in flight.
+    std::function<Existing(const PoolMember&)> poolQuestion() {
+        if (!options_.existing) return {};
+        return [this](const PoolMember& p) {
+            return ask(p.index, poolDirText_.empty() ? p.name : poolDirText_ + '/' + p.name);
+        };
+    }
 
     const ArchiveFile& archive_;
     const std::string& archivePath_;
@@ -153,7 +167,8 @@ private:
     Io& io_;
     OutputDirectory outDir_;
     std::optional<MemberFileWriter> files_;  // its buffer only once there is a member to copy
-    // With keepExisting, what this run wrote itself: a later member of the same name replaces it.
+    // When it decides about existing files, what this run wrote itself: a later member of the
+    // same name replaces it.
     std::unordered_set<std::string> writtenHere_;
     RunResult result_;
     bool stopped_ = false;
@@ -164,6 +179,8 @@ private:
     std::map<std::size_t, InFlight> inFlight_;  // by index
     std::string poolDirText_;                   // the directory the members in flight go to
     std::optional<std::pair<std::size_t, Message>> failure_;  // the first, by index
+    // A question about an existing file was answered Stop, perhaps on a worker.
+    std::atomic<bool> answeredStop_{false};
 };
 
 RunResult Extraction::operator()(const std::vector<ExtractMember>& members) {
@@ -188,7 +205,8 @@ RunResult Extraction::operator()(const std::vector<ExtractMember>& members) {
     if (pooled)
         pool_.emplace(io_, archive_.fd(),
                       PoolOptions{.workers = options_.jobs,
-                                  .keepExisting = options_.keepExisting,
+                                  .keepExisting = decides(),
+                                  .existing = poolQuestion(),
                                   .stopSignal = options_.stopSignal});
     bool failed = false;
     for (std::size_t k = 0; k < picked.size() && !failed; ++k) {
@@ -302,15 +320,21 @@ bool Extraction::fail(std::size_t index, Message message) {
 }
 
 bool Extraction::writeHere(const ExtractMember& m, int dirFd, const Named& n) {
+    bool keep = decides() && !writtenHere_.contains(n.path);
+    if (keep && options_.existing) {
+        const Existing answer =
+            keptAsItStands(io_, dirFd, n.name.fileName) ? ask(m.index, n.path) : Existing::Replace;
+        if (answer == Existing::Stop) return true;  // the run ends before this member
+        keep = answer == Existing::Keep;
+    }
     if (!files_) files_.emplace(io_);
     const bool own = m.file.empty();
     const int source = own ? archive_.fd() : io_.open(m.file.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool keep = options_.keepExisting && !writtenHere_.contains(n.path);
     const WriteOutcome w = source < 0 ? WriteOutcome{WriteStatus::ReadFailed, errno}
                                       : files_->write(dirFd, n.name.fileName, source,
                                                       own ? m.offset : 0, m.size, keep);
     if (!own && source >= 0) static_cast<void>(io_.close(source));  // only read from
-    if (options_.keepExisting && w.status == WriteStatus::Written) writtenHere_.insert(n.path);
+    if (decides() && w.status == WriteStatus::Written) writtenHere_.insert(n.path);
     if (!succeeded(w.status))
         return fail(m.index, memberFailure(w, own ? archivePath_ : m.file, n.path, n.shown));
     count(m.index, w.status, bytesOf(m), n.path);
@@ -392,9 +416,8 @@ OpenResult openForExtraction(ArchiveFile& archive, const std::string& path, Dire
         archive.close();
         return OpenResult{outcome, std::move(message)};
     };
-    if (const int e = archive.open(path))
-        return failure(RunOutcome::CannotOpen,
-                       {MessageId::CannotRead, Problem::ReadFailed, e, path});
+    if (const FileError e = archive.open(path))
+        return failure(RunOutcome::CannotOpen, {MessageId::CannotRead, e.problem, e.error, path});
     bool isVct = false;
     if (const int e = archive.recognise(isVct))
         return failure(RunOutcome::CannotRead,

@@ -34,11 +34,11 @@ const MessageText& messageText(MessageId id) {
     return rowOf(Messages, id).text;
 }
 
-std::string reasonOf(const Message& m) {
+std::string reasonOf(const Message& m, Translate translate) {
     if (m.problem == Problem::ReadFailed || m.problem == Problem::WriteFailed)
         return errorText(m.error);
-    if (m.problem == Problem::RefusedName) return std::string(describe(m.name));
-    return std::string(textOf(m.problem));
+    if (m.problem == Problem::RefusedName) return describe(m.name, translate);
+    return inLanguage(translate, textOf(m.problem));
 }
 
 std::string progressText(std::size_t done, std::size_t total) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <string>
 
 #include "enum_table.h"
 #include "text_mark.h"
@@ -29,9 +30,9 @@ constexpr std::array<NameProblemRow, 9> NameProblems{{
      VCT_TEXT("vct", "name cannot be written in code page 932")},
     {NameProblem::HasNul, "name-has-nul", VCT_TEXT("vct", "name holds a NUL byte")},
     {NameProblem::StemTooLong, "name-stem-too-long",
-     VCT_TEXT("vct", "name has more than 19 bytes before its last dot")},
+     VCT_TEXT("vct", "name has more than %1 bytes before its last dot")},
     {NameProblem::ExtensionNotThree, "name-extension-not-three",
-     VCT_TEXT("vct", "name needs exactly three bytes after its last dot")},
+     VCT_TEXT("vct", "name needs exactly %1 bytes after its last dot")},
     {NameProblem::StemTrailingSpace, "name-stem-trailing-space",
      VCT_TEXT("vct", "name has a space just before its last dot")},
 }};
@@ -63,8 +64,12 @@ std::string_view identifierOf(NameProblem problem) {
     return rowOf(NameProblems, problem).identifier;
 }
 
-std::string_view describe(NameProblem problem) {
-    return rowOf(NameProblems, problem).text;
+std::string describe(NameProblem problem, Translate translate) {
+    const std::string text = inLanguage(translate, rowOf(NameProblems, problem).text);
+    if (problem == NameProblem::StemTooLong) return fill(text, {std::to_string(MaxStemLength)});
+    if (problem == NameProblem::ExtensionNotThree)
+        return fill(text, {std::to_string(ExtensionLength)});
+    return text;
 }
 
 namespace {

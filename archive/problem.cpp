@@ -4,6 +4,7 @@
 
 #include "enum_table.h"
 #include "text_mark.h"
+#include "vct/vct_format.h"
 
 namespace vct {
 
@@ -15,7 +16,7 @@ struct ProblemRow {
     std::string_view text;
 };
 
-constexpr std::array<ProblemRow, 22> Problems{{
+constexpr std::array<ProblemRow, 23> Problems{{
     {Problem::None, "none", ""},
     {Problem::ReadFailed, "unreadable", VCT_TEXT("vct", "cannot read: %1")},
     {Problem::WriteFailed, "unwritable", VCT_TEXT("vct", "cannot write: %1")},
@@ -48,8 +49,12 @@ constexpr std::array<ProblemRow, 22> Problems{{
     {Problem::Stopped, "stopped", VCT_TEXT("vct", "stopped, nothing written")},
     {Problem::IsTheArchive, "is-the-archive",
      VCT_TEXT("vct", "the archive being written, not packed into itself")},
+    {Problem::ArchiveChanged, "archive-changed",
+     VCT_TEXT("vct", "changed by another program since it was opened, so it is not replaced")},
 }};
-static_assert(coversInOrder<Problem::IsTheArchive>(Problems));
+static_assert(coversInOrder<Problem::ArchiveChanged>(Problems));
+// TooLarge's text says "a 32-bit offset".
+static_assert(MaxOffset == (std::int64_t{1} << 31) - 1);
 
 }  // namespace
 

@@ -241,7 +241,11 @@ void commandHelp(const Command& c) {
     for (const Argument& a : c.arguments)
         usage += " " + std::string(a.name) + (a.many ? "..." : "");
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const Option& o : c.options) rows.emplace_back(optionLeft(o), tr(o.help));
+    for (const Option& o : c.options)
+        rows.emplace_back(optionLeft(o), o.range
+                                             ? format(tr(o.help), {std::to_string(o.range->first),
+                                                                   std::to_string(o.range->second)})
+                                             : std::string(tr(o.help)));
     rows.emplace_back("-h, --help", tr(HelpHelp));
     print(format(tr("usage: %1"), {usage}) + "\n" + tr(c.summary) + "\n\n" + tr("options:") + "\n" +
           table(rows));
@@ -322,7 +326,10 @@ Option texts(std::string_view letters, std::string_view name, std::string_view v
 
 Option number(std::string_view letters, std::string_view name, std::string_view valueName,
               const char* help, int& target, int lowest, int highest) {
-    return {letters, name, valueName, help,
+    return {letters,
+            name,
+            valueName,
+            help,
             [&target, lowest, highest](std::string_view spelled, const std::string& value) {
                 int n = 0;
                 const auto [end, error] =
@@ -332,7 +339,9 @@ Option number(std::string_view letters, std::string_view name, std::string_view 
                     return target = n, std::string();
                 return format(tr("%1 takes a number from %2 to %3, not \"%4\""),
                               {spelled, std::to_string(lowest), std::to_string(highest), value});
-            }};
+            },
+            {},
+            std::pair{lowest, highest}};
 }
 
 }  // namespace cli

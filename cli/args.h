@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -24,6 +25,7 @@ struct Option {
     const char* help;            // English, marked with trNoop
     Take take;                   // a flag's gets an empty value
     std::string_view excludes;   // the long name of an option that cannot come with this one
+    std::optional<std::pair<int, int>> range;  // a number's lowest and highest, %1 and %2 of `help`
 };
 
 struct Argument {
@@ -48,6 +50,7 @@ Option text(std::string_view letters, std::string_view name, std::string_view va
 // Repeatable: every occurrence adds one value.
 Option texts(std::string_view letters, std::string_view name, std::string_view valueName,
              const char* help, std::vector<std::string>& target);
+// `help` may name the range as %1 (lowest) and %2 (highest).
 Option number(std::string_view letters, std::string_view name, std::string_view valueName,
               const char* help, int& target, int lowest, int highest);
 

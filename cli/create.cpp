@@ -15,10 +15,7 @@ std::string line(const vct::CreateResult& r) {
         return format(tr("%1: cannot read: %2"), {r.path, systemReason(r.error)});
     if (r.problem == WriteFailed)
         return format(tr("%1: cannot write: %2"), {r.path, systemReason(r.error)});
-    if (r.problem == SameName)
-        return format(tr("%1: same name as %2, whose file extracting would replace"),
-                      {r.path, r.other});
-    return translatedAfterPath(vct::describe(r), r.path);
+    return vct::describe(r, coreText);
 }
 
 vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader& header,
@@ -26,7 +23,7 @@ vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader
     std::vector<std::string> files;
     std::vector<vct::SkippedEntry> skipped;
     vct::CreateResult r = vct::gatherFiles(options.files, files, skipped, options.archive);
-    for (const vct::SkippedEntry& s : skipped) say(translatedAfterPath(vct::describe(s), s.path));
+    for (const vct::SkippedEntry& s : skipped) say(vct::describe(s, coreText));
     if (r.problem != vct::Problem::None) return r;
     sources = vct::fileSources(files);
     if (options.like) return vct::arrangeLike(*options.like, header, sources);

@@ -38,6 +38,13 @@ const char* tr(const char* english) {
     return *english ? ::gettext(english) : english;
 }
 
+// gettext keeps a text's context before an EOT in the key, as pgettext does.
+std::string coreText(std::string_view english) {
+    const std::string key = "vct\004" + std::string(english);
+    const char* translated = ::gettext(key.c_str());
+    return translated == key.c_str() ? std::string(english) : std::string(translated);
+}
+
 const char* trCount(const char* singular, const char* plural, unsigned long n) {
     return ::ngettext(singular, plural, n);
 }

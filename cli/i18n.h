@@ -17,6 +17,8 @@ const char* tr(const char* english);
 constexpr const char* trNoop(const char* english) {
     return english;
 }
+// A text of the core (context "vct") in the user's language: the core's Translate hook.
+std::string coreText(std::string_view english);
 // The singular or plural translation, as the language counts `n`.
 const char* trCount(const char* singular, const char* plural, unsigned long n);
 

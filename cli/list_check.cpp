@@ -18,20 +18,20 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// An archive that cannot be read at all, or is none, in the line extraction gives it.
-void sayUnread(const std::string& path, int error) {
-    if (error)
-        say(describe({vct::MessageId::CannotRead, vct::Problem::ReadFailed, error, path}, path,
-                     ""));
-    else
-        say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, path}, path, ""));
+// An archive that cannot be read at all (`problem` ReadFailed or NotRegularArchive), or is none
+// (NotAnArchive), in the line extraction gives it.
+void sayUnread(const std::string& path, vct::Problem problem, int error) {
+    const vct::MessageId id =
+        problem == vct::Problem::NotAnArchive ? vct::MessageId::NotVct : vct::MessageId::CannotRead;
+    say(describe({id, problem, error, path}, path, ""));
 }
 
 // The directory as extraction reads it; false after the failure has been said.
 bool readDirectory(const ArchiveArgument& archive, vct::Directory& directory) {
     vct::DirectoryReadResult read = vct::readArchiveDirectory(archive.path(), vct::Io::system());
     if (read.error || !read.recognised) {
-        sayUnread(archive.shown(), read.error);
+        sayUnread(archive.shown(), read.error ? read.error.problem : vct::Problem::NotAnArchive,
+                  read.error.error);
         return false;
     }
     directory = std::move(read.directory);
@@ -92,8 +92,9 @@ void printReport(const vct::CheckReport& report, std::size_t members) {
     for (const vct::Finding& f : report.findings) {
         const bool failure = vct::severityOf(f.kind) == vct::Severity::Failure;
         ++(failure ? failures : warnings);
-        if (f.kind == vct::Problem::ReadFailed || f.kind == vct::Problem::NotAnArchive) {
-            sayUnread(report.path, f.kind == vct::Problem::ReadFailed ? f.error : 0);
+        if (f.kind == vct::Problem::ReadFailed || f.kind == vct::Problem::NotRegularArchive ||
+            f.kind == vct::Problem::NotAnArchive) {
+            sayUnread(report.path, f.kind, f.error);
             return;
         }
         print(path + ": " + (failure ? "fails" : "warning") + ": " +

@@ -12,6 +12,7 @@
 #include "cli/mount/mount.h"
 #include "cli/output.h"
 #include "vct/extractor.h"
+#include "vct/vct_format.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ Command listCommand(cli::ListOptions& o) {
 Command createCommand(cli::CreateOptions& o) {
     Command c{"create", trNoop("pack files (or a directory's files) into an archive")};
     c.options = {
-        cli::number("", "kind", "K", trNoop("archive kind, 0 to 4 (default 0)"), o.kind, 0, 4),
+        cli::number("", "kind", "K", trNoop("archive kind, %1 to %2 (default 0)"), o.kind, 0,
+                    static_cast<int>(vct::KindCount) - 1),
         cli::text("", "like", "OLD.VCT", trNoop("take the kind and header bytes from OLD.VCT"),
                   o.like),
     };

@@ -53,16 +53,11 @@ bool isC1(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string reason(const vct::Message& m) {
-    return tr(vct::reasonOf(m).c_str());
+    return vct::reasonOf(m, coreText);
 }
 
 std::string systemReason(int error) {
-    return tr(vct::errorText(error).c_str());
-}
-
-std::string translatedAfterPath(const std::string& line, const std::string& path) {
-    if (!line.starts_with(path + ": ")) return line;
-    return path + ": " + tr(line.substr(path.size() + 2).c_str());
+    return vct::errorText(error);
 }
 
 std::string hex(std::string_view bytes) {

@@ -42,10 +42,6 @@ void say(std::string_view line);
 std::string reason(const vct::Message& message);
 std::string systemReason(int error);
 
-// A line the core words as "PATH: phrase", with the phrase in the user's language when the
-// catalogue has it.
-std::string translatedAfterPath(const std::string& line, const std::string& path);
-
 // The run's message as one line naming what it concerns and the system's reason.
 std::string describe(const vct::Message& message, std::string_view archive,
                      std::string_view outDir);

@@ -48,14 +48,15 @@ void decodesBack(QByteArrayView bytes, bool cut) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView member(data, static_cast<qsizetype>(size));
     const QByteArrayView leading = member.first(std::min(member.size(), SniffLength));
-    const MemberType type = sniffType(leading);
+    const MemberType type = sniffType(leading, member.size());
     // As many bytes as are read may be the whole member or only its start.
-    const bool cut = member.size() >= SniffLength;
+    const bool cut = member.size() > SniffLength;
     decodesBack(member, false);
     decodesBack(leading, cut);
     if (type == MemberType::Text)
         FUZZ_CHECK(decodeText(leading, cut).encoding != TextEncoding::Cp932Lossy);
     // A member that is text through and through is text by its first bytes too.
-    if (cut && sniffType(member) == MemberType::Text) FUZZ_CHECK(type == MemberType::Text);
+    if (cut && sniffType(member, member.size()) == MemberType::Text)
+        FUZZ_CHECK(type == MemberType::Text);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,23 +19,27 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
 #include <numeric>
 
 #include "browser/drag_directory.h"
+#include "browser/existing_files.h"
 #include "browser/extract.h"
 #include "browser/extract_dialog.h"
 #include "browser/member_table.h"
 #include "browser/preview_pane.h"
 #include "browser/save.h"
+#include "browser/show_in_folder.h"
 #include "browser/texts.h"
 #include "forms.h"
 #include "ui_Browser.h"
@@ -59,7 +64,11 @@ std::int64_t totalSize(const std::vector<browser::Member>& members) {
 }  // namespace
 
 TBrowser::TBrowser(QWidget* parent, vct::Io& io)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TBrowser>()), io_(io), document_(io) {
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::TBrowser>()),
+      io_(io),
+      document_(io),
+      opened_(std::make_unique<browser::OpenedFiles>(document_)) {
     browser::loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
@@ -67,19 +76,32 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     statusText_ = new QLabel(ui_->StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
     ui_->StatusBar->addWidget(statusText_, 1);
+    showInFolder_ = new browser::ShowInFolderButton(ui_->StatusBar);
+    ui_->StatusBar->addPermanentWidget(showInFolder_);
     ui_->Splitter->setStretchFactor(0, 3);
     ui_->Splitter->setStretchFactor(1, 2);
-    ui_->Splitter->setSizes({600, 400});
     setUpTable();
     setUpActions();
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
     static std::once_flag swept;
     std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
-    // The designed size may not fit: a small screen, or one at twice the scale, would show only
-    // the top left of the window, without the preview and the status line.
+    // Wide enough for every column beside a preview, in whatever font; but the designed size
+    // may not fit: a small screen, or one at twice the scale, would show only the top left of the
+    // window, without the preview and the status line.
+    const int table = ui_->MemberTable->fitColumns();
+    const int preview =
+        std::max(fontMetrics().averageCharWidth() * 40, ui_->Preview->minimumSizeHint().width());
+    const QMargins margins = ui_->CentralLayout->contentsMargins();
+    const int around = margins.left() + margins.right() + ui_->Splitter->handleWidth();
     const QRect room = screen()->availableGeometry();
-    resize(size().boundedTo(room.size() * 9 / 10));
+    preferredSize_ = size().expandedTo({table + preview + around, 0});
+    resize(preferredSize_.boundedTo(room.size() * 9 / 10));
+    // The table gets most of the width, and at least all its columns; on a screen too small for
+    // that, both sides give up width alike.
+    const int split = preferredSize_.width() - around;
+    const int tableShare = std::max(table, split * 3 / 5);
+    ui_->Splitter->setSizes({tableShare, split - tableShare});
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
@@ -128,25 +150,12 @@ void TBrowser::setUpTable() {
     ui_->MemberTable->setModel(&filter_);
     ui_->MemberTable->sortByColumn(MemberModel::IndexColumn, Qt::AscendingOrder);
     const QFontMetrics metrics(ui_->MemberTable->font());
-    QHeaderView* header = ui_->MemberTable->horizontalHeader();
-    // Measured from sample texts: fitting the columns to 8,191 rows would read them all.
-    QString longestType;
-    for (const auto type : {browser::MemberType::Bmp, browser::MemberType::Jpeg,
-                            browser::MemberType::Text, browser::MemberType::Other})
-        if (metrics.horizontalAdvance(browser::typeName(type)) >
-            metrics.horizontalAdvance(longestType))
-            longestType = browser::typeName(type);
-    const std::array<QString, MemberModel::ColumnCount> samples{QStringLiteral("0000"),
-                                                                QStringLiteral("BG_OPENING_01.BMP"),
-                                                                QStringLiteral("000,000,000"),
-                                                                QStringLiteral("000,000,000"),
-                                                                longestType,
-                                                                QString()};
-    for (int c = 0; c < MemberModel::ColumnCount - 1; ++c)
-        header->resizeSection(c, metrics.horizontalAdvance(samples[c]) + 24);
     ui_->MemberTable->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     ui_->MemberTable->setDragData([this] { return dragData(); });
     connect(ui_->MemberTable, &browser::MemberTable::filesDropped, this, &TBrowser::filesDropped);
+    new browser::DropHint(ui_->MemberTable, [this](const QStringList& files, int row) {
+        return planDrop(files, row);
+    });
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TBrowser::previewCurrent);
     connect(ui_->MemberTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -240,8 +249,12 @@ void TBrowser::setUpRowMenu() {
         for (const std::size_t row : selectedRows()) chosen << document_.members()[row].name;
         QGuiApplication::clipboard()->setText(chosen.join(QLatin1Char('\n')));
     });
+    setUpOpening();
     rowMenu_ = new QMenu(this);
     rowMenu_->setObjectName(QStringLiteral("RowMenu"));
+    rowMenu_->addActions({previewAction_, openAction_, openWithAction_});
+    rowMenu_->setDefaultAction(openAction_);  // what a double click does
+    rowMenu_->addSeparator();
     rowMenu_->addActions(
         {ui_->ActionExtractSelected, ui_->ActionRename, ui_->ActionReplace, ui_->ActionRemove});
     rowMenu_->addSeparator();
@@ -252,6 +265,24 @@ void TBrowser::setUpRowMenu() {
         if (selectedRows().empty()) return;
         rowMenu_->popup(ui_->MemberTable->viewport()->mapToGlobal(at));
     });
+}
+
+void TBrowser::setUpOpening() {
+    const auto make = [this](const QString& text, const char* name, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    previewAction_ = make(tr("&Preview"), "ActionPreview", [this] { previewSelected(); });
+    openAction_ = make(tr("&Open"), "ActionOpenMember", [this] { openSelected(false); });
+    openWithAction_ = make(tr("Open &With…"), "ActionOpenWith", [this] { openSelected(true); });
+    openAction_->setShortcuts({Qt::Key_Return, Qt::Key_Enter});
+    openAction_->setShortcutContext(Qt::WidgetShortcut);
+    ui_->MemberTable->addAction(openAction_);
+    connect(ui_->MemberTable, &QAbstractItemView::doubleClicked, this,
+            [this] { openSelected(false); });
+    connect(opened_.get(), &browser::OpenedFiles::changed, this, &TBrowser::offerChange);
 }
 
 void TBrowser::showAbout() {
@@ -291,10 +322,11 @@ bool TBrowser::load(const QString& path) {
     browser::OpenFailure failure;
     if (!document_.open(path, failure)) {
         refuse(tr("%1 cannot be opened.").arg(browser::visibleName(path)),
-               failure.error ? Texts::systemError(failure.error) : tr("It is not a VCT archive."));
+               failure.error ? Texts::fileError(failure.error) : tr("It is not a VCT archive."));
         return false;
     }
     rememberRecent(document_.path());
+    showInFolder_->withdraw();
     ui_->Preview->say(tr("Select a member to preview it."));
     ++revision_;
     ui_->MemberTable->scrollToTop();
@@ -370,6 +402,9 @@ bool TBrowser::saveTo(const QString& target) {
         runJob<vct::CreateResult>(tr("Saving %1").arg(target), static_cast<int>(count),
                                   [&](auto stop) { return document_.save(target, leftOut, stop); });
     const vct::CreateResult result = saved.value_or(vct::CreateResult{});
+    // Changed while it was written: asked about as a change found before.
+    if (result.problem == vct::Problem::ArchiveChanged)
+        if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
     if (result.problem == vct::Problem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
     } else if (result.problem != vct::Problem::None) {
@@ -377,17 +412,19 @@ bool TBrowser::saveTo(const QString& target) {
         refuse(row && *row < document_.members().size()
                    ? tr("%1 is not saved: member %2 %3 cannot go into it.")
                          .arg(target)
-                         .arg(*row + 1)
+                         .arg(Texts::number(std::int64_t(*row + 1)))
                          .arg(browser::visibleName(document_.members()[*row].name))
                    : tr("%1 is not saved.").arg(target),
                Texts::createResult(result));
     } else {
         // The saved archive is what the window shows from now on, with nothing left to undo.
+        opened_->saving(target, leftOut);
         if (load(target))
-            ui_->StatusBar->showMessage(count == 1
-                                            ? tr("Saved 1 member to %1.").arg(target)
-                                            : tr("Saved %1 members to %2.").arg(count).arg(target),
-                                        10000);
+            ui_->StatusBar->showMessage(
+                count == 1
+                    ? tr("Saved 1 member to %1.").arg(target)
+                    : tr("Saved %1 members to %2.").arg(Texts::number(std::int64_t(count)), target),
+                10000);
     }
     closeIfAsked();
     return result.problem == vct::Problem::None;
@@ -437,7 +474,7 @@ bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
                              "archive it comes from.")
                         : tr("%1 members cannot go into the archive: their bytes lie outside the "
                              "archive they come from.")
-                              .arg(QLocale().toString(qulonglong(leftOut.size()))),
+                              .arg(Texts::number(std::int64_t(leftOut.size()))),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("UnsavableMembersBox"));
     box.setInformativeText(tr("Save without them?"));
@@ -461,6 +498,10 @@ std::vector<std::size_t> TBrowser::selectedRows() const {
         rows.push_back(static_cast<std::size_t>(filter_.mapToSource(index).row()));
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+int TBrowser::sourceRow(int viewRow) const {
+    return viewRow < 0 ? -1 : filter_.mapToSource(filter_.index(viewRow, 0)).row();
 }
 
 int TBrowser::currentRow() const {
@@ -527,6 +568,124 @@ void TBrowser::removeSelected() {
     document_.remove(rows);
 }
 
+void TBrowser::previewSelected() {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (rows.size() != 1) return;
+    // A pane dragged narrow gets its share back.
+    const QList<int> sizes = ui_->Splitter->sizes();
+    const int width = sizes.value(0) + sizes.value(1);
+    if (sizes.value(1) < width / 4) ui_->Splitter->setSizes({width * 3 / 5, width * 2 / 5});
+    const QModelIndex index = filter_.mapFromSource(model_.index(int(rows.front()), 0));
+    QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
+    if (selection->currentIndex().row() == index.row())
+        previewCurrent();
+    else
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TBrowser::openSelected(bool choose) {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (!document_.isOpen() || rows.size() != 1 || busy()) return;
+    const std::size_t row = rows.front();
+    const QString name = browser::visibleName(document_.members()[row].name);
+    if (!document_.members()[row].readable) {
+        refuse(tr("%1 cannot be opened.").arg(name), tr("Its bytes lie outside the archive."));
+        return;
+    }
+    // Chosen before anything is written: a large member is written only to be opened.
+    const QMimeType type = opened_->typeOf(row);
+    std::optional<browser::OpenWithDialog::Choice> choice;
+    if (choose || !browser::ApplicationIndex().defaultFor(type.name())) {
+        choice = chooseProgram(name, type, !choose);
+        if (!choice) return;
+    }
+    const std::optional<browser::WrittenMember> written = runJob<browser::WrittenMember>(
+        tr("Preparing %1").arg(name), 100, [&](auto stop) { return opened_->write(row, stop); });
+    if (closeIfAsked() || !written || written->stopped) return;
+    if (written->error) {
+        refuse(tr("%1 cannot be opened.").arg(name),
+               tr("It cannot be written to a file for another program: %1")
+                   .arg(Texts::systemError(written->error)));
+        return;
+    }
+    opened_->watch(row, *written);
+    QString failure;
+    if (choice) {
+        failure =
+            (choice->application ? browser::startApplication(*choice->application, written->path)
+                                 : browser::startCommand(choice->command, written->path))
+                .failure;
+    } else {
+        const browser::Handed handed = browser::openByDefault(
+            written->path, type.name(), browser::ApplicationIndex(), QDesktopServices::openUrl);
+        failure =
+            handed.outcome == browser::Handed::Outcome::NoApplication
+                ? tr("No application is registered for files of the type %1.").arg(type.name())
+                : handed.failure;
+    }
+    if (!failure.isEmpty()) refuse(tr("%1 cannot be opened.").arg(name), failure);
+}
+
+std::optional<browser::OpenWithDialog::Choice> TBrowser::chooseProgram(const QString& name,
+                                                                       const QMimeType& type,
+                                                                       bool sayNone) {
+    if (sayNone) {
+        QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                        tr("%1 cannot be opened: no application is registered for files of the "
+                           "type %2.")
+                            .arg(name, type.name()),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("NoApplicationBox"));
+        box.setInformativeText(tr("Choose a program for it?"));
+        QPushButton* chooser = box.addButton(tr("Open With…"), QMessageBox::AcceptRole);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        box.exec();
+        if (box.clickedButton() != chooser) return std::nullopt;
+    }
+    return browser::OpenWithDialog::ask(name, type,
+                                        browser::ApplicationIndex().forType(type.name()), this);
+}
+
+void TBrowser::offerChange(const browser::ChangedFile& change) {
+    // Never over the work under way, which reads the members, nor over another question.
+    if (busy() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, this, [this, change] { offerChange(change); });
+        return;
+    }
+    std::size_t row = 0;
+    QString now;
+    using Where = browser::OpenedFiles::Whereabouts;
+    const Where where = opened_->find(change.id, row, now);
+    const QString archive = browser::visibleName(QFileInfo(document_.path()).fileName());
+    bool put = false;
+    if (where == Where::Present) {
+        QMessageBox box(QMessageBox::Question, tr("Quillmere browser"),
+                        tr("%1 was changed in another program.").arg(change.name),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("PutBackBox"));
+        box.setInformativeText(tr("Put its new bytes (%1) into %2 in place of the member's? "
+                                  "Undo takes them out again.")
+                                   .arg(sizeText(change.size), archive));
+        QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
+        box.setEscapeButton(box.addButton(tr("Don't Replace"), QMessageBox::RejectRole));
+        box.setDefaultButton(replace);
+        box.exec();
+        put = box.clickedButton() == replace;
+    } else {
+        const QString why = where == Where::Removed ? tr("The member was removed meanwhile.")
+                            : where == Where::Renamed
+                                ? tr("The member was renamed to %1 meanwhile.").arg(now)
+                                : tr("Its archive is no longer open.");
+        refuse(tr("%1 was changed in another program, but it cannot go back into the archive.")
+                   .arg(change.name),
+               why + QLatin1Char(' ') +
+                   tr("The changed file stays at %1 until this window is closed.")
+                       .arg(browser::visibleName(change.path)));
+    }
+    if (const browser::Refusal r = opened_->answer(change, put))
+        refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
+}
+
 template <typename T>
 std::optional<T> TBrowser::runJob(const QString& label, int steps,
                                   const std::function<QFuture<T>(browser::Document::Stop)>& start) {
@@ -578,30 +737,57 @@ void TBrowser::extract(std::vector<browser::Member> members) {
     if (!dir) return;
     const std::string directory = dir->toStdString();
     const std::size_t total = members.size();
+    // Asked over the progress dialog, which blocks the window meanwhile: shown first, it cannot
+    // come up over the question later.
+    auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
+        auto* progress = findChild<QProgressDialog*>(QStringLiteral("JobProgress"));
+        if (!progress) return browser::ExistingFiles::askInBox(this, path);
+        progress->show();
+        return browser::ExistingFiles::askInBox(progress, path);
+    });
     const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
-        tr("Extracting into %1").arg(*dir), static_cast<int>(total),
-        [&](auto stop) { return document_.extract(std::move(members), *dir, stop); });
-    if (outcome) reportExtraction(*outcome, total);
+        tr("Extracting into %1").arg(*dir), static_cast<int>(total), [&](auto stop) {
+            return document_.extract(std::move(members), *dir, stop, std::move(existing));
+        });
+    if (outcome) reportExtraction(*outcome, total, *dir);
     closeIfAsked();
 }
 
-void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total) {
+void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total,
+                                const QString& directory) {
     const std::size_t n = outcome.written;
-    ui_->StatusBar->showMessage(
-        outcome.stopped ? tr("Stopped after %1 of %2 members.").arg(n).arg(total)
-                        : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(n)),
-        10000);
+    const std::size_t kept = outcome.skipped;
+    const auto number = [](std::size_t n) { return Texts::number(std::int64_t(n)); };
+    const QString written = number(n);
+    QString said =
+        outcome.stopped
+            ? tr("Stopped after %1 of %2 members.").arg(number(n + kept), number(total))
+            : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written));
+    if (kept > 0)
+        said =
+            tr("%1 %2", "one sentence, then the next")
+                .arg(said, kept == 1 ? tr("1 file already there was kept.")
+                                     : tr("%1 files already there were kept.").arg(number(kept)));
+    ui_->StatusBar->showMessage(said, 10000);
+    // An extraction that left nothing there offers no folder, not even the last one's.
+    if (n + kept == 0)
+        showInFolder_->withdraw();
+    else
+        showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
+                                            ? outcome.files.front()
+                                            : QString());
     if (outcome.failure && outcome.failure->id == vct::MessageId::CannotCreateDir)
         refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
     else if (outcome.failure)
         refuse(n == 1 ? tr("Extraction ended after 1 member.")
-                      : tr("Extraction ended after %1 members.").arg(n),
+                      : tr("Extraction ended after %1 members.").arg(written),
                Texts::message(*outcome.failure));
     if (!outcome.refused.empty()) {
         QStringList lines;
         for (const vct::Message& m : outcome.refused) lines << Texts::message(m);
         const std::size_t left = outcome.refused.size();
-        refuse(left == 1 ? tr("1 member was left out.") : tr("%1 members were left out.").arg(left),
+        refuse(left == 1 ? tr("1 member was left out.")
+                         : tr("%1 members were left out.").arg(Texts::number(std::int64_t(left))),
                lines.join(QLatin1Char('\n')));
     }
 }
@@ -650,23 +836,36 @@ std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_
 
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
     if (busy()) return;  // the work under way reads the members as they stand
-    if (!document_.isOpen()) {
-        if (files.size() == 1) openArchive(files.front());
-        return;
+    const browser::Drop drop = planDrop(files, viewRow);
+    const int row = sourceRow(viewRow);
+    switch (drop.kind) {
+        case browser::Drop::Kind::Open:
+            openArchive(files.front());
+            break;
+        case browser::Drop::Kind::Replace:
+            if (!browser::confirmReplace(
+                    this, browser::visibleName(document_.members()[std::size_t(row)].name),
+                    files.front()))
+                break;
+            if (const browser::Refusal r = document_.replace(std::size_t(row), files.front()))
+                refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
+            break;
+        case browser::Drop::Kind::Add:
+            if (const browser::Refusal r = document_.add(files))
+                refuse(tr("No file is added."), Texts::refusal(r));
+            break;
+        case browser::Drop::Kind::None:
+            break;
     }
-    const int row = viewRow < 0 ? -1 : filter_.mapToSource(filter_.index(viewRow, 0)).row();
-    if (row >= 0 && files.size() == 1) {
-        if (const browser::Refusal r =
-                document_.replace(static_cast<std::size_t>(row), files.front()))
-            refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
-        return;
-    }
-    if (row < 0 && files.size() == 1 && browser::isArchive(files.front(), io_)) {
-        openArchive(files.front());
-        return;
-    }
-    if (const browser::Refusal r = document_.add(files))
-        refuse(tr("No file is added."), Texts::refusal(r));
+}
+
+browser::Drop TBrowser::planDrop(const QStringList& files, int viewRow) const {
+    const bool shown = document_.isOpen();
+    const int row = shown ? sourceRow(viewRow) : -1;
+    const QString member =
+        row < 0 ? QString() : browser::visibleName(document_.members()[std::size_t(row)].name);
+    return browser::planDrop(files, member, shown,
+                             [this](const QString& file) { return browser::isArchive(file, io_); });
 }
 
 void TBrowser::dragEnterEvent(QDragEnterEvent* event) {
@@ -702,6 +901,7 @@ void TBrowser::closeEvent(QCloseEvent* event) {
     }
     rememberLayout();
     dragRoot_.reset();
+    opened_->clear();
     QMainWindow::closeEvent(event);
 }
 
@@ -715,6 +915,8 @@ void TBrowser::refresh() {
     redo_->setEnabled(open && idle && document_.undoStack().canRedo());
     ui_->ActionReplace->setEnabled(idle && selected == 1);
     ui_->ActionRename->setEnabled(idle && selected == 1);
+    for (QAction* a : {previewAction_, openAction_, openWithAction_})
+        a->setEnabled(idle && selected == 1);
     ui_->ActionRemove->setEnabled(idle && selected > 0);
     ui_->ActionAdd->setEnabled(open && idle);
     ui_->ActionExtractSelected->setEnabled(idle && selected > 0);
@@ -739,15 +941,14 @@ void TBrowser::showCounts() {
         shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
     }
     QString text = tr("%1 of %2 members shown, %3 of %4")
-                       .arg(QLocale().toString(rows))
-                       .arg(QLocale().toString(qulonglong(members.size())))
-                       .arg(sizeText(shown), sizeText(totalSize(members)));
+                       .arg(Texts::number(rows), Texts::number(std::int64_t(members.size())),
+                            sizeText(shown), sizeText(totalSize(members)));
     const std::vector<std::size_t> chosen = selectedRows();
     if (!chosen.empty()) {
         std::int64_t bytes = 0;
         for (const std::size_t row : chosen) bytes += std::max<std::int64_t>(members[row].size, 0);
         text += tr("; %1 selected, %2")
-                    .arg(QLocale().toString(qulonglong(chosen.size())), sizeText(bytes));
+                    .arg(Texts::number(std::int64_t(chosen.size())), sizeText(bytes));
     }
     statusText_->setText(text);
 }
@@ -762,13 +963,14 @@ void TBrowser::showFindings() {
             warned += rank == 1;
         }
         if (failing)
-            lines
-                << (failing == 1
-                        ? tr("1 member cannot be read or extracted as it stands.")
-                        : tr("%1 members cannot be read or extracted as they stand.").arg(failing));
+            lines << (failing == 1 ? tr("1 member cannot be read or extracted as it stands.")
+                                   : tr("%1 members cannot be read or extracted as they stand.")
+                                         .arg(Texts::number(std::int64_t(failing))));
         if (warned)
-            lines << (warned == 1 ? tr("1 member has warnings.")
-                                  : tr("%1 members have warnings.").arg(warned));
+            lines
+                << (warned == 1
+                        ? tr("1 member has warnings.")
+                        : tr("%1 members have warnings.").arg(Texts::number(std::int64_t(warned))));
         for (const vct::Finding& f : document_.session().archiveFindings())
             lines << Texts::finding(f, document_.session());
     }

@@ -12,14 +12,20 @@
 
 #include "browser/document.h"
 #include "browser/drag_directory.h"
+#include "browser/drop_hint.h"
 #include "browser/extract.h"
 #include "browser/member_model.h"
+#include "browser/open_member.h"
+#include "browser/open_with_dialog.h"
 #include "browser/session.h"
 
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+namespace browser {
+class ShowInFolderButton;
+}
 namespace Ui {
 class TBrowser;
 }
@@ -42,6 +48,9 @@ public:
     }
     // Work under way: an extraction, a save or the files of a drag.
     bool busy() const { return bool(stopJob_); }
+    // The size it opens at where the screen has room: the designed one, wider when the columns
+    // and a preview need more in the font of the day.
+    QSize sizeHint() const override { return preferredSize_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,6 +68,7 @@ private:
     void rememberRecent(const QString& path);
     void showRecent();
     void setUpRowMenu();
+    void setUpOpening();
     void showAbout();
     void chooseArchive();
     bool save();
@@ -77,8 +87,20 @@ private:
     void addFiles();
     void renameSelected();
     void removeSelected();
+    void previewSelected();
+    // Opens the selected member in another program: the desktop's default for its type, or one
+    // the user chooses.
+    void openSelected(bool choose);
+    // What opens the member `name` of `type`, after saying that no application is registered for
+    // it when `sayNone`; nothing when the user cancels.
+    std::optional<browser::OpenWithDialog::Choice> chooseProgram(const QString& name,
+                                                                 const QMimeType& type,
+                                                                 bool sayNone);
+    // Asks whether the changed file goes back into the archive, or says why it cannot.
+    void offerChange(const browser::ChangedFile& change);
     void extract(std::vector<browser::Member> members);
-    void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total);
+    void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total,
+                          const QString& directory);
     // Runs `work` off the window thread behind a progress dialog with a Stop button, the window
     // answering meanwhile; its result, or nothing when it gave none.
     template <typename T>
@@ -87,12 +109,14 @@ private:
     // Closes the window if it was asked to during a job; whether it did.
     bool closeIfAsked();
     void filesDropped(const QStringList& files, int viewRow);
+    browser::Drop planDrop(const QStringList& files, int viewRow) const;
     QMimeData* dragData();
     // The rows' files in a directory of their own for a drag, written off the window thread.
     std::optional<QList<QUrl>> writeDragFiles(const std::vector<std::size_t>& rows);
 
     std::vector<std::size_t> selectedRows() const;  // rows of the session, in order
     int currentRow() const;                         // -1 when none
+    int sourceRow(int viewRow) const;               // -1 for -1
     void previewCurrent();
     void refresh();  // the title and what the actions may do now
     void showCounts();
@@ -102,13 +126,19 @@ private:
                        QStringList* files = nullptr);
 
     std::unique_ptr<Ui::TBrowser> ui_;  // the form description's widgets and actions
+    QSize preferredSize_;
     vct::Io& io_;
     browser::Document document_;
     browser::MemberModel model_;
     browser::MemberFilter filter_;
+    std::unique_ptr<browser::OpenedFiles> opened_;  // members opened in other programs
     QLabel* statusText_ = nullptr;
+    browser::ShowInFolderButton* showInFolder_ = nullptr;  // the last extraction's directory
     QAction* redo_ = nullptr;
     QMenu* rowMenu_ = nullptr;
+    QAction* previewAction_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* openWithAction_ = nullptr;
     QMenu* recent_ =
         nullptr;  // File ▸ Open Recent       // on a right click or the Menu key over the rows
     std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none

@@ -71,7 +71,6 @@ bool japaneseDesktop() {
 // The system's reason in the language of the lines around it, whatever locale the process
 // takes its messages from; English where the system lacks the Japanese locale.
 QString systemReason(int error) {
-    if (error == vct::NotRegularFile) return TFormMain::tr("not a regular file");
     static const locale_t english = newlocale(LC_ALL_MASK, "C", nullptr);
     static const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
     const locale_t chosen = japaneseDesktop() && japanese ? japanese : english;

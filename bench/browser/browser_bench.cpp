@@ -2,19 +2,24 @@
 // sorting and filtering it, against `quillmere-cli list --long` of the same archive; the memory
 // the open browser takes for small and for large members; and Extract All against
 // `quillmere-cli extract` with its default workers, on tiny members and on mixed ones, each into
-// a fresh directory, in alternating order.
+// a fresh directory, in alternating order; and the peak resident memory while the rows of large
+// pictures are arrowed through, against its target.
 //
 // vct_bench_browser --cli PATH [--dir DIR] [--members N] [--runs N] [--extract-runs N]
-//                   [--results FILE]
+//                   [--pictures N] [--results FILE]
 #include <malloc.h>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +36,7 @@
 
 #include "Application.h"
 #include "Browser.h"
+#include "browser/preview_pane.h"
 #include "support/archive_builder.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +49,7 @@ struct Options {
     int members = 0;
     int runs = 0;
     int extractRuns = 0;
+    int pictures = 0;
     std::string results;
 };
 
@@ -56,13 +63,15 @@ Options parse(const QCoreApplication& app) {
     // Extractions take a tenth of a second, which a busy neighbour's burst can double.
     const QCommandLineOption extractRuns("extract-runs", "timed rounds of each extraction", "N",
                                          "15");
+    const QCommandLineOption pictures("pictures", "large pictures arrowed through", "N", "16");
     const QCommandLineOption results("results", "a copy of the table", "FILE");
-    parser.addOptions({cli, dir, members, runs, extractRuns, results});
+    parser.addOptions({cli, dir, members, runs, extractRuns, pictures, results});
     parser.process(app);
     if (!parser.isSet(cli)) throw std::runtime_error("--cli is required");
-    return {parser.value(cli).toStdString(),   parser.value(dir).toStdString(),
-            parser.value(members).toInt(),     parser.value(runs).toInt(),
-            parser.value(extractRuns).toInt(), parser.value(results).toStdString()};
+    return {parser.value(cli).toStdString(),    parser.value(dir).toStdString(),
+            parser.value(members).toInt(),      parser.value(runs).toInt(),
+            parser.value(extractRuns).toInt(),  parser.value(pictures).toInt(),
+            parser.value(results).toStdString()};
 }
 
 // Members of `size` bytes each. Large ones share one sparse stretch of the file, so that the
@@ -267,6 +276,85 @@ std::string extractionRatios(const Options& o, const fs::path& tiny) {
     return text;
 }
 
+// The process's peak resident memory since the last reset, from the kernel's own count.
+long peakRssKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    throw std::runtime_error("no VmHWM in /proc/self/status");
+}
+
+void resetPeakRss() {
+    malloc_trim(0);
+    if (!(std::ofstream("/proc/self/clear_refs") << "5"))
+        throw std::runtime_error("cannot reset the peak resident memory");
+}
+
+// A picture of 5,700 x 5,700 pixels, just under the image reader's allocation limit in 32 bits,
+// that compresses to about 92 KiB.
+std::string largePng() {
+    QImage image(5700, 5700, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(0, 0, 2850, 2850, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) throw std::runtime_error("cannot make a PNG");
+    return bytes.toStdString();
+}
+
+// Arrowing down through the pictures' rows as a held key repeats (one row every 30 ms, faster
+// than one decodes), then back up waiting for each preview: the peak resident memory meanwhile.
+std::string previewWalk(const Options& o) {
+    vct::testing::ArchiveBuilder b;
+    std::size_t pngBytes = 0;
+    {
+        const std::string png = largePng();
+        pngBytes = png.size();
+        for (int i = 0; i < o.pictures; ++i) b.member("P" + std::to_string(i + 100), "PNG", png);
+    }
+    const fs::path archive = o.dir / "pictures.vct";
+    b.write(archive);
+    resetPeakRss();
+    const long before = peakRssKiB();
+    int decodes = 0;
+    {
+        TBrowser browser;
+        browser.resize(browser.sizeHint());
+        browser.show();
+        if (!QTest::qWaitForWindowExposed(&browser)) throw std::runtime_error("browser not shown");
+        if (!browser.openArchive(QString::fromStdString(archive.string())))
+            throw std::runtime_error("cannot open " + archive.string());
+        auto* table = browser.findChild<QTableView*>("MemberTable");
+        auto* pane = browser.findChild<browser::PreviewPane*>("Preview");
+        table->setFocus();
+        table->selectRow(0);
+        const auto settle = [&] {
+            QSignalSpy shown(pane, &browser::PreviewPane::shown);
+            if (pane->loading() && !shown.wait(60000)) throw std::runtime_error("no preview shown");
+        };
+        for (int i = 1; i < o.pictures; ++i) {
+            QTest::keyClick(table, Qt::Key_Down);
+            QTest::qWait(30);
+        }
+        settle();
+        for (int i = 1; i < o.pictures; ++i) {
+            QTest::keyClick(table, Qt::Key_Up);
+            settle();
+        }
+        decodes = pane->decodes();
+    }
+    const long peak = peakRssKiB();
+    fs::remove(archive);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "preview walk, %d PNGs of 5,700 x 5,700 (%zu KiB each), %d decodes: peak RSS "
+                  "%ld MB, %ld MB before (target <= 450 MB: %s)\n",
+                  o.pictures, pngBytes / 1024, decodes, peak / 1024, before / 1024,
+                  peak <= 450 * 1024 ? "met" : "missed");
+    return line;
+}
+
 std::string report(const Options& o, const std::map<std::string, std::vector<double>>& times,
                    const std::map<std::string, double>& steps, long smallKiB, long largeKiB) {
     char line[200];
@@ -315,7 +403,7 @@ int main(int argc, char** argv) {
         }
         const std::string text =
             report(o, times, sortAndFilter(small), long(median(smallKiB)), long(median(largeKiB))) +
-            extractionRatios(o, small);
+            extractionRatios(o, small) + previewWalk(o);
         std::fputs(text.c_str(), stdout);
         if (!o.results.empty()) std::ofstream(o.results) << text;
         fs::remove(small);

@@ -28,11 +28,11 @@ using namespace mounting;
 // The archive and its directory, as extraction reads them; false after the failure was said.
 bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Directory& directory) {
     bool recognised = false;
-    int e = archive.open(path);
-    if (!e) e = archive.recognise(recognised);
-    if (!e && recognised) e = archive.readDirectory(directory);
+    vct::FileError e = archive.open(path);
+    if (!e) e = vct::FileError::system(archive.recognise(recognised));
+    if (!e && recognised) e = vct::FileError::system(archive.readDirectory(directory));
     if (e) {
-        say(describe({vct::MessageId::CannotRead, vct::Problem::ReadFailed, e, path}, path, ""));
+        say(describe({vct::MessageId::CannotRead, e.problem, e.error, path}, path, ""));
         return false;
     }
     if (!recognised) {
@@ -45,10 +45,9 @@ bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Direct
 void sayRefused(const std::string& archive, const vct::Directory& directory, const Tree& tree) {
     for (const std::size_t i : tree.refused()) {
         const std::string raw = vct::memberName(directory.entries[i]);
-        const std::string why(vct::describe(vct::checkName(raw).problem));
-        say(format(
-            tr("%1: member %2 %3 left out: %4"),
-            {archive, std::to_string(i + 1), vct::cp932::toUtf8Lossy(raw), tr(why.c_str())}));
+        const std::string why = vct::describe(vct::checkName(raw).problem, coreText);
+        say(format(tr("%1: member %2 %3 left out: %4"),
+                   {archive, std::to_string(i + 1), vct::cp932::toUtf8Lossy(raw), why}));
     }
 }
 

@@ -16,7 +16,7 @@ WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
 bool WriteBack::ready() {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::Problem::None) {
-        say(translatedAfterPath(vct::describe(r), r.path));
+        say(vct::describe(r, coreText));
         return false;
     }
     if (const int e = scratch_.make()) {
@@ -30,10 +30,7 @@ bool WriteBack::ready() {
 // write is no longer an edit of what is there.
 bool WriteBack::unchangedOnDisk() const {
     struct stat now {};
-    return ::stat(path_.c_str(), &now) == 0 && now.st_dev == mounted_.st_dev &&
-           now.st_ino == mounted_.st_ino && now.st_size == mounted_.st_size &&
-           now.st_mtim.tv_sec == mounted_.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == mounted_.st_mtim.tv_nsec;
+    return ::stat(path_.c_str(), &now) == 0 && vct::identityOf(now) == vct::identityOf(mounted_);
 }
 
 void WriteBack::sayKept(const std::string& why) const {
@@ -47,8 +44,9 @@ int WriteBack::write(const Tree& tree) {
         scratch_.removeAll();
         return ExitOk;
     }
+    const std::string changed = format(tr("%1: changed on disk since it was mounted"), {path_});
     if (!unchangedOnDisk()) {
-        sayKept(format(tr("%1: changed on disk since it was mounted"), {path_}));
+        sayKept(changed);
         return ExitFailed;
     }
     std::vector<std::string> leftOut;
@@ -56,15 +54,16 @@ int WriteBack::write(const Tree& tree) {
         vct::arrangeEdited(archive_, directory_, tree.files(), leftOut);
     for (const std::string& name : leftOut)
         say(format(tr("%1: %2 left out: %3"),
-                   {path_, name, tr("its bytes lie outside the archive")}));
+                   {path_, name, coreText(vct::textOf(vct::Problem::OutsideArchive))}));
     catchStopSignals();  // so that the temporary beside the archive is removed
     vct::ignoreFileSizeSignal();
     vct::WriteCallbacks callbacks;
     callbacks.stopRequested = [] { return caughtSignal() != 0; };
-    const vct::CreateResult r =
-        vct::writeArchive(path_, header_, sources, vct::Io::system(), callbacks);
+    const vct::CreateResult r = vct::writeArchive(path_, header_, sources, vct::Io::system(),
+                                                  callbacks, vct::identityOf(mounted_));
     if (r.problem != vct::Problem::None) {
-        sayKept(translatedAfterPath(vct::describe(r), r.path));
+        // Also a change made while the archive was written, found when it was swapped in.
+        sayKept(r.problem == vct::Problem::ArchiveChanged ? changed : vct::describe(r, coreText));
         return ExitFailed;
     }
     scratch_.removeAll();

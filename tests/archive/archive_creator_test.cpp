@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ArchiveBuilder;
+using testing::ChangesAtTheSwap;
 using testing::FailingIo;
 using testing::FakeWindow;
 using testing::Fault;
@@ -303,6 +304,61 @@ TEST(CreateArchive, ANodePutThereWhileItWritesIsNotReplaced) {
     }
 }
 
+// Saving over the archive that was opened replaces it only if it is still that file, as it was:
+// a change made at the last instant is found and the other program's file kept.
+TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& target)> change;  // nothing: unchanged
+        Problem problem;
+        bool kept;  // the other program's file is at the target afterwards
+    };
+    const std::string theirs = "their archive, longer than ours";
+    const std::vector<Case> cases = {
+        {"unchanged", {}, Problem::None, false},
+        {"rewritten in place", [&](const fs::path& t) { writeFile(t, theirs); },
+         Problem::ArchiveChanged, true},
+        {"replaced by a rename",
+         [&](const fs::path& t) {
+             writeFile(t.parent_path() / "NEW", theirs);
+             fs::rename(t.parent_path() / "NEW", t);
+         },
+         Problem::ArchiveChanged, true},
+        {"removed", [](const fs::path& t) { fs::remove(t); }, Problem::ArchiveChanged, false},
+        {"a FIFO put there",
+         [](const fs::path& t) {
+             fs::remove(t);
+             ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0);
+         },
+         Problem::NotRegularArchive, false},
+    };
+    for (const bool canSwap : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (canSwap ? "" : ", no swap"));
+            TempDir tmp;
+            writeFile(tmp / "A.TXT", "a");
+            const fs::path target = tmp / "T.VCT";
+            writeFile(target, "opened");
+            struct stat st {};
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            ChangesAtTheSwap io(c.change ? std::function<void()>([&] { c.change(target); })
+                                         : std::function<void()>(),
+                                canSwap);
+            const CreateResult r =
+                writeArchive(target, {}, fileSources({tmp / "A.TXT"}), io, {}, identityOf(st));
+            EXPECT_EQ(r.problem, c.problem);
+            if (c.problem == Problem::None) EXPECT_NE(readFile(target), "opened");
+            if (c.kept) EXPECT_EQ(readFile(target), theirs);
+            if (c.problem == Problem::NotRegularArchive) EXPECT_TRUE(fs::is_fifo(target));
+            std::vector<std::string> names = {"A.TXT"};
+            if (c.problem != Problem::ArchiveChanged || c.kept) names.push_back("T.VCT");
+            EXPECT_EQ(namesIn(tmp.path()), names) << "no temporary left";
+            // Where the system can swap, the swap itself found the change.
+            if (canSwap && c.change && fs::exists(tmp / "T.VCT")) EXPECT_TRUE(io.swapped);
+        }
+    }
+}
+
 // A link at the target is resolved once, through a chain of links; the file it names is replaced
 // by a temporary written beside it, and every link stays as it was. Root keeps the owner and
 // group of a file it replaces.
@@ -386,10 +442,11 @@ TEST(CreateArchive, AFailedWriteLeavesTheOldArchiveAndNoTemporary) {
     }
     TempDir tmp;
     writeFile(tmp / "A.TXT", "a");
+    writeFile(tmp / "OLD.VCT", "old");
     const Fault crossDevice{"RenameFails", FaultKind::Replace, 0, 0, EXDEV, false};
     FailingIo io(crossDevice);
-    EXPECT_EQ(createArchive(tmp / "NEW.VCT", {tmp / "A.TXT"}, {}, io).error, EXDEV);
-    EXPECT_EQ(filesIn(tmp.path()), (Files{{"A.TXT", "a"}}));
+    EXPECT_EQ(createArchive(tmp / "OLD.VCT", {tmp / "A.TXT"}, {}, io).error, EXDEV);
+    EXPECT_EQ(filesIn(tmp.path()), (Files{{"A.TXT", "a"}, {"OLD.VCT", "old"}}));
 }
 
 TEST(CreateArchive, AnArchiveEndingAtTheLargestOffsetIsAllowed) {
@@ -576,7 +633,7 @@ TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {
 Directory opened(ArchiveFile& archive, const std::string& path) {
     bool recognised = false;
     Directory directory;
-    EXPECT_EQ(archive.open(path), 0);
+    EXPECT_FALSE(archive.open(path));
     EXPECT_EQ(archive.recognise(recognised), 0);
     EXPECT_EQ(archive.readDirectory(directory), 0);
     return directory;
@@ -644,7 +701,7 @@ TEST(WriteArchive, ARefusalNamesTheSourceByIndex) {
          Problem::RefusedName,
          0,
          NameProblem::ExtensionNotThree,
-         "NOEXT: name needs exactly three bytes after its last dot"},
+         "NOEXT: name needs exactly 3 bytes after its last dot"},
         {{MemberSource::member(archive, directory, 0), MemberSource::member(archive, directory, 1)},
          Problem::OutsideArchive,
          1,

@@ -125,7 +125,7 @@ protected:
         fs::create_directory(tmp / "out");
         if (dirFd >= 0) ::close(dirFd);
         dirFd = ::open((tmp / "out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        EXPECT_EQ(archive.open(tmp / "A.VCT"), 0);
+        EXPECT_FALSE(archive.open(tmp / "A.VCT"));
         bool recognised = false;
         EXPECT_EQ(archive.recognise(recognised), 0);
         Directory directory;

@@ -7,10 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -659,6 +664,147 @@ TEST_P(Service, ADirectoryThatCannotBeMadeIsTheOnlyMessage) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].id, MessageId::CannotCreateDir);
     EXPECT_EQ(failed[0].error, ENOTDIR);
+}
+
+// What stands at each name: a regular file's contents, a link's target, or the kind of node.
+std::map<std::string, std::string> standing(const fs::path& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename();
+        if (e.is_symlink())
+            found[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_fifo())
+            found[name] = "fifo";
+        else
+            found[name] = readFile(e.path());
+    }
+    return found;
+}
+
+// The second run over the files of the first: old bytes at every name but C.TXT, a link to a
+// file elsewhere at D.TXT and a FIFO at E.TXT; A.TXT is a member twice.
+TEST_P(Service, AsksAboutEachFileFromBeforeTheRunInMemberOrder) {
+    using Map = std::map<std::string, std::string>;
+    struct Row {
+        const char* what;
+        std::string answers;  // one a question: Replace, Keep, Stop
+        std::vector<std::size_t> asked;
+        Map after;
+        RunOutcome outcome;
+        std::size_t written, skipped;
+    };
+    const std::string theirs = (tmp / "theirs").string();
+    const Map before = {{"A.TXT", "old a"},
+                        {"B.TXT", "old b"},
+                        {"D.TXT", "-> " + theirs},
+                        {"E.TXT", "fifo"},
+                        {"F.TXT", "old f"}};
+    const auto with = [](Map m, const Map& changes) {
+        for (const auto& [name, contents] : changes) m[name] = contents;
+        return m;
+    };
+    const Map replaced = with(before, {{"A.TXT", "a2"},
+                                       {"B.TXT", "b"},
+                                       {"C.TXT", "c"},
+                                       {"D.TXT", "d"},
+                                       {"E.TXT", "e"},
+                                       {"F.TXT", "f"}});
+    const Map kept = with(before, {{"C.TXT", "c"}, {"E.TXT", "e"}});
+    using enum RunOutcome;
+    const std::vector<Row> rows = {
+        {"ReplaceEach", "RRRR", {0, 1, 3, 6}, replaced, Completed, 7, 0},
+        // A file kept is asked about again for the later member of its name.
+        {"KeepEach", "KKKKK", {0, 1, 3, 5, 6}, kept, Completed, 2, 5},
+        {"KeepTheFirstOfTwo",
+         "KRKRK",
+         {0, 1, 3, 5, 6},
+         with(kept, {{"A.TXT", "a2"}, {"B.TXT", "b"}}),
+         Completed,
+         4,
+         3},
+        // Nothing after the answer is written, not even where no file stood.
+        {"StopAtTheSecond", "RS", {0, 1}, with(before, {{"A.TXT", "a1"}}), Interrupted, 1, 0},
+        {"StopAtTheLink", "KKS", {0, 1, 3}, with(before, {{"C.TXT", "c"}}), Interrupted, 1, 2},
+        {"StopAtTheLast",
+         "RRRS",
+         {0, 1, 3, 6},
+         with(replaced, {{"F.TXT", "old f"}}),
+         Interrupted,
+         6,
+         0},
+    };
+    ArchiveBuilder b;
+    b.member("A", "TXT", "a1").member("B", "TXT", "b").member("C", "TXT", "c");
+    b.member("D", "TXT", "d").member("E", "TXT", "e").member("A", "TXT", "a2");
+    b.member("F", "TXT", "f");
+    for (const Row& row : rows) {
+        fs::remove_all(tmp / "out");
+        fs::create_directory(tmp / "out");
+        for (const char* name : {"A.TXT", "B.TXT", "F.TXT"})
+            writeFile(tmp / "out" / name, std::string("old ") + char(std::tolower(name[0])));
+        writeFile(tmp / "theirs", "theirs");
+        fs::create_symlink(theirs, tmp / "out" / "D.TXT");
+        ASSERT_EQ(::mkfifo(out("E.TXT").c_str(), 0644), 0);
+        ASSERT_EQ(standing(tmp / "out"), before);
+        std::mutex m;
+        std::vector<std::size_t> asked;
+        std::vector<std::string> paths;
+        const auto answer = [&](const ExistingFile& f) {
+            const std::lock_guard lock(m);
+            asked.push_back(f.index);
+            paths.emplace_back(f.path);
+            const char a = asked.size() <= row.answers.size() ? row.answers[asked.size() - 1] : '?';
+            EXPECT_NE(a, '?') << row.what << ": asked about " << f.path;
+            return a == 'R' ? Existing::Replace : a == 'S' ? Existing::Stop : Existing::Keep;
+        };
+        const Seen seen = extract(b, {.existing = answer});
+        EXPECT_EQ(asked, row.asked) << row.what;
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const std::string name = std::string(1, "ABCDEAF"[asked[i]]) + ".TXT";
+            EXPECT_EQ(paths[i], out(name)) << row.what;
+        }
+        EXPECT_EQ(standing(tmp / "out"), row.after) << row.what;
+        EXPECT_EQ(seen.result.outcome, row.outcome) << row.what;
+        EXPECT_EQ(seen.result.written, row.written) << row.what;
+        EXPECT_EQ(seen.result.skipped, row.skipped) << row.what;
+        EXPECT_EQ(seen.done.size(), row.written + row.skipped) << row.what;
+        EXPECT_TRUE(seen.failed.empty()) << row.what;
+        EXPECT_EQ(readFile(tmp / "theirs"), "theirs") << row.what;
+    }
+}
+
+// Questions come from one thread at a time even when the answer takes long, and the members
+// behind a question wait for it.
+TEST_P(Service, ASlowAnswerHoldsTheMembersBehindIt) {
+    ArchiveBuilder b;
+    for (int i = 0; i < 40; ++i) b.member("M" + std::to_string(i), "TXT", std::to_string(i));
+    fs::create_directory(tmp / "out");
+    for (int i = 0; i < 40; i += 3)
+        writeFile(tmp / "out" / ("M" + std::to_string(i) + ".TXT"), "old");
+    std::atomic<int> inside{0};
+    std::vector<std::size_t> asked;
+    const Seen seen = extract(
+        b, {.existing = [&](const ExistingFile& f) {
+            EXPECT_EQ(inside.fetch_add(1), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            asked.push_back(f.index);
+            // Nothing after the member asked about has its file yet.
+            EXPECT_EQ(readFile(tmp / "out" / ("M" + std::to_string(f.index) + ".TXT")), "old");
+            if (f.index + 1 < 40) {
+                EXPECT_FALSE(
+                    fs::exists(tmp / "out" / ("M" + std::to_string(f.index + 1) + ".TXT")));
+            }
+            inside.fetch_sub(1);
+            return f.index % 2 ? Existing::Keep : Existing::Replace;
+        }});
+    EXPECT_EQ(seen.result.outcome, RunOutcome::Completed);
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < 40; i += 3) expected.push_back(i);
+    EXPECT_EQ(asked, expected);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(readFile(tmp / "out" / ("M" + std::to_string(i) + ".TXT")),
+                  i % 3 == 0 && i % 2 ? "old" : std::to_string(i))
+            << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Service, ::testing::Values(1u, 4u),

@@ -754,7 +754,7 @@ TEST_F(Cli, CreateRefusesBeforeWritingAndKeepsTheOldArchive) {
     writeFile(tmp / "OLD.VCT", "old archive");
     const auto r = runCli({"create", "OLD.VCT", "OK.TXT", "NOEXT"}, dir());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "quillmere-cli: NOEXT: name needs exactly three bytes after its last dot\n");
+    EXPECT_EQ(r.err, "quillmere-cli: NOEXT: name needs exactly 3 bytes after its last dot\n");
     EXPECT_EQ(readFile(tmp / "OLD.VCT"), "old archive");
     EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"NOEXT", "OK.TXT", "OLD.VCT"}));
 }
@@ -793,10 +793,11 @@ TEST_F(Cli, CheckJson) {
         .member("A", "TXT", "x")
         .member("NEG", "DAT", "", 0, -7)
         .write(tmp / "F.VCT");
-    const auto r = runCli({"check", "--json", "F.VCT", "NONE.VCT"}, dir());
+    ASSERT_EQ(::mkfifo((tmp / "PIPE.VCT").c_str(), 0600), 0);
+    const auto r = runCli({"check", "--json", "F.VCT", "NONE.VCT", "PIPE.VCT"}, dir());
     EXPECT_EQ(r.status, 1);
     const auto json = nlohmann::json::parse(r.out);
-    ASSERT_EQ(json.size(), 2u);
+    ASSERT_EQ(json.size(), 3u);
     EXPECT_EQ(json[0]["archive"], "F.VCT");
     EXPECT_EQ(json[0]["members"], 3);
     EXPECT_EQ(json[0]["ok"], false);
@@ -814,6 +815,9 @@ TEST_F(Cli, CheckJson) {
     EXPECT_EQ(findings[2]["member"], 3);
     EXPECT_EQ(findings[2]["message"], "member 3 NEG.DAT: size -7: extraction writes an empty file");
     EXPECT_EQ(json[1]["findings"][0]["kind"], "unreadable");
+    EXPECT_EQ(json[2]["findings"][0]["kind"], "not-a-regular-archive");
+    EXPECT_EQ(json[2]["findings"][0]["severity"], "failure");
+    EXPECT_EQ(json[2]["findings"][0]["message"], "not a regular file");
 }
 
 // The kinds the man page explains, as the tags under FINDING KINDS.
@@ -883,8 +887,17 @@ TEST_F(Cli, MessagesFollowTheLocale) {
         {{"create", "NEW.VCT", "NOEXT"},
          "NOEXT: 名前の最後のドットの後はちょうど 3 バイトでなければなりません"},
         {{"create", "NEW.VCT", "NONE.TXT"}, "NONE.TXT: 読めません: " + noEntry},
+        // The core's texts, from the catalogue the browser's are converted from.
+        {{"create", "NEW.VCT", "a/SAME.TXT", "b/SAME.TXT"},
+         "b/SAME.TXT: a/SAME.TXT と同じ名前です。展開するとそのファイルを置き換えます"},
+        {{"create", "NEW.VCT", "a"}, "a/LINK: 飛ばしました (シンボリックリンク)"},
     };
     writeFile(tmp / "NOEXT", "x");
+    for (const char* d : {"a", "b"}) {
+        fs::create_directory(tmp / d);
+        writeFile(tmp / d / "SAME.TXT", d);
+    }
+    fs::create_symlink("nowhere", tmp / "a" / "LINK");
     for (const auto& [args, line] : rows) {
         EXPECT_EQ(runCli(args, dir(), {.env = *env}).err, "quillmere-cli: " + line + "\n");
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vct::testing {
 
@@ -122,6 +123,34 @@ int FailingIo::unlinkat(int dirFd, const char* name, int flags) {
 int FailingIo::fail() const {
     errno = fault_.error;
     return -1;
+}
+
+void ChangesAtTheSwap::changeOnce() {
+    std::function<void()> change;
+    {
+        const std::lock_guard lock(mutex_);
+        change = std::exchange(change_, {});
+    }
+    if (change) change();
+}
+
+int ChangesAtTheSwap::exchange(const char* a, const char* b) {
+    changeOnce();
+    if (!canSwap_) return errno = EINVAL, -1;
+    const int r = Io::exchange(a, b);
+    if (r == 0) swapped = true;
+    return r;
+}
+
+int ChangesAtTheSwap::rename(const char* from, const char* to) {
+    changeOnce();
+    return Io::rename(from, to);
+}
+
+int ChangesAtTheSwap::renameat2(int fromDir, const char* from, int toDir, const char* to,
+                                unsigned flags) {
+    changeOnce();
+    return Io::renameat2(fromDir, from, toDir, to, flags);
 }
 
 }  // namespace vct::testing

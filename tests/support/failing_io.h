@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -71,6 +72,27 @@ private:
     std::mutex mutex_;  // guards what follows
     std::size_t opened_ = 0, unlinks_ = 0;
     std::map<int, Output> outputs_;
+};
+
+// Another program's change to a file the writer replaces, made when the writer first swaps or
+// renames its archive into place: after every look it takes before that. With `canSwap` false,
+// the file system has no RENAME_EXCHANGE. Any thread.
+class ChangesAtTheSwap : public Io {
+public:
+    ChangesAtTheSwap(std::function<void()> change, bool canSwap = true)
+        : change_(std::move(change)), canSwap_(canSwap) {}
+    std::atomic<bool> swapped = false;  // the system swapped the archive in
+
+    int exchange(const char* a, const char* b) override;
+    int rename(const char* from, const char* to) override;
+    int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                  unsigned flags) override;
+
+private:
+    void changeOnce();
+    std::mutex mutex_;
+    std::function<void()> change_;
+    bool canSwap_;
 };
 
 }  // namespace vct::testing

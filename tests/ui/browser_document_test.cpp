@@ -161,7 +161,8 @@ TEST_F(BrowserDocument, TheRowMenuOffersWhatActsOnTheSelectedRows) {
     });
     emit table()->customContextMenuRequested(table()->visualRect(view()->index(5, 1)).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !offered.isEmpty(); }, PatienceMs));
-    EXPECT_EQ(offered, (QStringList{"ActionExtractSelected", "ActionRename", "ActionReplace",
+    EXPECT_EQ(offered, (QStringList{"ActionPreview", "ActionOpenMember", "ActionOpenWith",
+                                    "ActionExtractSelected", "ActionRename", "ActionReplace",
                                     "ActionRemove", "ActionCopyName"}));
     action("ActionCopyName")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "README.TXT");

@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     Names, BrowserRename,
     ::testing::Values(NameCase{"A_NAME_OF_TWENTY_BYT.TXT",
                                "name has more than 19 bytes before its last dot"},
-                      NameCase{"NOEXTENSION", "name needs exactly three bytes after its last dot"},
-                      NameCase{"LONG.TEXT", "name needs exactly three bytes after its last dot"},
+                      NameCase{"NOEXTENSION", "name needs exactly 3 bytes after its last dot"},
+                      NameCase{"LONG.TEXT", "name needs exactly 3 bytes after its last dot"},
                       NameCase{"AB .TXT", "name has a space just before its last dot"},
                       NameCase{"A:B.TXT", "name holds a \\, / or :"},
                       NameCase{"한글.TXT", "name cannot be written in code page 932"}));
@@ -258,7 +258,13 @@ TEST_F(BrowserEdit, AFileDroppedOnARowReplacesItAndElsewhereIsAdded) {
         QCoreApplication::sendEvent(table()->viewport(), &dropped);
     };
     const QRect second = table()->visualRect(view()->index(1, 0));
-    drop(file("picture.png", "not really"), second.center());
+    {
+        const ModalAnswerer agree(nullptr, [](QWidget* w) {
+            for (QAbstractButton* b : static_cast<QMessageBox*>(w)->buttons())
+                if (b->text() == "Replace") b->click();
+        });
+        drop(file("picture.png", "not really"), second.center());
+    }
     EXPECT_EQ(view()->index(1, MemberModel::SizeColumn).data(MemberModel::SortRole).toLongLong(),
               10);
     EXPECT_EQ(names()[1], "TITLE.PNG");

@@ -104,7 +104,7 @@ TEST_F(BrowserExtract, ExtractsTheEditsWithTheRunsRules) {
     std::filesystem::create_symlink(dir / "target", dir / "out" / "TITLE.PNG");
     const std::string stale = ".qm-1-" + std::string(vct::TemporaryNameLength - 10, '0') + ".tmp";
     vct::testing::writeFile(dir / "out" / stale, "left by a killed run");
-    EXPECT_TRUE(act("ActionExtractAll", {.out = dir / "out"}).isEmpty());
+    EXPECT_TRUE(act("ActionExtractAll", {.out = dir / "out", .existing = {"Replace"}}).isEmpty());
     Files expected = sampleFiles();
     expected["README.TXT"] = "replaced bytes\n";
     expected["BG99.BMP"] = expected.at("BG01.BMP");
@@ -235,11 +235,12 @@ TEST_F(BrowserExtract, DraggedRowsAreFilesInAPrivateDirectoryRemovedOnClose) {
 // The browser says what the core says, in the user's language: one text for each problem.
 class BrowserTexts : public ::testing::Test {
 protected:
-    ~BrowserTexts() override { inLocale(QLocale::c()); }
+    ~BrowserTexts() override { inLocale(before_); }
     static void inLocale(const QLocale& locale) {
         QLocale::setDefault(locale);
         browser::loadTranslation();
     }
+    const QLocale before_;
 };
 
 TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
@@ -258,7 +259,8 @@ TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
     EXPECT_EQ(Texts::nameProblem(vct::NameProblem::HasSeparator),
               "名前に \\、/ または : が含まれています");
     EXPECT_EQ(Texts::message(lost), "LOST.DAT を読めません: バイトがアーカイブの外にあります。");
-    EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}), "メンバーが 8191 個を超えます");
+    EXPECT_EQ(Texts::createResult({vct::Problem::TooManyMembers}),
+              "メンバーが 8,191 個を超えています");
 }
 
 }  // namespace

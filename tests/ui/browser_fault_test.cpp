@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "browser/drag_directory.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
+#include "support/failing_io.h"
 #include "support/files.h"
 
 namespace uitest {
@@ -100,6 +102,45 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"RewrittenInPlace", true, {"Cancel", "Reload"}},
         ChangeCase{"ReplacedByAnother", false, {"Cancel", "Reload", "Save As…"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same changes made after the window's look, while the archive is written: found when it is
+// swapped in, the other program's file kept and the same question asked.
+TEST_P(SaveOverAChangedArchive, WhileItIsWrittenIsRefusedToo) {
+    const fs::path archive = writeSample("SV.VCT");
+    const fs::path other = dir / "OTHER.VCT";
+    vct::testing::threeMembers().write(other);
+    vct::testing::ChangesAtTheSwap io([&] {
+        if (GetParam().inPlace) {
+            fs::copy_file(other, archive, fs::copy_options::overwrite_existing);
+        } else {
+            fs::copy_file(other, dir / "NEW.VCT");
+            fs::rename(dir / "NEW.VCT", archive);
+        }
+    });
+    TBrowser saving(nullptr, io);
+    saving.show();
+    ASSERT_TRUE(saving.openArchive(QString::fromStdString(archive.string())));
+    saving.findChild<browser::MemberTable*>("MemberTable")->selectRow(0);
+    {
+        ModalAnswerer rename(nullptr, [](QWidget* w) {
+            auto* input = qobject_cast<QInputDialog*>(w);
+            ASSERT_TRUE(input);
+            input->setTextValue("RENAMED.TXT");
+            input->accept();
+        });
+        saving.findChild<QAction*>("ActionRename")->trigger();
+    }
+    ASSERT_TRUE(saving.isWindowModified());
+    BoxAnswers cancel("Cancel");
+    saving.findChild<QAction*>("ActionSave")->trigger();
+    ASSERT_EQ(cancel.said.size(), 1);
+    EXPECT_EQ(cancel.said.front(),
+              "ChangedOnDiskBox: SV.VCT was changed by another program after it was opened.");
+    EXPECT_EQ(cancel.buttons.front(), GetParam().buttons);
+    EXPECT_EQ(readFile(archive), readFile(other));
+    EXPECT_EQ(vct::testing::namesIn(dir.path()), (std::vector<std::string>{"OTHER.VCT", "SV.VCT"}))
+        << "no temporary left";
+}
 
 TEST_F(BrowserFault, SaveAsAfterTheArchiveWasReplacedWritesTheBytesOpened) {
     const fs::path archive = writeSample("SV.VCT");

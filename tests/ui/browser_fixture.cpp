@@ -1,5 +1,6 @@
 #include "browser_fixture.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QFileDialog>
@@ -150,8 +151,22 @@ void BrowserTest::previewOf(const QString& name) {
 
 QStringList BrowserTest::act(const char* name, const Answers& answers) {
     QStringList said;
+    int existing = 0;
     ModalAnswerer answerer(nullptr, [&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && box->objectName() == "ExistingFileBox") {
+            if (answers.asked) *answers.asked << box->text();
+            // Over a progress dialog already shown, which would otherwise come up over it.
+            EXPECT_TRUE(qobject_cast<QProgressDialog*>(box->parentWidget()) &&
+                        box->parentWidget()->isVisible());
+            if (existing == answers.existing.size())
+                ADD_FAILURE() << "unexpected question: " << box->text().toStdString();
+            const QString press = existing < answers.existing.size() ? answers.existing[existing++]
+                                                                     : QStringLiteral("Cancel");
+            if (press == "Escape") QTest::keyClick(box, Qt::Key_Escape);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == press) b->click();
+        } else if (box) {
             said << box->text() + "\n" + box->informativeText();
             box->button(QMessageBox::Ok)->click();
         } else if (auto* input = qobject_cast<QInputDialog*>(w)) {

@@ -52,6 +52,9 @@ struct Answers {
     QString text;                              // typed into the rename dialog
     std::filesystem::path out;    // typed into the extract dialog; empty keeps what it proposes
     QString* proposed = nullptr;  // gets what the extract dialog proposes
+    // The buttons pressed, in turn, when an extraction asks about a file already there.
+    QStringList existing;
+    QStringList* asked = nullptr;  // gets the files it asked about
 };
 
 class BrowserTest : public ::testing::Test {

@@ -89,9 +89,10 @@ QStringList textsOf(QWidget* window) {
 class BrowserJapanese : public ::testing::Test {
 protected:
     ~BrowserJapanese() override {
-        QLocale::setDefault(QLocale::c());
+        QLocale::setDefault(before_);
         browser::loadTranslation();
     }
+    const QLocale before_;
 };
 
 TEST_F(BrowserJapanese, BrowserSpeaksTheLocaleAndTheMainWindowDoesNot) {

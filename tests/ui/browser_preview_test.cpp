@@ -1,6 +1,8 @@
 // The preview pane: pictures, texts in either encoding, sounds' formats and hex, read off the
 // window thread and capped however large the member is.
+#include <QBuffer>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -61,11 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"PHOTO.JPG", "PreviewImagePage", {"JPEG picture, 16 × 16 pixels"}},
         PreviewCase{"SE1.WAV",
                     "PreviewAudioPage",
-                    {"Format: PCM", "Rate: 22050 Hz", "Channels: 2", "Bits per sample: 16",
+                    {"Format: PCM", "Rate: 22,050 Hz", "Channels: 2", "Bits per sample: 16",
                      "Duration: 0:01.000"}},
         PreviewCase{"BGM.OGG",
                     "PreviewAudioPage",
-                    {"Format: Vorbis", "Rate: 44100 Hz", "Channels: 2", "Duration: 0:10.000"}},
+                    {"Format: Vorbis", "Rate: 44,100 Hz", "Channels: 2", "Duration: 0:10.000"}},
         PreviewCase{"README.TXT", "PreviewText", {"Text in UTF-8", "Hello, 世界\nsecond line"}},
         PreviewCase{"表紙.TXT",
                     "PreviewText",
@@ -76,6 +78,47 @@ INSTANTIATE_TEST_SUITE_P(
             {"00000000  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d 0e 0f  |................|",
              "00000020  20 21 22 23 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  | !\"#$%&'()*+,-./|",
              "00000120  20 21 22 23 24 25 26 27  28 29 2a 2b              | !\"#$%&'()*+|"}}));
+
+// The type is told from the first 512 bytes; a character cut at their end is whole only when the
+// member goes on. The table and the preview agree either way.
+struct SniffCase {
+    const char* what;
+    std::string bytes;
+    const char* type;  // in the table
+    const char* page;
+    const char* note;  // the preview's
+};
+
+void PrintTo(const SniffCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BrowserSniff : public BrowserPreview, public ::testing::WithParamInterface<SniffCase> {};
+
+TEST_P(BrowserSniff, TypeAndPreviewAgree) {
+    const auto archive = dir / "SNIFF.VCT";
+    ArchiveBuilder().member("T", "TXT", GetParam().bytes).write(archive);
+    open(archive);
+    EXPECT_EQ(view()->index(0, browser::MemberModel::TypeColumn).data().toString(),
+              GetParam().type);
+    previewOf("T.TXT");
+    EXPECT_EQ(page(), GetParam().page);
+    EXPECT_EQ(note(), GetParam().note);
+}
+
+const std::string ascii511(511, 'a');
+
+INSTANTIATE_TEST_SUITE_P(CutOrNot, BrowserSniff,
+                         ::testing::Values(SniffCase{"512 bytes ending in a lone lead byte",
+                                                     ascii511 + "\x82", "other", "PreviewHex", ""},
+                                           SniffCase{"a character across the 512th byte",
+                                                     ascii511 + "\x82\xA0", "text", "PreviewText",
+                                                     "Text in code page 932"},
+                                           SniffCase{"longer, a character across the 512th byte",
+                                                     ascii511 + "\x82\xA0" + ascii511, "text",
+                                                     "PreviewText", "Text in code page 932"},
+                                           SniffCase{"512 bytes of ASCII", ascii511 + "b", "text",
+                                                     "PreviewText", "Text in UTF-8"}));
 
 TEST_F(BrowserPreview, APictureSmallerThanThePaneShowsAtItsOwnSizeAndZooms) {
     open(writeSample());
@@ -115,6 +158,42 @@ TEST_F(BrowserPreview, ALargePictureIsDecodedReducedToThePaneAndInFullAtOneToOne
               QColor(Qt::red));
 }
 
+// A one-bit picture in two colours, as paint programs save a drawing. Qt's smooth scaling keeps
+// it one bit and loses its colours: a reduced one is scaled in full colour.
+TEST_F(BrowserPreview, AOneBitPictureKeepsItsColoursWhenReduced) {
+    const auto oneBit = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.setColorTable({QColor(Qt::red).rgb(), QColor(Qt::white).rgb()});
+        image.fill(1);
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width / 2; ++x) image.setPixel(x, y, 0);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "PNG"));
+        EXPECT_EQ(QImage::fromData(bytes).depth(), 1);
+        return bytes.toStdString();
+    };
+    const auto archive = dir / "MONO.VCT";
+    ArchiveBuilder()
+        .member("LARGE", "PNG", oneBit(3000, 1500))
+        .member("SMALL", "PNG", oneBit(40, 30))
+        .write(archive);
+    open(archive);
+    const auto shown = [&] { return child<QLabel>("PreviewImage")->pixmap().toImage(); };
+    previewOf("LARGE.PNG");
+    ASSERT_LT(picture().width(), 3000);  // decoded reduced to the pane
+    QImage image = shown();
+    EXPECT_EQ(image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(image.width() / 4, image.height() / 4), QColor(Qt::red));
+    previewOf("SMALL.PNG");
+    child<QToolButton>("PreviewZoomOut")->click();  // reduced as shown, not as decoded
+    image = shown();
+    ASSERT_EQ(image.size(), QSize(32, 24));
+    EXPECT_EQ(image.pixelColor(28, 20), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(4, 4), QColor(Qt::red));
+}
+
 TEST_F(BrowserPreview, PassingRowsDecodesOneAtATimeAndOnlyTheLastOneWaits) {
     const auto archive = dir / "MANY.VCT";
     ArchiveBuilder builder;
@@ -131,6 +210,26 @@ TEST_F(BrowserPreview, PassingRowsDecodesOneAtATimeAndOnlyTheLastOneWaits) {
     EXPECT_EQ(page(), "PreviewImagePage");
 }
 
+// The table signals a new current row and a new selection for one key; a large picture is still
+// decoded once.
+TEST_F(BrowserPreview, ArrowingToARowDecodesItOnce) {
+    const auto archive = dir / "TWO.VCT";
+    ArchiveBuilder()
+        .member("P0", "PNG", pngBytes(2000, 2000))
+        .member("P1", "PNG", pngBytes(2000, 2000))
+        .write(archive);
+    open(archive);
+    previewOf("P0.PNG");
+    const int before = pane()->decodes();
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Down);
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith("P1.PNG"));
+    QTest::qWait(100);
+    EXPECT_EQ(pane()->decodes(), before + 1);
+}
+
 TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {
     const auto archive = dir / "LOST.VCT";
     ArchiveBuilder().member("LOST", "TXT", "", 5000, 10).write(archive);
@@ -139,6 +238,19 @@ TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {
     EXPECT_EQ(page(), "PreviewMessage");
     EXPECT_EQ(child<QLabel>("PreviewMessage")->text(),
               "LOST.TXT cannot be read: its bytes lie outside the archive.");
+}
+
+// A blank hex view would look like a preview that failed.
+TEST_F(BrowserPreview, AnEmptyMemberSaysSo) {
+    const auto archive = dir / "EMPTY.VCT";
+    ArchiveBuilder().member("EMPTY", "PNG", "").member("NEG", "DAT", "", 20, -7).write(archive);
+    open(archive);
+    for (const char* name : {"EMPTY.PNG", "NEG.DAT"}) {
+        previewOf(name);
+        EXPECT_EQ(page(), "PreviewMessage") << name;
+        EXPECT_EQ(child<QLabel>("PreviewMessage")->text(), "This member is empty.");
+        EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith(name));
+    }
 }
 
 TEST_F(BrowserPreview, DamagedPictureShowsAsHexWithTheReason) {
@@ -168,7 +280,7 @@ TEST_F(BrowserPreview, HugeMemberShowsItsFirstBytesWithoutHoldingTheWindow) {
     ASSERT_TRUE(shown.wait(PatienceMs));
     EXPECT_EQ(page(), "PreviewHex");
     EXPECT_EQ(text("PreviewHex").count(QLatin1Char('\n')), 65536 / 16);
-    EXPECT_EQ(note(), "Only the first 65536 bytes are shown.");
+    EXPECT_EQ(note(), "Only the first 65,536 bytes are shown.");
 }
 
 TEST_F(BrowserPreview, LongTextShowsItsFirstMebibyte) {
@@ -181,7 +293,7 @@ TEST_F(BrowserPreview, LongTextShowsItsFirstMebibyte) {
     previewOf("LONG.TXT");
     EXPECT_EQ(page(), "PreviewText");
     EXPECT_TRUE(note().contains("Text in code page 932")) << note().toStdString();
-    EXPECT_TRUE(note().contains("Only the first 1048576 bytes are shown."));
+    EXPECT_TRUE(note().contains("Only the first 1,048,576 bytes are shown."));
     const QString shown = this->text("PreviewText");
     EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
     EXPECT_EQ(shown.size(), (1 << 20) / 2);  // whole double-byte characters only

@@ -299,10 +299,11 @@ TEST_P(Messages, ShowCaptionTextAndIconAndSayWhereAndWhy) {
 // Under a Japanese locale every line below the designed text is Japanese too; the designed
 // texts stay as they are.
 TEST_P(Messages, SayWhereAndWhyInJapaneseUnderAJapaneseLocale) {
+    const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     browser::loadTranslation();
     const std::vector<SeenModal> seen = run();
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(before);
     browser::loadTranslation();
     for (std::size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i].informative, expected(GetParam().boxes[i].japanese));

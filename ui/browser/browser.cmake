@@ -3,8 +3,11 @@
 # Concurrent, LinguistTools and (optional) Multimedia are found there with Widgets.
 
 set(browser_sources
+    applications.cpp
     document.cpp
     drag_directory.cpp
+    drop_hint.cpp
+    existing_files.cpp
     extract_dialog.cpp
     extract.cpp
     media_info.cpp
@@ -12,15 +15,18 @@ set(browser_sources
     member_model.cpp
     member_table.cpp
     member_type.cpp
+    open_member.cpp
+    open_with_dialog.cpp
     preview.cpp
     preview_pane.cpp
     save.cpp
     session.cpp
+    show_in_folder.cpp
     texts.cpp
 )
 list(TRANSFORM browser_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(quillmere_ui PRIVATE ${browser_sources})
-target_link_libraries(quillmere_ui PUBLIC Qt6::Concurrent)
+target_link_libraries(quillmere_ui PUBLIC Qt6::Concurrent Qt6::DBus)
 
 # Playback is the only part that needs Qt Multimedia; without it the pane says so.
 option(QUILLMERE_MULTIMEDIA "Play sounds in the browser with Qt Multimedia when it is found" ON)
@@ -41,11 +47,20 @@ qt_add_translations(quillmere_ui
     SOURCES ${browser_sources} ${CMAKE_CURRENT_SOURCE_DIR}/Browser.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/UnitMain.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/Browser.ui
-            # The core's texts, which the browser shows translated (context "vct").
-            ${PROJECT_SOURCE_DIR}/archive/problem.cpp ${PROJECT_SOURCE_DIR}/archive/names.cpp
-    LUPDATE_OPTIONS -no-obsolete -locations none -tr-function-alias QT_TRANSLATE_NOOP+=VCT_TEXT
+    LUPDATE_OPTIONS -no-obsolete -locations none
     QM_FILES_OUTPUT_VARIABLE browser_qm_files
 )
+# The core's texts (context "vct") have one source, the catalogue the command line is built with
+# too; their Qt translation is converted from it.
+set(core_po ${PROJECT_SOURCE_DIR}/archive/po/ja.po)
+set(core_qt_po ${CMAKE_CURRENT_BINARY_DIR}/vct_ja.po)
+set(core_qm ${CMAKE_CURRENT_BINARY_DIR}/vct_ja.qm)
+add_custom_command(OUTPUT ${core_qm}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${core_po} -DOUTPUT=${core_qt_po}
+            -P ${CMAKE_CURRENT_LIST_DIR}/qt_contexts.cmake
+    COMMAND Qt6::lconvert -i ${core_qt_po} -o ${core_qm}
+    DEPENDS ${core_po} ${CMAKE_CURRENT_LIST_DIR}/qt_contexts.cmake VERBATIM)
+list(APPEND browser_qm_files ${core_qm})
 set(browser_qrc ${CMAKE_CURRENT_BINARY_DIR}/browser_translations.qrc)
 set(qrc_entries "")
 foreach(qm ${browser_qm_files})

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "save.h"
+#include "texts.h"
 
 namespace browser {
 
@@ -111,8 +112,9 @@ Refusal Document::add(const QStringList& files) {
     std::vector<Member> added;
     if (Refusal r = session_->added(files, added)) return r;
     if (added.empty()) return {};
-    const QString text = added.size() == 1 ? tr("Add %1").arg(visibleName(added.front().name))
-                                           : tr("Add %1 Files").arg(added.size());
+    const QString text = added.size() == 1
+                             ? tr("Add %1").arg(visibleName(added.front().name))
+                             : tr("Add %1 Files").arg(Texts::number(std::int64_t(added.size())));
     undo_.push(new AddCommand(*this, std::move(added), text));
     return {};
 }
@@ -121,9 +123,9 @@ void Document::remove(std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.empty()) return;
-    const QString text = rows.size() == 1
-                             ? tr("Remove %1").arg(visibleName(members()[rows[0]].name))
-                             : tr("Remove %1 Members").arg(rows.size());
+    const QString text =
+        rows.size() == 1 ? tr("Remove %1").arg(visibleName(members()[rows[0]].name))
+                         : tr("Remove %1 Members").arg(Texts::number(std::int64_t(rows.size())));
     undo_.push(new RemoveCommand(*this, std::move(rows), text));
 }
 
@@ -150,23 +152,25 @@ std::vector<Member> Document::take(std::size_t row, std::size_t count) {
 QFuture<vct::CreateResult> Document::save(const QString& target, std::vector<std::size_t> leftOut,
                                           Stop stop) const {
     // The session is not edited while the save runs: the window holds its input meanwhile.
-    return QtConcurrent::run([session = session_.get(), to = target.toStdString(),
-                              leftOut = std::move(leftOut),
-                              stop = std::move(stop)](QPromise<vct::CreateResult>& promise) {
-        promise.addResult(saveArchive(
-            *session, to, *stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
-            leftOut));
-    });
+    return QtConcurrent::run(
+        &jobs_, [session = session_.get(), to = target.toStdString(), leftOut = std::move(leftOut),
+                 stop = std::move(stop)](QPromise<vct::CreateResult>& promise) {
+            promise.addResult(saveArchive(
+                *session, to, *stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
+                leftOut));
+        });
 }
 
 QFuture<ExtractOutcome> Document::extract(std::vector<Member> members, const QString& directory,
-                                          Stop stop) const {
-    return QtConcurrent::run([archive = archive(), members = std::move(members),
-                              to = directory.toStdString(),
-                              stop = std::move(stop)](QPromise<ExtractOutcome>& promise) {
-        promise.addResult(extractMembers(*archive, members, to, *stop,
-                                         [&](std::size_t n) { promise.setProgressValue(int(n)); }));
-    });
+                                          Stop stop, ExistingDecider existing) const {
+    return QtConcurrent::run(
+        &jobs_, [archive = archive(), members = std::move(members), to = directory.toStdString(),
+                 stop = std::move(stop),
+                 existing = std::move(existing)](QPromise<ExtractOutcome>& promise) {
+            promise.addResult(extractMembers(
+                *archive, members, to, *stop,
+                [&](std::size_t n) { promise.setProgressValue(int(n)); }, existing));
+        });
 }
 
 }  // namespace browser

@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QThreadPool>
 #include <QUndoStack>
 #include <atomic>
 #include <memory>
@@ -47,7 +48,7 @@ public:
     QFuture<vct::CreateResult> save(const QString& target, std::vector<std::size_t> leftOut,
                                     Stop stop) const;
     QFuture<ExtractOutcome> extract(std::vector<Member> members, const QString& directory,
-                                    Stop stop) const;
+                                    Stop stop, ExistingDecider existing = {}) const;
 
     // For the commands only: the changes, told to the views.
     void put(std::size_t row, Member member);
@@ -68,6 +69,9 @@ private:
     vct::Io& io_;
     std::unique_ptr<Session> session_;
     QUndoStack undo_;
+    // Not Qt's global pool: its raster painting splits work onto that one and waits for it, so
+    // a long job there stops the window painting where the pool has only one or two threads.
+    mutable QThreadPool jobs_;
 };
 
 }  // namespace browser

@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "vct/extractor.h"
-
 namespace browser {
 
 namespace {
@@ -27,7 +25,8 @@ std::vector<vct::ExtractMember> toExtract(const std::vector<Member>& members) {
 
 ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Member>& members,
                               const std::string& directory, const std::atomic<bool>& stop,
-                              const std::function<void(std::size_t)>& progress) {
+                              const std::function<void(std::size_t)>& progress,
+                              const ExistingDecider& existing) {
     ExtractOutcome outcome;
     std::size_t handled = 0;
     auto reported = std::chrono::steady_clock::now();
@@ -42,7 +41,7 @@ ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Memb
         .directory = [&] { return directory; },
         .done =
             [&](const vct::MemberDone& d) {
-                outcome.files << QString::fromStdString(std::string(d.path));
+                if (!d.skipped) outcome.files << QString::fromStdString(std::string(d.path));
                 step();
             },
         .leftOut =
@@ -53,12 +52,14 @@ ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Memb
         .failed = [&](const vct::Message& m) { outcome.failure = m; },
     };
     const vct::RunResult r = vct::extractMembers(archive.file, archive.path, toExtract(members),
-                                                 {.io = &archive.io,
+                                                 {.existing = existing,
+                                                  .io = &archive.io,
                                                   .jobs = vct::defaultJobs(),
                                                   .stopSignal = &stop,
                                                   .leaveOutRefused = true},
                                                  callbacks);
     outcome.written = r.written;
+    outcome.skipped = r.skipped;
     outcome.stopped = r.outcome == vct::RunOutcome::Interrupted;
     return outcome;
 }

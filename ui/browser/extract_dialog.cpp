@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "texts.h"
+
 namespace browser {
 
 ExtractDialog::ExtractDialog(const QString& proposed, std::size_t count, QWidget* parent)
@@ -15,9 +17,10 @@ ExtractDialog::ExtractDialog(const QString& proposed, std::size_t count, QWidget
     setObjectName(QStringLiteral("ExtractDialog"));
     setWindowTitle(tr("Extract"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(count == 1
-                                     ? tr("Write 1 member into the directory:")
-                                     : tr("Write %1 members into the directory:").arg(count)));
+    layout->addWidget(new QLabel(
+        count == 1
+            ? tr("Write 1 member into the directory:")
+            : tr("Write %1 members into the directory:").arg(Texts::number(std::int64_t(count)))));
     auto* row = new QHBoxLayout;
     directory_ = new QLineEdit(proposed);
     directory_->setObjectName(QStringLiteral("ExtractDirectory"));
@@ -28,8 +31,8 @@ ExtractDialog::ExtractDialog(const QString& proposed, std::size_t count, QWidget
     row->addWidget(browse);
     layout->addLayout(row);
     layout->addWidget(
-        new QLabel(tr("A missing directory is created; files of the same names "
-                      "in it are replaced.")));
+        new QLabel(tr("A missing directory is created; you are asked before a file "
+                      "already in it is replaced.")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     QPushButton* extract = buttons->addButton(tr("Extract"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

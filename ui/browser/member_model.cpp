@@ -96,7 +96,9 @@ QVariant MemberModel::display(const Member& m, int row, int column) const {
                 return vct::severityOf(a.kind) < vct::severityOf(b.kind);
             });
             const QString label = Texts::findingLabel(worst->kind);
-            return f.size() == 1 ? label : tr("%1 (+%2)").arg(label).arg(f.size() - 1);
+            return f.size() == 1
+                       ? label
+                       : tr("%1 (+%2)").arg(label, Texts::number(std::int64_t(f.size() - 1)));
         }
     }
     return {};

@@ -5,10 +5,25 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
+#include <limits>
+
+#include "member_model.h"
+#include "member_type.h"
+#include "vct/vct_format.h"
 
 namespace browser {
+
+namespace {
+
+// The widest names a member has, 23 bytes (19 of stem, the dot and 3 of extension): in capitals,
+// and in double-byte characters.
+const char* const WidestNames[] = {"BG_OPENING_SCENE_01.BMP", "キャラクター立ち絵1.TXT"};
+
+}  // namespace
 
 QStringList droppedFiles(const QMimeData* mime, const QObject* source, const QObject* self) {
     QStringList files;
@@ -38,6 +53,49 @@ MemberTable::MemberTable(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSortIndicatorShown(true);
+}
+
+// Measured as the delegate measures a cell, from sample texts: fitting the columns to 8,191 rows
+// would read them all.
+int MemberTable::fitColumns() {
+    QStyleOptionViewItem plain;
+    initViewItemOption(&plain);
+    plain.features |= QStyleOptionViewItem::HasDisplay;
+    // An edited row is bold throughout, and its name has a mark before it. Bold is not always
+    // the wider: a bold face may come from another family than the regular one.
+    QStyleOptionViewItem bold = plain;
+    bold.font.setBold(true);
+    bold.fontMetrics = QFontMetrics(bold.font);
+    const auto cell = [&](const QString& text, bool marked = false) {
+        QStyleOptionViewItem edited = bold;
+        edited.text = plain.text = text;
+        if (marked) edited.features |= QStyleOptionViewItem::HasDecoration;
+        const auto width = [this](const QStyleOptionViewItem& o) {
+            return style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), this).width();
+        };
+        // A cell is drawn in its column's width less the grid line.
+        return std::max(width(plain), width(edited)) + (showGrid() ? 1 : 0);
+    };
+    const QLocale locale;
+    const QString number = locale.toString(qlonglong(std::numeric_limits<std::int32_t>::min()));
+    std::array<int, MemberModel::ColumnCount> widths{};
+    widths[MemberModel::IndexColumn] = cell(locale.toString(qulonglong(vct::MaxMembers)));
+    for (const char* name : WidestNames)
+        widths[MemberModel::NameColumn] =
+            std::max(widths[MemberModel::NameColumn], cell(QString::fromUtf8(name), true));
+    widths[MemberModel::SizeColumn] = widths[MemberModel::OffsetColumn] = cell(number);
+    for (const auto type : {MemberType::Bmp, MemberType::Png, MemberType::Jpeg, MemberType::Wav,
+                            MemberType::Ogg, MemberType::Text, MemberType::Other})
+        widths[MemberModel::TypeColumn] =
+            std::max(widths[MemberModel::TypeColumn], cell(typeName(type)));
+    QHeaderView* header = horizontalHeader();
+    int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < MemberModel::ColumnCount; ++c) {
+        widths[c] = std::max({widths[c], header->sectionSizeHint(c), header->minimumSectionSize()});
+        header->resizeSection(c, widths[c]);
+        total += widths[c];
+    }
+    return total;
 }
 
 void MemberTable::startDrag(Qt::DropActions) {

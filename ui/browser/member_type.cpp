@@ -67,7 +67,7 @@ std::string_view view(QByteArrayView b) {
 
 }  // namespace
 
-MemberType sniffType(QByteArrayView b) {
+MemberType sniffType(QByteArrayView b, std::int64_t size) {
     if (startsWith(b, "\x89PNG\r\n\x1A\n")) return MemberType::Png;
     if (startsWith(b, "\xFF\xD8\xFF")) return MemberType::Jpeg;
     if (isBitmap(b)) return MemberType::Bmp;
@@ -75,7 +75,7 @@ MemberType sniffType(QByteArrayView b) {
         return MemberType::Wav;
     if (startsWith(b, "OggS")) return MemberType::Ogg;
     if (b.isEmpty() || hasControls(b)) return MemberType::Other;
-    const bool cut = b.size() >= SniffLength;
+    const bool cut = size > b.size();
     if (validUtf8(b, cut)) return MemberType::Text;
     const QByteArrayView whole = cut ? b.first(wholeCp932(b)) : b;
     return vct::cp932::toUtf8(view(whole)) ? MemberType::Text : MemberType::Other;

@@ -3,6 +3,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 
 namespace browser {
 
@@ -11,8 +12,9 @@ enum class MemberType { Bmp, Png, Jpeg, Wav, Ogg, Text, Other };
 // How many leading bytes the type is told from.
 constexpr qsizetype SniffLength = 512;
 
-// `leading` is the member's first bytes (all of them when it is shorter than SniffLength).
-MemberType sniffType(QByteArrayView leading);
+// `leading` is the first bytes of a member of `size` bytes: all of them when it has no more than
+// SniffLength. Only when it has more may a character cut at the end of `leading` be whole.
+MemberType sniffType(QByteArrayView leading, std::int64_t size);
 
 // The short name shown in the table: "BMP", "PNG", ..., "text", "other".
 QString typeName(MemberType type);

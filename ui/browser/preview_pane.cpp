@@ -13,8 +13,10 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 
 #include "member_device.h"
+#include "texts.h"
 
 #if QUILLMERE_MULTIMEDIA
 #include <QAudioDevice>
@@ -65,18 +67,21 @@ QPlainTextEdit* monospaceView(const char* name, QPlainTextEdit::LineWrapMode wra
     return view;
 }
 
+// Minutes, and seconds to the millisecond with the locale's decimal point: "1:05.250".
 QString duration(double seconds) {
     if (seconds < 0) return PreviewPane::tr("unknown");
-    const auto whole = static_cast<long long>(seconds);
-    return PreviewPane::tr("%1:%2.%3")
-        .arg(whole / 60)
-        .arg(whole % 60, 2, 10, QLatin1Char('0'))
-        .arg(static_cast<int>((seconds - double(whole)) * 1000), 3, 10, QLatin1Char('0'));
+    const auto minutes = static_cast<long long>(seconds) / 60;
+    const double rest = std::floor((seconds - double(minutes * 60)) * 1000) / 1000;
+    const QLocale locale;
+    QString secondsText = locale.toString(rest, 'f', 3);
+    if (rest < 10) secondsText.prepend(locale.zeroDigit());
+    return PreviewPane::tr("%1:%2").arg(Texts::number(minutes), secondsText);
 }
 
 }  // namespace
 
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
+    decoder_.setMaxThreadCount(1);
     build();
     connect(&watcher_, &QFutureWatcher<Preview>::finished, this, &PreviewPane::decoded);
     say(tr("Select a member to preview it."));
@@ -90,6 +95,8 @@ void PreviewPane::build() {
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("PreviewTitle"));
     title_->setTextFormat(Qt::PlainText);
+    // A long name and size would otherwise widen the pane at the table's cost.
+    title_->setWordWrap(true);
     pages_ = new QStackedWidget;
     pages_->setObjectName(QStringLiteral("PreviewPages"));
     note_ = new QLabel;
@@ -201,12 +208,24 @@ void PreviewPane::say(const QString& text) {
 
 void PreviewPane::preview(const std::shared_ptr<const OpenArchive>& archive, const Member& member,
                           MemberType type) {
+    // Asked again for what it shows or reads (the table signals both a new current row and a new
+    // selection): a second decode of a large picture would cost as much as the first.
+    if (archive_ && archive_ == archive && type_ == type && member_.original == member.original &&
+        member_.file == member.file && member_.name == member.name && member_.size == member.size &&
+        member_.offset == member.offset)
+        return;
     say(tr("Reading…"));
     archive_ = archive;
     member_ = member;
     type_ = type;
     title_->setText(
         tr("%1, %2 bytes").arg(visibleName(member.name), QLocale().toString(member.size)));
+    if (member.size <= 0) {
+        // Nothing to read: a blank hex view would look like one that failed.
+        message_->setText(tr("This member is empty."));
+        emit shown();
+        return;
+    }
     loading_ = true;
     const QSize room = imageArea_->maximumViewportSize();
     startDecode(zoom_ ? QSize()
@@ -225,6 +244,7 @@ void PreviewPane::startDecode(QSize fit) {
     decoding_ = true;
     ++decodes_;
     watcher_.setFuture(QtConcurrent::run(
+        &decoder_,
         [archive = archive_, member = member_, type = type_, fit](QPromise<Preview>& promise) {
             promise.addResult(makePreview(archive, member, type, fit,
                                           [&promise] { return promise.isCanceled(); }));
@@ -260,7 +280,9 @@ void PreviewPane::present(const Preview& p) {
                       : p.encoding == TextEncoding::Cp932 ? tr("Text in code page 932")
                                                           : tr("Text in code page 932, with bytes "
                                                                "it cannot read shown as �"));
-            if (p.cut) notes << tr("Only the first %1 bytes are shown.").arg(TextPreviewLimit);
+            if (p.cut)
+                notes << tr("Only the first %1 bytes are shown.")
+                             .arg(Texts::number(TextPreviewLimit));
             break;
         case Preview::Kind::Audio:
             presentAudio(p);
@@ -268,7 +290,9 @@ void PreviewPane::present(const Preview& p) {
         case Preview::Kind::Hex:
             hex_->setPlainText(p.text);
             pages_->setCurrentIndex(HexPage);
-            if (p.cut) notes << tr("Only the first %1 bytes are shown.").arg(HexPreviewLimit);
+            if (p.cut)
+                notes
+                    << tr("Only the first %1 bytes are shown.").arg(Texts::number(HexPreviewLimit));
             break;
         case Preview::Kind::Failed:
             message_->setText(p.problem);
@@ -288,9 +312,9 @@ void PreviewPane::presentImage(const Preview& p) {
 
 void PreviewPane::presentAudio(const Preview& p) {
     const AudioInfo& a = *p.audio;
-    QStringList lines{tr("Format: %1").arg(a.codec), tr("Rate: %1 Hz").arg(a.rate),
-                      tr("Channels: %1").arg(a.channels)};
-    if (a.bits > 0) lines << tr("Bits per sample: %1").arg(a.bits);
+    QStringList lines{tr("Format: %1").arg(a.codec), tr("Rate: %1 Hz").arg(Texts::number(a.rate)),
+                      tr("Channels: %1").arg(Texts::number(a.channels))};
+    if (a.bits > 0) lines << tr("Bits per sample: %1").arg(Texts::number(a.bits));
     lines << tr("Duration: %1").arg(duration(a.seconds));
     audio_->setText(lines.join(QLatin1Char('\n')));
     play_->setText(tr("Play"));

@@ -4,6 +4,7 @@
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QThreadPool>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -80,6 +81,8 @@ private:
     Member member_;
     MemberType type_ = MemberType::Other;
     std::unique_ptr<SoundPlayer> player_;
+    // One decode at a time, off Qt's global pool, which painting waits on (see Document).
+    QThreadPool decoder_;
     // The decode under way; cancelled when another member or none is to be shown.
     QFutureWatcher<Preview> watcher_;
     bool decoding_ = false;  // started, and its end not handled yet

@@ -1,5 +1,8 @@
 #include "save.h"
 
+#include <sys/stat.h>
+
+#include <QFileInfo>
 #include <algorithm>
 
 namespace browser {
@@ -28,7 +31,16 @@ vct::CreateResult saveArchive(const Session& session, const std::string& target,
         callbacks.progress = [&progress](std::size_t done, std::size_t, std::uint64_t) {
             progress(done);
         };
-    return vct::writeArchive(target, archive.header, sources, archive.io, callbacks);
+    // Over the opened archive (by any name), only while it is still as it was opened: a change
+    // another program makes after the window's look is found when the archive is swapped in.
+    std::optional<vct::FileIdentity> opened;
+    struct stat st {};
+    if (archive.io.stat(target.c_str(), &st) == 0 && st.st_dev == archive.opened.device &&
+        st.st_ino == archive.opened.inode)
+        opened = archive.opened;
+    if (QFileInfo(QString::fromStdString(target)).absoluteFilePath().toStdString() == archive.path)
+        opened = archive.opened;
+    return vct::writeArchive(target, archive.header, sources, archive.io, callbacks, opened);
 }
 
 std::optional<std::size_t> rowOfSource(std::size_t index, const std::vector<std::size_t>& leftOut) {

@@ -54,32 +54,25 @@ std::vector<Member> membersOf(const OpenArchive& a) {
     return members;
 }
 
-}  // namespace
-
-FileIdentity identityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
-namespace {
-
 // Everything the session knows of the archive comes through its one descriptor, so that its
 // findings, header and bytes are those of one file even if the path is changed meanwhile.
-int readOpened(OpenArchive& a, bool& recognised) {
-    if (const int e = a.file.open(a.path)) return e;
-    if (const int e = a.file.recognise(recognised); e || !recognised) return e;
+vct::FileError readOpened(OpenArchive& a, bool& recognised) {
+    if (const vct::FileError e = a.file.open(a.path)) return e;
+    if (const int e = a.file.recognise(recognised); e || !recognised)
+        return vct::FileError::system(e);
     struct stat st {};
-    if (a.io.fstat(a.file.fd(), &st) != 0) return errno;
+    if (a.io.fstat(a.file.fd(), &st) != 0) return vct::FileError::system(errno);
     a.opened = identityOf(st);
     vct::Directory directory;
-    if (const int e = a.file.readDirectory(directory)) return e;
+    if (const int e = a.file.readDirectory(directory)) return vct::FileError::system(e);
     a.header.kind = a.file.kind();
     a.header.rest.assign(vct::HeaderSizes[a.header.kind] - vct::SignatureLength, '\0');
     std::size_t got = 0;
     if (const int e = vct::readFully(a.io, a.file.fd(), a.header.rest.data(), a.header.rest.size(),
                                      vct::SignatureLength, got))
-        return e;
+        return vct::FileError::system(e);
     a.report = vct::checkDirectory(a.path, a.file.size(), std::move(directory));
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -155,10 +148,10 @@ Refusal Session::fileSize(const QString& file, std::int64_t& size) const {
     struct stat st {};
     const std::string path = file.toStdString();
     if (archive_->io.stat(path.c_str(), &st) != 0)
-        return {Refusal::Reason::CannotRead, {}, errno, file};
-    if (!S_ISREG(st.st_mode)) return {Refusal::Reason::NotAFile, {}, 0, file};
+        return {vct::Problem::ReadFailed, {}, errno, file};
+    if (!S_ISREG(st.st_mode)) return {vct::Problem::NotRegularFile, {}, 0, file};
     const int fd = archive_->io.open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {Refusal::Reason::CannotRead, {}, errno, file};
+    if (fd < 0) return {vct::Problem::ReadFailed, {}, errno, file};
     (void)archive_->io.close(fd);  // only read from
     size = st.st_size;
     return {};
@@ -168,12 +161,12 @@ Refusal Session::renamed(std::size_t row, const QString& name, Member& out) cons
     vct::NameField field{};
     if (const vct::NameProblem p = vct::makeNameField(name.toStdString(), field);
         p != vct::NameProblem::None)
-        return {Refusal::Reason::Name, p, 0, name};
+        return {vct::Problem::RefusedName, p, 0, name};
     out = members_.at(row);
     if (field == out.field) return {};
     out.field = field;
     nameFrom(field, out);
-    if (nameTaken(out.name, row)) return {Refusal::Reason::SameName, {}, 0, out.name};
+    if (nameTaken(out.name, row)) return {vct::Problem::SameName, {}, 0, out.name};
     out.renamed = true;
     return {};
 }
@@ -191,19 +184,18 @@ Refusal Session::replaced(std::size_t row, const QString& file, Member& out) con
 
 Refusal Session::added(const QStringList& files, std::vector<Member>& out) const {
     if (members_.size() + static_cast<std::size_t>(files.size()) > vct::MaxMembers)
-        return {Refusal::Reason::TooManyMembers};
+        return {vct::Problem::TooManyMembers};
     out.clear();
     for (const QString& file : files) {
         Member m;
         const QString base = QFileInfo(file).fileName();
         if (const vct::NameProblem p = vct::makeNameField(base.toStdString(), m.field);
             p != vct::NameProblem::None)
-            return {Refusal::Reason::Name, p, 0, file};
+            return {vct::Problem::RefusedName, p, 0, file};
         nameFrom(m.field, m);
         const bool twice =
             std::any_of(out.begin(), out.end(), [&](const Member& a) { return a.name == m.name; });
-        if (twice || nameTaken(m.name, vct::NoMember))
-            return {Refusal::Reason::SameName, {}, 0, file};
+        if (twice || nameTaken(m.name, vct::NoMember)) return {vct::Problem::SameName, {}, 0, file};
         if (Refusal r = fileSize(file, m.size)) return r;
         m.file = file.toStdString();
         out.push_back(std::move(m));
@@ -238,8 +230,9 @@ MemberType Session::type(const Member& member) const {
         std::size_t got = 0;
         const bool read =
             member.readable && readMember(*archive_, member, 0, leading, SniffLength, got) == 0;
-        member.type = read ? sniffType(QByteArrayView(leading, static_cast<qsizetype>(got)))
-                           : MemberType::Other;
+        member.type =
+            read ? sniffType(QByteArrayView(leading, static_cast<qsizetype>(got)), member.size)
+                 : MemberType::Other;
     }
     return *member.type;
 }
@@ -256,7 +249,7 @@ QString visibleName(const QString& name) {
 bool isArchive(const QString& path, vct::Io& io) {
     vct::ArchiveFile file(io);
     bool recognised = false;
-    return file.open(path.toStdString()) == 0 && file.recognise(recognised) == 0 && recognised;
+    return !file.open(path.toStdString()) && file.recognise(recognised) == 0 && recognised;
 }
 
 int readMember(const OpenArchive& archive, const Member& member, std::int64_t from, void* buffer,

@@ -18,16 +18,8 @@
 
 namespace browser {
 
-// What tells one file from another, and a file from itself rewritten.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    time_t seconds = 0;
-    long nanoseconds = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-FileIdentity identityOf(const struct stat& st);
+using vct::FileIdentity;
+using vct::identityOf;
 
 // The archive file as opened, shared with the threads that read members from it.
 struct OpenArchive {
@@ -58,15 +50,15 @@ struct Member {
     bool edited() const { return added() || replaced() || renamed; }
 };
 
-// Why a change was refused: a name as `create` refuses it, or a reason of the browser's own.
+// Why a change was refused, in the core's terms: RefusedName (a name as `create` refuses it),
+// SameName (another member has it), NotRegularFile, ReadFailed or TooManyMembers.
 struct Refusal {
-    enum class Reason { None, Name, SameName, NotAFile, CannotRead, TooManyMembers };
-    Reason reason = Reason::None;
-    vct::NameProblem name = vct::NameProblem::None;  // for Reason::Name
-    int error = 0;                                   // errno, for CannotRead
+    vct::Problem problem = vct::Problem::None;
+    vct::NameProblem name = vct::NameProblem::None;  // for RefusedName
+    int error = 0;                                   // errno, for ReadFailed
     QString subject;                                 // the file or name concerned
 
-    explicit operator bool() const { return reason != Reason::None; }
+    explicit operator bool() const { return problem != vct::Problem::None; }
 };
 
 enum class DiskState {
@@ -76,7 +68,7 @@ enum class DiskState {
 };
 
 struct OpenFailure {
-    int error = 0;  // errno; 0 when the file is not an archive
+    vct::FileError error;  // none when the file is not an archive
 };
 
 class Session {

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 #include <QTranslator>
-#include <limits>
+#include <array>
 
 #include "vct/archive_file.h"
 
@@ -24,6 +24,10 @@ QString core(vct::Problem problem) {
     return core(vct::textOf(problem));
 }
 
+std::string translated(std::string_view text) {
+    return core(text).toStdString();
+}
+
 }  // namespace
 
 QString Texts::findingLabel(vct::Problem kind) {
@@ -40,8 +44,7 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
     using enum vct::Problem;
     const auto other = [&] {
         const Member& m = session.members().at(f.other);
-        return tr("member %1 (%2)")
-            .arg(QLocale().toString(qulonglong(m.original + 1)), visibleName(m.name));
+        return tr("member %1 (%2)").arg(number(std::int64_t(m.original + 1)), visibleName(m.name));
     };
     const QString text = core(f.kind);
     if (f.kind == ReadFailed) return text.arg(systemError(f.error));
@@ -49,54 +52,56 @@ QString Texts::finding(const vct::Finding& f, const Session& session) {
         const vct::DirEntry& e =
             session.archive()->report.directory.entries.at(session.members().at(f.member).original);
         return core(vct::OutsideArchiveAt)
-            .arg(bytes(e.size))
-            .arg(e.offset)
-            .arg(session.archive()->report.fileSize);
+            .arg(bytes(e.size), number(e.offset), number(session.archive()->report.fileSize));
     }
     if (f.kind == RefusedName) return text.arg(nameProblem(f.name));
     if (f.kind == SameName || f.kind == Overlap) return text.arg(other());
-    if (f.kind == Uncovered) return text.arg(bytes(f.to - f.from)).arg(f.from).arg(f.to - 1);
+    if (f.kind == Uncovered)
+        return text.arg(bytes(f.to - f.from), number(f.from), number(f.to - 1));
     if (f.kind == NegativeSize)
-        return text.arg(session.archive()
-                            ->report.directory.entries.at(session.members().at(f.member).original)
-                            .size);
+        return text.arg(
+            number(session.archive()
+                       ->report.directory.entries.at(session.members().at(f.member).original)
+                       .size));
     return text;
 }
 
+namespace {
+
+// The core's reason for `problem` with what it leaves to fill in: the system's reason, the other
+// file of the same name, a limit.
+QString reasonText(vct::Problem problem, int error, const QString& other) {
+    // Limits with the user's grouping of digits, which the core does not know.
+    if (problem == vct::Problem::TooManyMembers)
+        return core(problem).arg(Texts::number(vct::MaxMembers));
+    if (problem == vct::Problem::TooLarge) return core(problem).arg(Texts::number(vct::MaxOffset));
+    vct::CreateResult r{problem, error};
+    r.other = other.toStdString();
+    return QString::fromStdString(vct::reasonOf(r, translated));
+}
+
+}  // namespace
+
 QString Texts::createResult(const vct::CreateResult& r) {
     using enum vct::Problem;
-    const QString text = core(r.problem);
-    const QString path = QString::fromStdString(r.path);
     if (r.problem == None) return {};
     if (r.problem == RefusedName) return nameProblem(r.name);
-    if (r.problem == TooManyMembers) return text.arg(vct::MaxMembers);
-    if (r.problem == TooLarge) return text.arg(std::numeric_limits<std::int32_t>::max());
-    if (r.problem == Stopped || r.problem == OutsideArchive) return text;
-    if (r.problem == ReadFailed || r.problem == WriteFailed)
-        return tr("%1: %2").arg(path, text.arg(systemError(r.error)));
-    if (r.problem == SameName)
-        return tr("%1: %2").arg(path, text.arg(QString::fromStdString(r.other)));
-    return tr("%1: %2").arg(path, text);
+    const QString text = reasonText(r.problem, r.error, QString::fromStdString(r.other));
+    if (r.problem == Stopped || r.problem == OutsideArchive || r.problem == TooManyMembers ||
+        r.problem == TooLarge)
+        return text;
+    return tr("%1: %2").arg(QString::fromStdString(r.path), text);
 }
 
 QString Texts::refusal(const Refusal& r) {
-    using R = Refusal::Reason;
-    switch (r.reason) {
-        case R::None:
-            return {};
-        case R::Name:
-            return tr("%1: %2").arg(r.subject, nameProblem(r.name));
-        case R::SameName:
-            return tr("%1: a member of that name is in the archive already.").arg(r.subject);
-        case R::NotAFile:
-            return tr("%1: %2").arg(r.subject, core(vct::Problem::NotRegularFile));
-        case R::CannotRead:
-            return tr("%1: %2").arg(r.subject,
-                                    core(vct::Problem::ReadFailed).arg(systemError(r.error)));
-        case R::TooManyMembers:
-            return core(vct::Problem::TooManyMembers).arg(vct::MaxMembers);
-    }
-    return {};
+    using enum vct::Problem;
+    if (r.problem == None) return {};
+    if (r.problem == TooManyMembers) return reasonText(r.problem, 0, {});
+    // Not the core's same-name finding: the name is another member's now, not after extraction.
+    if (r.problem == SameName)
+        return tr("%1: a member of that name is in the archive already.").arg(r.subject);
+    if (r.problem == RefusedName) return tr("%1: %2").arg(r.subject, nameProblem(r.name));
+    return tr("%1: %2").arg(r.subject, reasonText(r.problem, r.error, {}));
 }
 
 QString Texts::message(const vct::Message& m) {
@@ -121,31 +126,43 @@ QString Texts::problem(vct::Problem problem) {
 }
 
 QString Texts::nameProblem(vct::NameProblem problem) {
-    return core(vct::describe(problem));
+    return QString::fromStdString(vct::describe(problem, translated));
 }
 
 QString Texts::bytes(std::int64_t count) {
-    return count == 1 ? tr("1 byte") : tr("%1 bytes").arg(count);
+    return count == 1 ? tr("1 byte") : tr("%1 bytes").arg(number(count));
+}
+
+QString Texts::number(std::int64_t n) {
+    return QLocale().toString(qlonglong(n));
 }
 
 QString Texts::systemError(int error) {
     return QString::fromStdString(vct::errorText(error));
 }
 
+QString Texts::fileError(const vct::FileError& e) {
+    return QString::fromStdString(vct::describe(e, translated));
+}
+
+// The window's and browser's texts (quillmere_*.qm) and the core's (vct_*.qm, converted from the
+// catalogue the command line is built with).
 void loadTranslation() {
-    static QTranslator* translator = nullptr;
+    static std::array<QTranslator*, 2> translators{};
     static QString loadedFor;
     const QLocale locale;
-    if (translator && loadedFor == locale.name()) return;
-    if (!translator) {
+    if (translators[0] && loadedFor == locale.name()) return;
+    if (!translators[0]) {
         loadTranslationResources();
-        translator = new QTranslator(QCoreApplication::instance());
+        for (QTranslator*& t : translators) t = new QTranslator(QCoreApplication::instance());
     }
-    QCoreApplication::removeTranslator(translator);
     loadedFor = locale.name();
-    if (translator->load(locale, QStringLiteral("quillmere"), QStringLiteral("_"),
-                         QStringLiteral(":/i18n")))
-        QCoreApplication::installTranslator(translator);
+    const std::array<QString, 2> names{QStringLiteral("quillmere"), QStringLiteral("vct")};
+    for (std::size_t i = 0; i < translators.size(); ++i) {
+        QCoreApplication::removeTranslator(translators[i]);
+        if (translators[i]->load(locale, names[i], QStringLiteral("_"), QStringLiteral(":/i18n")))
+            QCoreApplication::installTranslator(translators[i]);
+    }
 }
 
 }  // namespace browser

@@ -7,6 +7,7 @@
 
 #include "session.h"
 #include "vct/archive_creator.h"
+#include "vct/archive_file.h"
 #include "vct/check.h"
 #include "vct/messages.h"
 
@@ -29,7 +30,10 @@ public:
     // What went wrong while a member was written out, naming it and the system's reason.
     static QString message(const vct::Message& message);
     static QString systemError(int error);
+    // Why an archive could not be opened or read.
+    static QString fileError(const vct::FileError& error);
     static QString bytes(std::int64_t count);  // "4 bytes"
+    static QString number(std::int64_t n);     // digits grouped as the user's locale groups them
 };
 
 // Installs the translation of the browser's texts for the default locale (again when it changed).

@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>ExistingFiles</name>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>%1 already exists.</source>
+        <translation>%1 はすでにあります。</translation>
+    </message>
+    <message>
+        <source>Replace the file in %1 with the member, or keep it as it is?</source>
+        <translation>%1 にあるこのファイルをメンバーで置き換えますか、それともそのまま残しますか?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換え</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>すべて置き換え</translation>
+    </message>
+    <message>
+        <source>Skip All</source>
+        <translation>すべてスキップ</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>Preview</name>
     <message>
         <source>It cannot be read: %1</source>
@@ -418,13 +453,98 @@
         <source>Open &amp;Recent</source>
         <translation>最近使ったアーカイブ(&amp;R)</translation>
     </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>プレビュー(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>開く(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Open &amp;With…</source>
+        <translation>アプリケーションで開く(&amp;W)…</translation>
+    </message>
+    <message>
+        <source>Its bytes lie outside the archive.</source>
+        <translation>バイト列がアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>Preparing %1</source>
+        <translation>%1 を準備しています</translation>
+    </message>
+    <message>
+        <source>It cannot be written to a file for another program: %1</source>
+        <translation>ほかのプログラムに渡すファイルに書き出せません: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: no application is registered for files of the type %2.</source>
+        <translation>%1 を開けません: 種類 %2 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
+    <message>
+        <source>Choose a program for it?</source>
+        <translation>開くプログラムを選びますか?</translation>
+    </message>
+    <message>
+        <source>Open With…</source>
+        <translation>アプリケーションで開く…</translation>
+    </message>
+    <message>
+        <source>%1 was changed in another program.</source>
+        <translation>%1 がほかのプログラムで変更されました。</translation>
+    </message>
+    <message>
+        <source>Put its new bytes (%1) into %2 in place of the member&apos;s? Undo takes them out again.</source>
+        <translation>新しいバイト列 (%1) をメンバーの代わりに %2 に入れますか? 「元に戻す」で取り消せます。</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換える</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Replace</source>
+        <translation>置き換えない</translation>
+    </message>
+    <message>
+        <source>The member was removed meanwhile.</source>
+        <translation>その間にメンバーが削除されました。</translation>
+    </message>
+    <message>
+        <source>The member was renamed to %1 meanwhile.</source>
+        <translation>その間にメンバーの名前が %1 に変更されました。</translation>
+    </message>
+    <message>
+        <source>Its archive is no longer open.</source>
+        <translation>元のアーカイブはもう開かれていません。</translation>
+    </message>
+    <message>
+        <source>%1 was changed in another program, but it cannot go back into the archive.</source>
+        <translation>%1 がほかのプログラムで変更されましたが、アーカイブに戻せません。</translation>
+    </message>
+    <message>
+        <source>The changed file stays at %1 until this window is closed.</source>
+        <translation>変更されたファイルは、このウィンドウを閉じるまで %1 に残ります。</translation>
+    </message>
+    <message>
+        <source>1 file already there was kept.</source>
+        <translation>すでにあった 1 個のファイルは残しました。</translation>
+    </message>
+    <message>
+        <source>%1 files already there were kept.</source>
+        <translation>すでにあった %1 個のファイルは残しました。</translation>
+    </message>
+    <message>
+        <source>%1 %2</source>
+        <comment>one sentence, then the next</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>No application is registered for files of the type %1.</source>
+        <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
-    <message>
-        <source>not a regular file</source>
-        <translation>通常のファイルではありません</translation>
-    </message>
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
@@ -511,6 +631,26 @@
         <source>other</source>
         <translation>その他</translation>
     </message>
+    <message>
+        <source>No program is named.</source>
+        <translation>プログラムが指定されていません。</translation>
+    </message>
+    <message>
+        <source>There is no program %1.</source>
+        <translation>プログラム %1 がありません。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be started: %2</source>
+        <translation>%1 を起動できません: %2</translation>
+    </message>
+    <message>
+        <source>The desktop entry %1 has an Exec line that cannot be read: %2</source>
+        <translation>デスクトップエントリー %1 の Exec 行を読み取れません: %2</translation>
+    </message>
+    <message>
+        <source>%1 runs in a terminal, and no terminal program is installed.</source>
+        <translation>%1 は端末で動きますが、端末プログラムがインストールされていません。</translation>
+    </message>
 </context>
 <context>
     <name>browser::Document</name>
@@ -540,6 +680,45 @@
     </message>
 </context>
 <context>
+    <name>browser::DropHint</name>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 を開く</translation>
+    </message>
+    <message>
+        <source>Replace %1</source>
+        <translation>%1 を置き換え</translation>
+    </message>
+    <message>
+        <source>Add %1</source>
+        <translation>%1 を追加</translation>
+    </message>
+    <message>
+        <source>Add %1 Files</source>
+        <translation>%1 個のファイルを追加</translation>
+    </message>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>Replace the bytes of %1 with %2?</source>
+        <translation>%1 の中身を %2 で置き換えますか?</translation>
+    </message>
+    <message>
+        <source>Edit ▸ Undo puts them back.</source>
+        <translation>「編集 ▸ 元に戻す」で元に戻せます。</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換え</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>browser::ExtractDialog</name>
     <message>
         <source>Extract</source>
@@ -548,10 +727,6 @@
     <message>
         <source>Browse…</source>
         <translation>参照…</translation>
-    </message>
-    <message>
-        <source>A missing directory is created; files of the same names in it are replaced.</source>
-        <translation>ディレクトリがなければ作ります。同じ名前のファイルは置き換えます。</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -568,6 +743,10 @@
     <message>
         <source>Write %1 members into the directory:</source>
         <translation>%1 個のメンバーを書き出すディレクトリ:</translation>
+    </message>
+    <message>
+        <source>A missing directory is created; you are asked before a file already in it is replaced.</source>
+        <translation>ディレクトリがなければ作ります。中にすでにあるファイルは、置き換える前に確認します。</translation>
     </message>
 </context>
 <context>
@@ -614,14 +793,49 @@
     </message>
 </context>
 <context>
+    <name>browser::OpenWithDialog</name>
+    <message>
+        <source>Open With</source>
+        <translation>アプリケーションで開く</translation>
+    </message>
+    <message>
+        <source>Open %1 (%2) with:</source>
+        <translation>%1 (%2) を開くアプリケーション:</translation>
+    </message>
+    <message>
+        <source>No application is registered for files of the type %1.</source>
+        <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
+    <message>
+        <source>Or type a command; the file is given as its last argument:</source>
+        <translation>またはコマンドを入力してください。ファイルは最後の引数として渡されます:</translation>
+    </message>
+    <message>
+        <source>program --option</source>
+        <translation>プログラム --オプション</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
     <name>browser::PreviewPane</name>
     <message>
         <source>unknown</source>
         <translation>不明</translation>
     </message>
     <message>
-        <source>%1:%2.%3</source>
-        <translation>%1:%2.%3</translation>
+        <source>%1:%2</source>
+        <translation>%1:%2</translation>
+    </message>
+    <message>
+        <source>This member is empty.</source>
+        <translation>このメンバーは空です。</translation>
     </message>
     <message>
         <source>Select a member to preview it.</source>
@@ -725,126 +939,22 @@
     </message>
 </context>
 <context>
-    <name>vct</name>
+    <name>browser::ShowInFolderButton</name>
     <message>
-        <source>cannot read: %1</source>
-        <translation>読めません: %1</translation>
+        <source>Show in Folder</source>
+        <translation>フォルダーに表示</translation>
     </message>
     <message>
-        <source>cannot write: %1</source>
-        <translation>書き込めません: %1</translation>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
     </message>
     <message>
-        <source>not a VCT archive</source>
-        <translation>VCT アーカイブではありません</translation>
+        <source>%1 cannot be shown.</source>
+        <translation>%1 を表示できません。</translation>
     </message>
     <message>
-        <source>%1 and would be refused</source>
-        <translation>%1 (展開では拒否されます)</translation>
-    </message>
-    <message>
-        <source>its bytes lie outside the archive</source>
-        <translation>バイトがアーカイブの外にあります</translation>
-    </message>
-    <message>
-        <source>the archive ends inside it</source>
-        <translation>途中でアーカイブが終わっています</translation>
-    </message>
-    <message>
-        <source>a symbolic link to nothing</source>
-        <translation>どこも指していないシンボリックリンクです</translation>
-    </message>
-    <message>
-        <source>same name as %1, whose file extracting would replace</source>
-        <translation>%1 と同じ名前です。展開するとそのファイルを置き換えます</translation>
-    </message>
-    <message>
-        <source>shares bytes with %1</source>
-        <translation>%1 とデータを共有しています</translation>
-    </message>
-    <message>
-        <source>shares bytes with the header or directory</source>
-        <translation>ヘッダーまたはディレクトリとデータを共有しています</translation>
-    </message>
-    <message>
-        <source>the directory runs to the end of the file without a terminating record</source>
-        <translation>ディレクトリが終端レコードなしでファイルの終わりまで続いています</translation>
-    </message>
-    <message>
-        <source>no record ends the directory, so the archive has no members</source>
-        <translation>ディレクトリを終えるレコードがないため、メンバーはありません</translation>
-    </message>
-    <message>
-        <source>%1 at offsets %2 to %3 belong to no member</source>
-        <translation>オフセット %2 から %3 までの %1 はどのメンバーにも属していません</translation>
-    </message>
-    <message>
-        <source>not a regular file or directory</source>
-        <translation>通常のファイルでもディレクトリでもありません</translation>
-    </message>
-    <message>
-        <source>not a regular file</source>
-        <translation>通常のファイルではありません</translation>
-    </message>
-    <message>
-        <source>more than %1 members</source>
-        <translation>メンバーが %1 個を超えます</translation>
-    </message>
-    <message>
-        <source>data would reach past byte %1, beyond a 32-bit offset</source>
-        <translation>データがバイト %1 を超え、32 ビットのオフセットで表せません</translation>
-    </message>
-    <message>
-        <source>file changed size while it was read</source>
-        <translation>読んでいる間にファイルの大きさが変わりました</translation>
-    </message>
-    <message>
-        <source>stopped, nothing written</source>
-        <translation>停止しました。何も書き込んでいません</translation>
-    </message>
-    <message>
-        <source>the archive being written, not packed into itself</source>
-        <translation>書き込み中のアーカイブ自身なので入れません</translation>
-    </message>
-    <message>
-        <source>its %1 at offset %2 lie outside the archive of %3 bytes</source>
-        <translation>オフセット %2 からの %1 が %3 バイトのアーカイブの外にあります</translation>
-    </message>
-    <message>
-        <source>name holds a \, / or :</source>
-        <translation>名前に \、/ または : が含まれています</translation>
-    </message>
-    <message>
-        <source>name is not valid code page 932</source>
-        <translation>名前がコードページ 932 として正しくありません</translation>
-    </message>
-    <message>
-        <source>name is not a file name</source>
-        <translation>名前がファイル名になりません</translation>
-    </message>
-    <message>
-        <source>name cannot be written in code page 932</source>
-        <translation>名前をコードページ 932 で書けません</translation>
-    </message>
-    <message>
-        <source>name holds a NUL byte</source>
-        <translation>名前に NUL バイトが含まれています</translation>
-    </message>
-    <message>
-        <source>name has more than 19 bytes before its last dot</source>
-        <translation>名前の最後のドットの前が 19 バイトを超えています</translation>
-    </message>
-    <message>
-        <source>name needs exactly three bytes after its last dot</source>
-        <translation>名前の最後のドットの後はちょうど 3 バイト必要です</translation>
-    </message>
-    <message>
-        <source>name has a space just before its last dot</source>
-        <translation>名前の最後のドットの直前に空白があります</translation>
-    </message>
-    <message>
-        <source>size %1: extraction writes an empty file</source>
-        <translation>サイズが %1 です。展開すると空のファイルになります</translation>
+        <source>No file manager answered.</source>
+        <translation>ファイルマネージャーが応答しませんでした。</translation>
     </message>
 </context>
 </TS>

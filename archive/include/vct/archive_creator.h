@@ -61,6 +61,17 @@ struct MemberSource {
     static MemberSource inMemory(std::string utf8Name, std::string bytes);
 };
 
+// What tells one file from another, and a file from itself rewritten.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;  // of the last modification
+    long nanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identityOf(const struct stat& st);
+
 struct WriteCallbacks {
     // Asked before each member and between blocks of at most 1 MiB, from the writing thread;
     // true abandons the archive (Problem::Stopped).
@@ -74,11 +85,16 @@ struct WriteCallbacks {
 // Only a regular file is replaced, keeping its owner, group and permissions; a symbolic link at
 // `target` is written through, the file it names replaced and the link left as it is. A link to
 // nothing, and a file to pack that is the archive itself, are refused.
+// With `onlyReplacing`, the file at `target` must be that one when the archive is put in place:
+// if another program changed or replaced it meanwhile, it is kept (Problem::ArchiveChanged).
+// The archive is swapped with what stands there, and what came out is looked at afterwards and
+// swapped back unless it is what may be replaced, so no change is missed between a last look and
+// the rename; a file system that cannot swap is looked at just before the rename.
 // Safe on a worker thread while others read the source archive.
 [[nodiscard]] CreateResult writeArchive(const std::string& target, const ArchiveHeader& header,
                                         const std::vector<MemberSource>& members,
-                                        Io& io = Io::system(),
-                                        const WriteCallbacks& callbacks = {});
+                                        Io& io = Io::system(), const WriteCallbacks& callbacks = {},
+                                        const std::optional<FileIdentity>& onlyReplacing = {});
 
 // The record's name field for a file's base name (UTF-8).
 [[nodiscard]] NameProblem makeNameField(std::string_view utf8BaseName, NameField& field);
@@ -93,7 +109,7 @@ struct SkippedEntry {
     std::string path;
     Why why;
 };
-std::string describe(const SkippedEntry& skipped);
+std::string describe(const SkippedEntry& skipped, Translate translate = nullptr);
 
 // The files to pack: a file as it stands, a directory's regular files sorted by name (not
 // recursing into subdirectories, not following links). Our own temporary files, and the archive
@@ -126,7 +142,10 @@ std::vector<MemberSource> fileSources(const std::vector<std::string>& files);
                                                       std::vector<MemberSource> files,
                                                       std::vector<std::string>& leftOut);
 
-// One English line, starting with the path concerned.
-std::string describe(const CreateResult& result);
+// Why it failed, without the path, in English or as `translate` gives the core's texts: "more than
+// 8191 members".
+std::string reasonOf(const CreateResult& result, Translate translate = nullptr);
+// One line, starting with the path concerned.
+std::string describe(const CreateResult& result, Translate translate = nullptr);
 
 }  // namespace vct

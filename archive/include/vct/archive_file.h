@@ -6,16 +6,33 @@
 
 #include "vct/directory.h"
 #include "vct/io.h"
+#include "vct/problem.h"
 
 namespace vct {
 
-// What open() gives for a path that names something other than a regular file or a directory (a
-// FIFO, a device, a socket), which a reader that seeks cannot take for an archive. It lies beyond
-// every errno value.
-constexpr int NotRegularFile = 0x10000;
-
-// The system's text for an errno value; "not a regular file" for NotRegularFile.
+// The system's text for an errno value.
 std::string errorText(int error);
+
+// Why an archive could not be opened or read: the system's reason (ReadFailed, with its errno), or
+// a path that names a FIFO, a device or a socket (NotRegularArchive), which a reader that seeks
+// cannot take for an archive.
+struct FileError {
+    Problem problem = Problem::None;
+    int error = 0;  // errno, for ReadFailed
+
+    FileError() = default;
+    // From an errno value; 0 is no failure.
+    static FileError system(int error) {
+        return error ? FileError{Problem::ReadFailed, error} : FileError{};
+    }
+    explicit operator bool() const { return problem != Problem::None; }
+
+private:
+    FileError(Problem problem, int error) : problem(problem), error(error) {}
+    friend class ArchiveFile;
+};
+// The system's reason, or "not a regular file" in English or as `translate` gives it.
+std::string describe(const FileError& error, Translate translate = nullptr);
 
 // Whether [offset, offset + size) lies inside a file of `fileSize` bytes; sizes of 0 or less always
 // fit.
@@ -28,8 +45,10 @@ public:
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
-    // Each step returns 0, or the errno value of its failure (or NotRegularFile).
-    [[nodiscard]] int open(const std::string& path);
+    // Opens `path`, refusing what is neither a regular file nor a directory (a directory fails at
+    // its first read, with the system's own reason).
+    [[nodiscard]] FileError open(const std::string& path);
+    // The next steps return 0, or the errno value of their failure.
     // Reads the four leading bytes; `recognised` is false when they match no kind.
     [[nodiscard]] int recognise(bool& recognised);
     // Reads the rest of the header and the directory.
@@ -50,7 +69,7 @@ private:
 // What reading an archive's directory in one go gave, for readers that show nothing between the
 // steps.
 struct DirectoryReadResult {
-    int error = 0;            // errno of a failed open or read
+    FileError error;          // a failed open or read
     bool recognised = false;  // false, with no error, when the leading bytes match no kind
     Directory directory;
     std::uint64_t fileSize = 0;

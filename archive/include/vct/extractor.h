@@ -34,9 +34,24 @@ struct ExtractMember {
 // The members of a directory as they stand, in its order.
 std::vector<ExtractMember> membersOf(const Directory& directory);
 
+// What becomes of a regular file (or a link to one) that stands at a member's name from before
+// the run: replaced by the member, kept with the member skipped, or kept with the run ended
+// there, as a stop after the member before it would end it.
+enum class Existing { Replace, Keep, Stop };
+
+struct ExistingFile {
+    std::size_t index = 0;  // the member's place in the directory
+    std::string_view path;  // the directory's text, "/" and the file's name
+};
+
 struct RunOptions {
     bool keepExisting = false;  // skip members whose path names a regular file from before the run
-    Io* io = nullptr;           // the system's when null
+    // When set, decides instead of keepExisting for each member that finds such a file (what
+    // this run wrote itself is replaced without asking). Asked in directory order at the
+    // member's turn, so several workers ask exactly what one would; it may run on a worker
+    // thread, and may block while the workers behind it wait.
+    std::function<Existing(const ExistingFile&)> existing;
+    Io* io = nullptr;  // the system's when null
     // Null takes every member. A member it refuses, given its place in the directory and its name
     // as the list would show it, is not in the run at all: not listed, written or counted.
     std::function<bool(std::size_t index, std::string_view shownName)> picks;

@@ -38,9 +38,10 @@ struct Message {
     std::string nameBytes;
 };
 
-// Why the message is shown, in English, for front ends that say more than the box: the system's
-// reason for `error`, or what is wrong with the archive, the member or its name. Empty for None.
-std::string reasonOf(const Message& message);
+// Why the message is shown, in English or as `translate` gives it, for front ends that say more
+// than the box: the system's reason for `error`, or what is wrong with the archive, the member or
+// its name. Empty for None.
+std::string reasonOf(const Message& message, Translate translate = nullptr);
 
 // " %03d / %03d"; counts above 999 keep all their digits.
 std::string progressText(std::size_t done, std::size_t total);

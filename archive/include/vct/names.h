@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "vct/problem.h"
+
 namespace vct {
 
 enum class NameProblem {
@@ -15,8 +17,8 @@ enum class NameProblem {
     // Only when a record's name is made from a file's UTF-8 name:
     NotInCp932,         // a character code page 932 cannot hold, or one that comes back changed
     HasNul,             // a NUL byte
-    StemTooLong,        // more than 19 bytes before the last dot (byte 19 must stay a space)
-    ExtensionNotThree,  // not exactly three bytes after the last dot, or no dot at all
+    StemTooLong,        // more than MaxStemLength bytes before the last dot
+    ExtensionNotThree,  // not exactly ExtensionLength bytes after the last dot, or no dot at all
     StemTrailingSpace,  // extraction would drop it
 };
 
@@ -33,8 +35,8 @@ constexpr bool foundInArchives(NameProblem problem) {
 
 // A short stable identifier, for machine-readable output: "name-has-separator".
 std::string_view identifierOf(NameProblem problem);
-// An English phrase about the name: "name holds a \, / or :".
-std::string_view describe(NameProblem problem);
+// The phrase about the name in English, or as `translate` gives it: "name holds a \, / or :".
+std::string describe(NameProblem problem, Translate translate = nullptr);
 
 // Whether a file name is one of the temporaries we write beside a file we replace or create
 // (".qm-PID-N.tmp", or ".quillmere-PID-N.tmp" from earlier versions), of TemporaryNameLength

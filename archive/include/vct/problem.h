@@ -33,7 +33,17 @@ enum class Problem {
     FileChanged,     // a source's size changed while it was read
     Stopped,         // asked to stop; nothing was left behind
     IsTheArchive,    // a file to pack is the archive being written
+    // The file the archive was to replace is no longer the one expected: another program changed
+    // or replaced it, and it is kept.
+    ArchiveChanged,
 };
+
+// A front end's lookup of a core text in the user's language: the translation of `english`, a
+// source text of the context "vct". None keeps the English.
+using Translate = std::string (*)(std::string_view english);
+inline std::string inLanguage(Translate translate, std::string_view english) {
+    return translate ? translate(english) : std::string(english);
+}
 
 // A short stable identifier, for machine-readable output: "outside-archive".
 std::string_view identifierOf(Problem problem);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace vct {
 
@@ -27,8 +28,14 @@ constexpr std::size_t MaxMembers = MaxEntries - 1;  // the last slot is needed f
 constexpr std::size_t BaseNameLength = 20;
 constexpr std::size_t ExtensionLength = 3;
 constexpr std::size_t NameFieldLength = 24;  // base name, extension, one uninterpreted byte
+// The base name's last byte stays a space in a member's record: anything else ends the directory.
+constexpr std::size_t TerminatorByte = BaseNameLength - 1;
+constexpr std::size_t MaxStemLength = TerminatorByte;
 constexpr std::size_t DirEntrySize = 32;
 constexpr std::uint8_t Pad = 0x20;
+
+// Offsets and sizes are signed 32-bit numbers: member data cannot reach past this byte.
+constexpr std::int64_t MaxOffset = std::numeric_limits<std::int32_t>::max();
 
 using NameField = std::array<std::uint8_t, NameFieldLength>;
 

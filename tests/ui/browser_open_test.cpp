@@ -1,0 +1,583 @@
+// Opening members in other programs: a private file under the member's own name, the desktop's
+// default application or one chosen from those registered for the type, and the bytes another
+// program saves offered back as one Replace.
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QUrl>
+
+#include "browser/applications.h"
+#include "browser/drag_directory.h"
+#include "browser/open_member.h"
+#include "browser_fixture.h"
+#include "support/archive_builder.h"
+
+namespace uitest {
+
+// Stands in for the desktop's opener: what QDesktopServices::openUrl was asked to open.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+
+public:
+    DesktopOpener() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~DesktopOpener() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using browser::ApplicationIndex;
+using vct::testing::readFile;
+using vct::testing::writeFile;
+
+// ---------------------------------------------------------------------------------------------
+// Names and command lines
+
+TEST(OpenedFileName, StaysOneFileNameInItsDirectory) {
+    const QString longStem = QString(300, QChar(0x3042));  // あ, three bytes each
+    const struct {
+        QString name, file;
+    } rows[] = {
+        {"README.TXT", "README.TXT"},
+        {"表紙.TXT", "表紙.TXT"},
+        {"A/B.TXT", "A∕B.TXT"},
+        {"../../etc/passwd", "..∕..∕etc∕passwd"},
+        {"..", "_.."},
+        {".", "_."},
+        {"...", "..."},
+        {"", "member"},
+        {QString("TAB\tX.TXT"), "TAB␉X.TXT"},
+        {QString("LF\n.TXT"), "LF␊.TXT"},
+        {QString("DEL\x7f"), "DEL␡"},
+        {QString("NUL") + QChar(0) + ".BIN", "NUL␀.BIN"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(browser::safeFileName(row.name), row.file);
+    }
+    const QString cut = browser::safeFileName(longStem + ".TXT");
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_TRUE(cut.endsWith(".TXT")) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(QChar(0x3042)));
+}
+
+TEST(ExecLine, GivesTheFileAsOneArgumentAndNeverToAShell) {
+    const QString f = "/tmp/a b/$(touch x);'q'\".TXT";
+    const struct {
+        const char* exec;
+        std::optional<QStringList> args;
+    } rows[] = {
+        {"viewer %f", QStringList{"viewer", f}},
+        {"viewer --new %U", QStringList{"viewer", "--new", f}},
+        {R"("/opt/My App/run" -x %u)", QStringList{"/opt/My App/run", "-x", f}},
+        {"viewer %i %c %k %F", QStringList{"viewer", f}},
+        {"viewer", QStringList{"viewer", f}},
+        {"viewer --file=%f", QStringList{"viewer", "--file=" + f}},
+        {"viewer 100%% %f", QStringList{"viewer", "100%", f}},
+        {"viewer \"\" %f", QStringList{"viewer", "", f}},
+        // A field code inside quotes would put the name into a string another program parses.
+        {R"(sh -c "cat \"%f\"")", QStringList{"sh", "-c", "cat \"%f\"", f}},
+        {R"(viewer "a \\ b \$HOME")", QStringList{"viewer", "a \\ b $HOME", f}},
+        {"\"viewer %f", std::nullopt},
+        {"viewer %", std::nullopt},
+        {"", std::nullopt},
+        {"%i", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.exec);
+        EXPECT_EQ(browser::execArguments(QString::fromUtf8(row.exec), f), row.args);
+    }
+    EXPECT_EQ(browser::commandArguments("gimp --new-instance", f),
+              (QStringList{"gimp", "--new-instance", f}));
+    EXPECT_EQ(browser::commandArguments("\"my editor\" -w \"two words\"", f),
+              (QStringList{"my editor", "-w", "two words", f}));
+    // Qt's splitting knows double quotes only, and tripled ones for a quote itself.
+    EXPECT_EQ(browser::commandArguments("edit 'a b' \"\"\"q\"\"\"", f),
+              (QStringList{"edit", "'a", "b'", "\"q\"", f}));
+    EXPECT_EQ(browser::commandArguments("   ", f), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The registered applications
+
+void writeEntry(const fs::path& file, const std::string& keys) {
+    fs::create_directories(file.parent_path());
+    writeFile(file, "# made by the test\n[Desktop Entry]\nType=Application\n" + keys +
+                        "\n[Desktop Action New]\nName=Not this one\nExec=other %f\n");
+}
+
+QStringList idsOf(const QList<browser::Application>& apps) {
+    QStringList ids;
+    for (const auto& app : apps) ids << app.id;
+    return ids;
+}
+
+TEST(Applications, FollowTheEntriesAndMimeappsList) {
+    vct::testing::TempDir dir;
+    const fs::path home = dir / "home", sys = dir / "sys", config = dir / "config";
+    writeEntry(home / "applications/viewer.desktop",
+               "Name=Viewer\nExec=viewer %f\nMimeType=text/plain;");
+    writeEntry(sys / "applications/viewer.desktop",
+               "Name=Old Viewer\nExec=old %f\nMimeType=text/plain;image/png;");
+    writeEntry(sys / "applications/editor.desktop",
+               "Name=Editor\nExec=editor %F\nMimeType=text/plain;image/png;");
+    writeEntry(sys / "applications/hidden.desktop",
+               "Name=Hidden\nExec=hidden %f\nHidden=true\nMimeType=text/plain;");
+    writeEntry(sys / "applications/quiet.desktop",
+               "Name=Quiet\nExec=quiet %f\nNoDisplay=true\nMimeType=text/plain;image/bmp;");
+    writeEntry(sys / "applications/gone.desktop",
+               "Name=Gone\nTryExec=/nonexistent/program\nExec=gone %f\nMimeType=text/plain;");
+    writeEntry(sys / "applications/dropped.desktop",
+               "Name=Dropped\nExec=dropped %f\nMimeType=text/plain;");
+    writeEntry(sys / "applications/kde/sub.desktop",
+               "Name=C Editor\nExec=cedit %f\nMimeType=text/x-csrc;");
+    writeEntry(sys / "applications/link.desktop", "Name=Link\nExec=x\nMimeType=text/plain;");
+    writeFile(sys / "applications/link.desktop",
+              "[Desktop Entry]\nType=Link\nName=Link\nURL=http://example.org\n"
+              "MimeType=text/plain;\n");
+    fs::create_directories(config);
+    writeFile(config / "mimeapps.list",
+              "[Default Applications]\ntext/plain=missing.desktop;editor.desktop;\n"
+              "image/bmp=quiet.desktop\n"
+              "[Added Associations]\nimage/png=viewer.desktop;\n"
+              "[Removed Associations]\ntext/plain=dropped.desktop;\n");
+    const ApplicationIndex index(
+        {{QString::fromStdString(home.string()), QString::fromStdString(sys.string())},
+         {QString::fromStdString(config.string())},
+         {}});
+    EXPECT_EQ(idsOf(index.forType("text/plain")),
+              (QStringList{"editor.desktop", "viewer.desktop"}));
+    // A C source is text: its own applications first, then those of text/plain.
+    EXPECT_EQ(idsOf(index.forType("text/x-csrc")),
+              (QStringList{"kde-sub.desktop", "viewer.desktop", "editor.desktop"}));
+    EXPECT_EQ(idsOf(index.forType("image/png")), (QStringList{"viewer.desktop", "editor.desktop"}));
+    EXPECT_EQ(index.forType("text/plain").value(1).name, "Viewer");  // the home entry wins
+    EXPECT_EQ(index.defaultFor("text/plain")->id, "editor.desktop");
+    // An entry kept out of menus can still be the default; it is only not offered in a list.
+    EXPECT_EQ(index.defaultFor("image/bmp")->id, "quiet.desktop");
+    EXPECT_TRUE(index.forType("image/bmp").isEmpty());
+    EXPECT_FALSE(index.defaultFor("application/octet-stream"));
+    EXPECT_FALSE(index.defaultFor("application/x-quillmere-nothing"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The browser
+
+// The freedesktop.org directories of the test's own desktop, with Qt's MIME database still
+// found; restored afterwards.
+class XdgDesktop {
+public:
+    explicit XdgDesktop(const fs::path& root) : root_(root) {
+        for (const char* name : Variables) saved_.push_back(qgetenv(name));
+        fs::create_directories(root / "sys");
+        qputenv("XDG_DATA_HOME", (root / "data").c_str());
+        qputenv("XDG_DATA_DIRS",
+                QByteArray::fromStdString((root / "sys").string() + ":" + mimeOnly().string()));
+        qputenv("XDG_CONFIG_HOME", (root / "config").c_str());
+        qputenv("XDG_CONFIG_DIRS", (root / "etc").c_str());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    }
+    ~XdgDesktop() {
+        for (std::size_t i = 0; i < std::size(Variables); ++i) {
+            if (saved_[i].isNull())
+                qunsetenv(Variables[i]);
+            else
+                qputenv(Variables[i], saved_[i]);
+        }
+    }
+
+    // A program that writes its arguments, each ended by a NUL, to the file it returns.
+    fs::path program(const std::string& name) {
+        const fs::path script = root_ / "bin" / name, record = root_ / (name + ".args");
+        fs::create_directories(script.parent_path());
+        writeFile(script, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + record.string() +
+                              ".part' && mv '" + record.string() + ".part' '" + record.string() +
+                              "'\n");
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
+    // A desktop entry for `mimeType` starting `program`; the program's record.
+    fs::path application(const std::string& id, const std::string& name,
+                         const std::string& mimeType, bool makeDefault = false) {
+        const fs::path script = program(id);
+        writeEntry(root_ / "data/applications" / (id + ".desktop"),
+                   "Name=" + name + "\nExec=\"" + script.string() + "\" --from-entry %f\n" +
+                       "MimeType=" + mimeType + ";");
+        if (makeDefault) {
+            fs::create_directories(root_ / "config");
+            writeFile(root_ / "config/mimeapps.list",
+                      "[Default Applications]\n" + mimeType + "=" + id + ".desktop\n");
+        }
+        return root_ / (id + ".args");
+    }
+
+private:
+    // A data directory with the system's MIME database and nothing else, for the whole run: Qt
+    // reads the database once and would miss it in a directory removed after a test.
+    static fs::path mimeOnly() {
+        static const vct::testing::TempDir dir;
+        if (fs::exists("/usr/share/mime") && !fs::exists(dir / "mime"))
+            fs::create_directory_symlink("/usr/share/mime", dir / "mime");
+        return dir.path();
+    }
+    static constexpr const char* Variables[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
+                                                "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"};
+    fs::path root_;
+    std::vector<QByteArray> saved_;
+};
+
+// The arguments a program made by XdgDesktop::program was started with.
+QStringList startedWith(const fs::path& record) {
+    if (!QTest::qWaitFor([&] { return fs::exists(record); }, PatienceMs)) return {"not started"};
+    QStringList args;
+    for (const QByteArray& a : QByteArray::fromStdString(readFile(record)).split('\0'))
+        args << QString::fromUtf8(a);
+    args.removeLast();  // after the last NUL
+    fs::remove(record);
+    return args;
+}
+
+class BrowserOpen : public BrowserTest {
+protected:
+    BrowserOpen() : desktop(dir / "desktop") {}
+
+    // Answers the put-back question (or any box) with the button `button`, and keeps what the
+    // boxes said.
+    std::function<void(QWidget*)> pressing(const QString& button) {
+        return [this, button](QWidget* w) {
+            if (qobject_cast<QProgressDialog*>(w)) return;  // the work goes on
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return static_cast<QDialog*>(w)->reject();
+            boxes << box->objectName() + ": " + box->text() + "\n" + box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button) return b->click();
+            box->buttons().front()->click();
+        };
+    }
+    // Opens `name` with Return as a user does, and gives the file the desktop was asked to open.
+    fs::path openWithReturn(const QString& name) {
+        select({name});
+        table()->setFocus();
+        const qsizetype before = opener.opened.size();
+        QTest::keyClick(table(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return opener.opened.size() > before; }, PatienceMs)) {
+            ADD_FAILURE() << "nothing opened";
+            return {};
+        }
+        return opener.opened.back().toLocalFile().toStdString();
+    }
+    // README.TXT of the sample opened in the default application for text, with each question
+    // about it answered by `button`.
+    fs::path openReadme(const QString& button) {
+        desktop.application("viewer", "Viewer", "text/plain", true);
+        open(writeSample());
+        const fs::path file = openWithReturn("README.TXT");
+        answerer.emplace(nullptr, pressing(button));
+        return file;
+    }
+    std::string bytesOf(const QString& name) {
+        const browser::Session* s = browser.session();
+        for (const browser::Member& m : s->members())
+            if (m.name == name) {
+                std::string bytes(std::size_t(std::max<std::int64_t>(m.size, 0)), '\0');
+                std::size_t got = 0;
+                EXPECT_EQ(browser::readMember(*s->archive(), m, 0, bytes.data(), m.size, got), 0);
+                return bytes.substr(0, got);
+            }
+        ADD_FAILURE() << "no member " << name.toStdString();
+        return {};
+    }
+    // Waits until a question was answered, or for a settled file when `expectNone`.
+    bool answered(std::size_t count) {
+        return QTest::qWaitFor([&] { return std::size_t(boxes.size()) >= count; }, PatienceMs);
+    }
+    void settle() { QTest::qWait(browser::OpenedFiles::SettleMs * 4); }
+    static mode_t modeOf(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    }
+
+    XdgDesktop desktop;
+    DesktopOpener opener;
+    QStringList boxes;
+    std::optional<ModalAnswerer> answerer;
+};
+
+std::string sampleBytes(const std::string& name) {
+    for (const SampleMember& m : sampleMembers())
+        if (m.name == name) return m.bytes;
+    return {};
+}
+
+TEST_F(BrowserOpen, ReturnAndDoubleClickOpenAPrivateFileUnderTheMembersName) {
+    desktop.application("viewer", "Viewer", "text/plain", true);
+    open(writeSample());
+    const fs::path file = openWithReturn("README.TXT");
+    EXPECT_EQ(file.filename(), "README.TXT");
+    EXPECT_EQ(readFile(file), sampleBytes("README.TXT"));
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(file.parent_path()), 0700);
+    EXPECT_EQ(modeOf(file.parent_path().parent_path()), 0700);
+    EXPECT_EQ(file.parent_path().parent_path().parent_path(), QDir::tempPath().toStdString());
+
+    const QRect cell = table()->visualRect(view()->index(rowOf("表紙.TXT"), 1));
+    // As a window system sends it: the first click, then the second one as a double click.
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 2; }, PatienceMs));
+    const fs::path second = opener.opened.back().toLocalFile().toStdString();
+    EXPECT_EQ(second.filename(), "表紙.TXT");
+    EXPECT_EQ(readFile(second), sampleBytes("表紙.TXT"));
+    // The directory a sweep at another browser's start looks at: ours is live, so it stays.
+    browser::DragDirectory::sweep(QDir::tempPath());
+    EXPECT_TRUE(fs::exists(file));
+    // Gone with the window.
+    browser.close();
+    EXPECT_FALSE(fs::exists(file.parent_path().parent_path()));
+}
+
+TEST_F(BrowserOpen, ANameFromTheArchiveStaysInsideItsDirectory) {
+    desktop.application("viewer", "Viewer", "application/octet-stream", true);
+    vct::testing::ArchiveBuilder builder;
+    builder.member("A\tB", "BIN", std::string("\0tab", 4));
+    builder.member("A/B", "BIN", std::string("\0slash", 6));
+    builder.write(dir / "NAMES.VCT");
+    open(dir / "NAMES.VCT");
+    for (int row = 0; row < 2; ++row) {
+        select({names().at(row)});
+        table()->setFocus();
+        QTest::keyClick(table(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 2; }, PatienceMs));
+    for (const QUrl& url : opener.opened) {
+        const fs::path file = url.toLocalFile().toStdString();
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(file.parent_path().parent_path().filename().string().substr(0, 10), "Quillmere-");
+        EXPECT_EQ(file.filename().string().find('\t'), std::string::npos);
+    }
+    EXPECT_EQ(fs::path(opener.opened[0].toLocalFile().toStdString()).filename(), "A␉B.BIN");
+    EXPECT_EQ(fs::path(opener.opened[1].toLocalFile().toStdString()).filename(), "A∕B.BIN");
+    EXPECT_EQ(readFile(opener.opened[1].toLocalFile().toStdString()), std::string("\0slash", 6));
+}
+
+TEST_F(BrowserOpen, OpenWithListsTheRegisteredApplicationsAndStartsTheChosenOne) {
+    desktop.application("other", "Other Viewer", "text/plain");
+    const fs::path record = desktop.application("fake", "Fake Viewer", "text/plain");
+    const fs::path typed = desktop.program("typed");
+    open(writeSample());
+    select({"README.TXT"});
+    QStringList listed;
+    std::optional<ModalAnswerer> answerer;
+    answerer.emplace(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) return;
+        auto* list = w->findChild<QListWidget*>("ApplicationList");
+        ASSERT_TRUE(list) << w->metaObject()->className();
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        list->setCurrentRow(int(listed.indexOf("Fake Viewer")));
+        static_cast<QDialog*>(w)->accept();
+    });
+    action("ActionOpenWith")->trigger();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Fake Viewer", "Other Viewer"}));
+    const QStringList args = startedWith(record);
+    ASSERT_EQ(args.size(), 2) << args.join(' ').toStdString();
+    EXPECT_EQ(args[0], "--from-entry");
+    EXPECT_EQ(fs::path(args[1].toStdString()).filename(), "README.TXT");
+    EXPECT_EQ(readFile(args[1].toStdString()), sampleBytes("README.TXT"));
+
+    // A typed command, split into words, with the file after them.
+    select({"表紙.TXT"});
+    answerer.emplace(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) return;
+        auto* command = w->findChild<QLineEdit*>("CommandEdit");
+        ASSERT_TRUE(command);
+        command->setFocus();
+        QTest::keyClicks(command,
+                         QString::fromStdString("\"" + typed.string() + "\" -w \"two words\""));
+        QTest::keyClick(command, Qt::Key_Return);
+    });
+    action("ActionOpenWith")->trigger();
+    const QStringList typedArgs = startedWith(dir / "desktop/typed.args");
+    ASSERT_EQ(typedArgs.size(), 3) << typedArgs.join(' ').toStdString();
+    EXPECT_EQ(typedArgs.mid(0, 2), (QStringList{"-w", "two words"}));
+    EXPECT_EQ(fs::path(typedArgs[2].toStdString()).filename(), "表紙.TXT");
+}
+
+TEST_F(BrowserOpen, WithoutARegisteredApplicationItSaysSoAndOffersOpenWith) {
+    const fs::path typed = desktop.program("typed");
+    open(writeSample());
+    select({"DATA.BIN"});
+    table()->setFocus();
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) return;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            boxes << box->objectName() + ": " + box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "Open With…") return b->click();
+        }
+        EXPECT_TRUE(w->findChild<QListWidget*>("ApplicationList")->isHidden());
+        w->findChild<QLineEdit*>("CommandEdit")->setText(QString::fromStdString(typed.string()));
+        static_cast<QDialog*>(w)->accept();
+    });
+    QTest::keyClick(table(), Qt::Key_Return);
+    EXPECT_EQ(boxes, (QStringList{"NoApplicationBox: DATA.BIN cannot be opened: no application "
+                                  "is registered for files of the type "
+                                  "application/octet-stream."}));
+    EXPECT_TRUE(opener.opened.isEmpty());
+    const QStringList args = startedWith(dir / "desktop/typed.args");
+    ASSERT_EQ(args.size(), 1);
+    EXPECT_EQ(fs::path(args[0].toStdString()).filename(), "DATA.BIN");
+}
+
+TEST_F(BrowserOpen, WhenTheDesktopsOpenerCannotStartTheDefaultApplicationIsStarted) {
+    const fs::path record = desktop.application("viewer", "Viewer", "text/plain", true);
+    const fs::path file = dir / "NOTE.TXT";
+    writeFile(file, "a note\n");
+    const QString path = QString::fromStdString(file.string());
+    const auto fails = [](const QUrl&) { return false; };
+    const browser::Handed handed =
+        browser::openByDefault(path, "text/plain", ApplicationIndex(), fails);
+    EXPECT_EQ(handed.outcome, browser::Handed::Outcome::Opened) << handed.failure.toStdString();
+    EXPECT_EQ(startedWith(record), (QStringList{"--from-entry", path}));
+
+    writeEntry(dir / "desktop/data/applications/viewer.desktop",
+               "Name=Viewer\nExec=/nonexistent/viewer %f\nMimeType=text/plain;");
+    const browser::Handed failed =
+        browser::openByDefault(path, "text/plain", ApplicationIndex(), fails);
+    EXPECT_EQ(failed.outcome, browser::Handed::Outcome::Failed);
+    EXPECT_EQ(failed.failure, "There is no program /nonexistent/viewer.");
+}
+
+// Writes `bytes` as an editor saving by renaming a new file over the old one does.
+void saveByRename(const fs::path& file, const std::string& bytes) {
+    writeFile(file.string() + ".new", bytes);
+    fs::rename(file.string() + ".new", file);
+}
+
+TEST_F(BrowserOpen, ASavedFileIsOfferedBackOnceAsOneReplace) {
+    const fs::path file = openReadme("Replace");
+
+    writeFile(file, sampleBytes("README.TXT"));  // saved as it was: nothing to ask
+    settle();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    writeFile(file, "edited in place\n");
+    ASSERT_TRUE(answered(1));
+    EXPECT_EQ(boxes[0],
+              "PutBackBox: README.TXT was changed in another program.\nPut its new bytes (16 "
+              "bytes) into SAMPLE.VCT in place of the member's? Undo takes them out again.");
+    EXPECT_EQ(bytesOf("README.TXT"), "edited in place\n");
+    EXPECT_EQ(action("ActionUndo")->text(), "&Undo Replace README.TXT");
+    EXPECT_TRUE(browser.isWindowModified());
+
+    // An editor that renames its new file over the old one; declined this time.
+    answerer.emplace(nullptr, pressing("Don't Replace"));
+    saveByRename(file, "saved by rename\n");
+    ASSERT_TRUE(answered(2));
+    EXPECT_TRUE(boxes[1].startsWith("PutBackBox: ")) << boxes[1].toStdString();
+    EXPECT_EQ(bytesOf("README.TXT"), "edited in place\n");
+    // The same bytes again are not asked about again; new ones are, and still by rename.
+    saveByRename(file, "saved by rename\n");
+    settle();
+    EXPECT_EQ(boxes.size(), 2);
+    answerer.emplace(nullptr, pressing("Replace"));
+    saveByRename(file, "third\n");
+    ASSERT_TRUE(answered(3));
+    EXPECT_EQ(bytesOf("README.TXT"), "third\n");
+
+    // Each Replace is one step, and what it put in stays what it was.
+    writeFile(file, "changed after the answer, declined\n");
+    answerer.emplace(nullptr, pressing("Don't Replace"));
+    ASSERT_TRUE(answered(4));
+    action("ActionUndo")->trigger();
+    EXPECT_EQ(bytesOf("README.TXT"), "edited in place\n");
+    action("ActionUndo")->trigger();
+    EXPECT_EQ(bytesOf("README.TXT"), sampleBytes("README.TXT"));
+    child<QAction>("ActionRedo")->trigger();
+    EXPECT_EQ(bytesOf("README.TXT"), "edited in place\n");
+}
+
+TEST_F(BrowserOpen, AMemberRemovedOrRenamedMeanwhileIsSaidInsteadOfReplaced) {
+    const fs::path file = openReadme("Replace");
+    select({"README.TXT"});
+    action("ActionRemove")->trigger();
+    writeFile(file, "one\n");
+    ASSERT_TRUE(answered(1));
+    EXPECT_EQ(boxes[0], QString("RefusalBox: README.TXT was changed in another program, but it "
+                                "cannot go back into the archive.\nThe member was removed "
+                                "meanwhile. The changed file stays at %1 until this window is "
+                                "closed.")
+                            .arg(QString::fromStdString(file.string())));
+    EXPECT_EQ(names().size(), 7);
+
+    // Undone, the member is back, and so is the question.
+    action("ActionUndo")->trigger();
+    writeFile(file, "two\n");
+    ASSERT_TRUE(answered(2));
+    EXPECT_TRUE(boxes[1].startsWith("PutBackBox: ")) << boxes[1].toStdString();
+    EXPECT_EQ(bytesOf("README.TXT"), "two\n");
+
+    select({"README.TXT"});
+    answerer.reset();
+    act("ActionRename", {.text = "NOTES.TXT"});
+    answerer.emplace(nullptr, pressing("Replace"));
+    writeFile(file, "three\n");
+    ASSERT_TRUE(answered(3));
+    EXPECT_TRUE(boxes[2].contains("The member was renamed to NOTES.TXT meanwhile."))
+        << boxes[2].toStdString();
+    EXPECT_EQ(bytesOf("NOTES.TXT"), "two\n");
+}
+
+TEST_F(BrowserOpen, AnOpenedMemberFollowsItsRowThroughASave) {
+    const fs::path file = openReadme("Replace");
+    select({"PHOTO.JPG"});  // a row before it
+    action("ActionRemove")->trigger();
+    answerer.reset();
+    EXPECT_TRUE(act("ActionSave").isEmpty());
+    EXPECT_FALSE(browser.isWindowModified());
+    answerer.emplace(nullptr, pressing("Replace"));
+    writeFile(file, "after the save\n");
+    ASSERT_TRUE(answered(1));
+    EXPECT_TRUE(boxes[0].startsWith("PutBackBox: ")) << boxes[0].toStdString();
+    EXPECT_EQ(bytesOf("README.TXT"), "after the save\n");
+    EXPECT_EQ(bytesOf("SE1.WAV"), sampleBytes("SE1.WAV"));
+}
+
+TEST_F(BrowserOpen, PreviewShowsTheMemberAndWidensAPaneDraggedNarrow) {
+    open(writeSample());
+    auto* splitter = child<QSplitter>("Splitter");
+    splitter->setSizes({1000, 0});
+    ASSERT_LT(splitter->sizes().value(1), splitter->width() / 4);
+    select({"TITLE.PNG", "README.TXT"});
+    table()->selectionModel()->select(view()->index(rowOf("TITLE.PNG"), 0),
+                                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    ASSERT_EQ(table()->selectionModel()->selectedRows().size(), 1);
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    action("ActionPreview")->trigger();
+    EXPECT_GT(splitter->sizes().value(1), splitter->width() / 4);
+    if (pane()->loading()) {
+        ASSERT_TRUE(shown.wait(PatienceMs));
+    }
+    EXPECT_EQ(table()->selectionModel()->currentIndex().row(), rowOf("README.TXT"));
+    EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith("README.TXT"));
+}
+
+}  // namespace
+}  // namespace uitest
+
+#include "browser_open_test.moc"

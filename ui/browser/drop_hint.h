@@ -1,0 +1,57 @@
+// What a drop of files from elsewhere onto the member table does, and the hint that says so
+// while the drag hovers, before anything is let go.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace browser {
+
+struct Drop {
+    enum class Kind { None, Open, Replace, Add } kind = Kind::None;
+    QString text;  // what the hint shows: "Replace SE1.WAV", "Add 2 Files"
+};
+
+// On a member (`member`, its shown name, not empty) one file replaces its bytes; elsewhere an
+// archive alone is opened, as is any one file while no archive is shown; the rest is added.
+// `isArchive` is asked only where it decides.
+Drop planDrop(const QStringList& files, const QString& member, bool archiveShown,
+              const std::function<bool(const QString&)>& isArchive);
+
+// Asks before a dropped `file` replaces the bytes of `member`; true when the user agreed.
+bool confirmReplace(QWidget* parent, const QString& member, const QString& file);
+
+// Watches drags over `view`'s rows: frames the row a drop would replace and shows the plan's
+// text beside the pointer. It only looks: the view still takes or refuses the drop.
+class DropHint : public QObject {
+    Q_OBJECT
+
+public:
+    // `plan` gets the files and the view's row under the pointer (-1 between rows).
+    using Plan = std::function<Drop(const QStringList& files, int row)>;
+    DropHint(QAbstractItemView* view, Plan plan);
+    ~DropHint() override;
+    QString shown() const;  // the text shown now; empty when hidden
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Overlay;
+    void hover(const QStringList& files, QPoint at);
+
+    QAbstractItemView* view_;
+    Plan plan_;
+    QPointer<Overlay> overlay_;
+    // The plan is asked again only when the files or the row change: it may read a file.
+    QStringList files_;
+    int row_ = -2;
+    Drop drop_;
+};
+
+}  // namespace browser
