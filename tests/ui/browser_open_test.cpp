@@ -517,6 +517,14 @@ TEST_F(BrowserOpen, ASavedFileIsOfferedBackOnceAsOneReplace) {
     EXPECT_EQ(bytesOf("README.TXT"), sampleBytes("README.TXT"));
     child<QAction>("ActionRedo")->trigger();
     EXPECT_EQ(bytesOf("README.TXT"), "edited in place\n");
+
+    // A program that removes the old file and writes the new one a while later: only the
+    // directory hears of it.
+    fs::remove(file);
+    settle();
+    writeFile(file, "written anew\n");
+    ASSERT_TRUE(answered(5));
+    EXPECT_TRUE(boxes[4].startsWith("PutBackBox: ")) << boxes[4].toStdString();
 }
 
 TEST_F(BrowserOpen, AMemberRemovedOrRenamedMeanwhileIsSaidInsteadOfReplaced) {
