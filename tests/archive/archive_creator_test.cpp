@@ -359,6 +359,30 @@ TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) 
     }
 }
 
+// Swapped out, the old file has a temporary's name until the writer has looked at it; a sweep
+// beside it then must not take it for one a killed writer left.
+TEST(CreateArchive, ASweepRightAfterTheSwapTakesNothing) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
+        TempDir tmp;
+        writeFile(tmp / "A.TXT", "a");
+        const fs::path target = tmp / "T.VCT";
+        writeFile(target, "opened");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        ChangesAtTheSwap io([&] {
+            if (changed) writeFile(target, "theirs, rewritten");
+        });
+        io.sweepAfterTheSwap = true;
+        const CreateResult r =
+            writeArchive(target, {}, fileSources({tmp / "A.TXT"}), io, {}, identityOf(st));
+        EXPECT_TRUE(io.swapped);
+        EXPECT_EQ(r.problem, changed ? Problem::ArchiveChanged : Problem::None) << describe(r);
+        if (changed) EXPECT_EQ(readFile(target), "theirs, rewritten");
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.TXT", "T.VCT"}));
+    }
+}
+
 // A link at the target is resolved once, through a chain of links; the file it names is replaced
 // by a temporary written beside it, and every link stays as it was. Root keeps the owner and
 // group of a file it replaces.
