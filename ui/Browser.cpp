@@ -623,7 +623,11 @@ void TBrowser::openSelected(bool choose) {
                 ? tr("No application is registered for files of the type %1.").arg(type.name())
                 : handed.failure;
     }
-    if (!failure.isEmpty()) refuse(tr("%1 cannot be opened.").arg(name), failure);
+    if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
+    ui_->StatusBar->showMessage(
+        tr("%1 is open in another program; what it saves there is offered back to the archive.")
+            .arg(name),
+        10000);
 }
 
 std::optional<browser::OpenWithDialog::Choice> TBrowser::chooseProgram(const QString& name,
