@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -295,10 +296,14 @@ public:
             // EEXIST: something was put there meanwhile, and the swap looks at it.
             if (e != EEXIST && !cannotSwap(e)) return {Problem::WriteFailed, e, target};
         }
-        if (io_.exchange(temporary_.c_str(), target_.c_str()) == 0)
-            return swappedIn(expected, target);
-        if (const int e = errno; e != ENOENT && !cannotSwap(e))
-            return {Problem::WriteFailed, e, target};
+        const int held = lockCurrent();
+        const int swapError = io_.exchange(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+        std::optional<CreateResult> in;
+        if (swapError == 0) in = swappedIn(expected, target);
+        if (held >= 0) static_cast<void>(io_.close(held));
+        if (in) return *in;
+        if (swapError != ENOENT && !cannotSwap(swapError))
+            return {Problem::WriteFailed, swapError, target};
         if (const Problem p = stillReplaceable(io_, d, expected); p != Problem::None)
             return {p, 0, target};
         if (io_.rename(temporary_.c_str(), target_.c_str()) != 0)
@@ -311,6 +316,23 @@ private:
     [[nodiscard]] int flush() {
         const std::size_t n = std::exchange(used_, 0);
         return writeAll(io_, fd_, buffer_.get(), n);
+    }
+
+    // A descriptor holding the lock of the file now at the target, or -1. Swapped out, it has a
+    // temporary's name until it is looked at: unlocked, a sweep beside us would take it for one
+    // that a killed writer left.
+    int lockCurrent() {
+        const int fd =
+            io_.open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat st {};
+        // One that another holds is as safe from sweeps.
+        if (io_.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            (io_.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != EWOULDBLOCK)) {
+            static_cast<void>(io_.close(fd));
+            return -1;
+        }
+        return fd;
     }
 
     // The temporary's name now holds what the archive replaced: removed if it could be replaced,

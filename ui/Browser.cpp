@@ -37,7 +37,6 @@
 #include "browser/extract.h"
 #include "browser/extract_dialog.h"
 #include "browser/member_table.h"
-#include "browser/open_with_dialog.h"
 #include "browser/preview_pane.h"
 #include "browser/save.h"
 #include "browser/show_in_folder.h"
@@ -578,8 +577,10 @@ void TBrowser::previewSelected() {
     if (sizes.value(1) < width / 4) ui_->Splitter->setSizes({width * 3 / 5, width * 2 / 5});
     const QModelIndex index = filter_.mapFromSource(model_.index(int(rows.front()), 0));
     QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
-    if (selection->currentIndex().row() == index.row()) previewCurrent();
-    else selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    if (selection->currentIndex().row() == index.row())
+        previewCurrent();
+    else
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 void TBrowser::openSelected(bool choose) {
@@ -591,6 +592,13 @@ void TBrowser::openSelected(bool choose) {
         refuse(tr("%1 cannot be opened.").arg(name), tr("Its bytes lie outside the archive."));
         return;
     }
+    // Chosen before anything is written: a large member is written only to be opened.
+    const QMimeType type = opened_->typeOf(row);
+    std::optional<browser::OpenWithDialog::Choice> choice;
+    if (choose || !browser::ApplicationIndex().defaultFor(type.name())) {
+        choice = chooseProgram(name, type, !choose);
+        if (!choice) return;
+    }
     const std::optional<browser::WrittenMember> written = runJob<browser::WrittenMember>(
         tr("Preparing %1").arg(name), 100, [&](auto stop) { return opened_->write(row, stop); });
     if (closeIfAsked() || !written || written->stopped) return;
@@ -601,35 +609,45 @@ void TBrowser::openSelected(bool choose) {
         return;
     }
     opened_->watch(row, *written);
-    const QString type = QMimeDatabase().mimeTypeForFile(written->path).name();
-    if (choose) return openWith(written->path, name);
-    const browser::Handed handed = browser::openByDefault(
-        written->path, type, browser::ApplicationIndex(), QDesktopServices::openUrl);
-    if (handed.outcome == browser::Handed::Outcome::Failed)
-        refuse(tr("%1 cannot be opened.").arg(name), handed.failure);
-    if (handed.outcome != browser::Handed::Outcome::NoApplication) return;
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
-                    tr("%1 cannot be opened: no application is registered for files of the "
-                       "type %2.")
-                        .arg(name, type),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("NoApplicationBox"));
-    box.setInformativeText(tr("Choose a program for it?"));
-    QPushButton* chooser = box.addButton(tr("Open With…"), QMessageBox::AcceptRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
-    if (box.clickedButton() == chooser) openWith(written->path, name);
+    QString failure;
+    if (choice) {
+        failure =
+            (choice->application ? browser::startApplication(*choice->application, written->path)
+                                 : browser::startCommand(choice->command, written->path))
+                .failure;
+    } else {
+        const browser::Handed handed = browser::openByDefault(
+            written->path, type.name(), browser::ApplicationIndex(), QDesktopServices::openUrl);
+        failure =
+            handed.outcome == browser::Handed::Outcome::NoApplication
+                ? tr("No application is registered for files of the type %1.").arg(type.name())
+                : handed.failure;
+    }
+    if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
+    ui_->StatusBar->showMessage(
+        tr("%1 is open in another program; what it saves there is offered back to the archive.")
+            .arg(name),
+        10000);
 }
 
-void TBrowser::openWith(const QString& file, const QString& name) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
-    const std::optional<browser::OpenWithDialog::Choice> choice = browser::OpenWithDialog::ask(
-        name, type, browser::ApplicationIndex().forType(type.name()), this);
-    if (!choice) return;
-    const browser::Started started = choice->application
-                                         ? browser::startApplication(*choice->application, file)
-                                         : browser::startCommand(choice->command, file);
-    if (!started) refuse(tr("%1 cannot be opened.").arg(name), started.failure);
+std::optional<browser::OpenWithDialog::Choice> TBrowser::chooseProgram(const QString& name,
+                                                                       const QMimeType& type,
+                                                                       bool sayNone) {
+    if (sayNone) {
+        QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                        tr("%1 cannot be opened: no application is registered for files of the "
+                           "type %2.")
+                            .arg(name, type.name()),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("NoApplicationBox"));
+        box.setInformativeText(tr("Choose a program for it?"));
+        QPushButton* chooser = box.addButton(tr("Open With…"), QMessageBox::AcceptRole);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        box.exec();
+        if (box.clickedButton() != chooser) return std::nullopt;
+    }
+    return browser::OpenWithDialog::ask(name, type,
+                                        browser::ApplicationIndex().forType(type.name()), this);
 }
 
 void TBrowser::offerChange(const browser::ChangedFile& change) {
@@ -658,10 +676,10 @@ void TBrowser::offerChange(const browser::ChangedFile& change) {
         box.exec();
         put = box.clickedButton() == replace;
     } else {
-        const QString why = where == Where::Removed   ? tr("The member was removed meanwhile.")
-                            : where == Where::Renamed ? tr("The member was renamed to %1 meanwhile.")
-                                                            .arg(now)
-                                                      : tr("Its archive is no longer open.");
+        const QString why = where == Where::Removed ? tr("The member was removed meanwhile.")
+                            : where == Where::Renamed
+                                ? tr("The member was renamed to %1 meanwhile.").arg(now)
+                                : tr("Its archive is no longer open.");
         refuse(tr("%1 was changed in another program, but it cannot go back into the archive.")
                    .arg(change.name),
                why + QLatin1Char(' ') +

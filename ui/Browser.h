@@ -16,6 +16,7 @@
 #include "browser/extract.h"
 #include "browser/member_model.h"
 #include "browser/open_member.h"
+#include "browser/open_with_dialog.h"
 #include "browser/session.h"
 
 class QLabel;
@@ -90,7 +91,11 @@ private:
     // Opens the selected member in another program: the desktop's default for its type, or one
     // the user chooses.
     void openSelected(bool choose);
-    void openWith(const QString& file, const QString& name);
+    // What opens the member `name` of `type`, after saying that no application is registered for
+    // it when `sayNone`; nothing when the user cancels.
+    std::optional<browser::OpenWithDialog::Choice> chooseProgram(const QString& name,
+                                                                 const QMimeType& type,
+                                                                 bool sayNone);
     // Asks whether the changed file goes back into the archive, or says why it cannot.
     void offerChange(const browser::ChangedFile& change);
     void extract(std::vector<browser::Member> members);

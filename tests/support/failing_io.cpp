@@ -138,7 +138,11 @@ int ChangesAtTheSwap::exchange(const char* a, const char* b) {
     changeOnce();
     if (!canSwap_) return errno = EINVAL, -1;
     const int r = Io::exchange(a, b);
-    if (r == 0) swapped = true;
+    if (r == 0 && !swapped.exchange(true) && sweepAfterTheSwap) {
+        const int e = errno;
+        static_cast<void>(removeAbandonedTemporariesBeside(Io::system(), b));
+        errno = e;
+    }
     return r;
 }
 

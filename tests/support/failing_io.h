@@ -82,6 +82,8 @@ public:
     ChangesAtTheSwap(std::function<void()> change, bool canSwap = true)
         : change_(std::move(change)), canSwap_(canSwap) {}
     std::atomic<bool> swapped = false;  // the system swapped the archive in
+    // A sweep of temporaries beside it runs right after the first swap, as another writer's may.
+    bool sweepAfterTheSwap = false;
 
     int exchange(const char* a, const char* b) override;
     int rename(const char* from, const char* to) override;

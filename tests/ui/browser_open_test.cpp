@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "browser/applications.h"
@@ -108,6 +109,9 @@ TEST(ExecLine, GivesTheFileAsOneArgumentAndNeverToAShell) {
     EXPECT_EQ(browser::commandArguments("edit 'a b' \"\"\"q\"\"\"", f),
               (QStringList{"edit", "'a", "b'", "\"q\"", f}));
     EXPECT_EQ(browser::commandArguments("   ", f), std::nullopt);
+    EXPECT_EQ(browser::startCommand("/nonexistent/editor -w", f).failure,
+              "There is no program /nonexistent/editor.");
+    EXPECT_EQ(browser::startCommand("", f).failure, "No program is named.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,6 +332,9 @@ TEST_F(BrowserOpen, ReturnAndDoubleClickOpenAPrivateFileUnderTheMembersName) {
     open(writeSample());
     const fs::path file = openWithReturn("README.TXT");
     EXPECT_EQ(file.filename(), "README.TXT");
+    EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(),
+              "README.TXT is open in another program; what it saves there is offered back to "
+              "the archive.");
     EXPECT_EQ(readFile(file), sampleBytes("README.TXT"));
     EXPECT_EQ(modeOf(file), 0600);
     EXPECT_EQ(modeOf(file.parent_path()), 0700);
@@ -510,6 +517,14 @@ TEST_F(BrowserOpen, ASavedFileIsOfferedBackOnceAsOneReplace) {
     EXPECT_EQ(bytesOf("README.TXT"), sampleBytes("README.TXT"));
     child<QAction>("ActionRedo")->trigger();
     EXPECT_EQ(bytesOf("README.TXT"), "edited in place\n");
+
+    // A program that removes the old file and writes the new one a while later: only the
+    // directory hears of it.
+    fs::remove(file);
+    settle();
+    writeFile(file, "written anew\n");
+    ASSERT_TRUE(answered(5));
+    EXPECT_TRUE(boxes[4].startsWith("PutBackBox: ")) << boxes[4].toStdString();
 }
 
 TEST_F(BrowserOpen, AMemberRemovedOrRenamedMeanwhileIsSaidInsteadOfReplaced) {

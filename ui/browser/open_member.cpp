@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <vector>
@@ -161,6 +162,16 @@ bool OpenedFiles::makeRoot(int& error) {
     error = errno ? errno : EIO;
     root_.reset();
     return false;
+}
+
+QMimeType OpenedFiles::typeOf(std::size_t row) const {
+    const Member& member = document_.members().at(row);
+    // As much as the MIME database's content rules look at.
+    QByteArray head(4096, '\0');
+    std::size_t got = 0;
+    if (readMember(*document_.archive(), member, 0, head.data(), head.size(), got) != 0) got = 0;
+    head.resize(static_cast<qsizetype>(got));
+    return QMimeDatabase().mimeTypeForFileNameAndData(safeFileName(member.name), head);
 }
 
 QFuture<WrittenMember> OpenedFiles::write(std::size_t row, Document::Stop stop) {

@@ -6,6 +6,7 @@
 
 #include <QFileSystemWatcher>
 #include <QFuture>
+#include <QMimeType>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -53,6 +54,8 @@ public:
     // Stops watching and removes every file it wrote, as when the window closes.
     void clear();
 
+    // The member's type, told from its name and first bytes as the file written for it will be.
+    QMimeType typeOf(std::size_t row) const;
     // Writes the member in `row` under its name into a new directory, off the window thread.
     // The document is not edited until it is done.
     QFuture<WrittenMember> write(std::size_t row, Document::Stop stop);

@@ -538,6 +538,14 @@
         <comment>one sentence, then the next</comment>
         <translation>%1%2</translation>
     </message>
+    <message>
+        <source>No application is registered for files of the type %1.</source>
+        <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
+    <message>
+        <source>%1 is open in another program; what it saves there is offered back to the archive.</source>
+        <translation>%1 をほかのプログラムで開きました。そこで保存した内容をアーカイブに戻すか尋ねます。</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
