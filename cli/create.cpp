@@ -8,16 +8,6 @@ namespace cli {
 
 namespace {
 
-// The core's line for a failed create, its reason in the user's language.
-std::string line(const vct::CreateResult& r) {
-    using enum vct::Problem;
-    if (r.problem == ReadFailed)
-        return format(tr("%1: cannot read: %2"), {r.path, systemReason(r.error)});
-    if (r.problem == WriteFailed)
-        return format(tr("%1: cannot write: %2"), {r.path, systemReason(r.error)});
-    return vct::describe(r, coreText);
-}
-
 vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader& header,
                                 std::vector<vct::MemberSource>& sources) {
     std::vector<std::string> files;
@@ -45,7 +35,7 @@ int create(const CreateOptions& options) {
         r = vct::writeArchive(options.archive, header, sources, vct::Io::system(), callbacks);
     }
     if (r.problem == vct::Problem::None) return ExitOk;
-    say(line(r));
+    say(vct::describe(r, coreText));  // its reason in the user's language
     return r.problem == vct::Problem::Stopped ? 128 + caughtSignal() : ExitFailed;
 }
 

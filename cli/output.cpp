@@ -13,10 +13,14 @@ namespace {
 
 int stdoutError = 0;  // errno of the first write to stdout that failed
 
+std::string withReason(std::string_view what, vct::Problem problem, const std::string& reason) {
+    return std::string(what) + ": " + format(coreText(vct::textOf(problem)), {reason});
+}
+
 std::string readFailure(const vct::Message& m, std::string_view archive) {
     const std::string what =
         m.member.empty() ? std::string(archive) : std::string(archive) + ": " + m.member;
-    return format(tr("%1: cannot read: %2"), {what, reason(m)});
+    return cannotRead(what, reason(m));
 }
 
 // A name that shows nothing is told by its place and its bytes.
@@ -28,7 +32,7 @@ std::string memberText(const vct::Message& m) {
 std::string writeFailure(const vct::Message& m, std::string_view archive) {
     if (m.problem == vct::Problem::RefusedName)
         return format(tr("%1: %2: %3, refused"), {archive, memberText(m), reason(m)});
-    return format(tr("%1: cannot write: %2"), {m.path, reason(m)});
+    return cannotWrite(m.path, reason(m));
 }
 
 // Length of the UTF-8 sequence at `i`, or 0 when the byte there does not start one.
@@ -58,6 +62,14 @@ std::string reason(const vct::Message& m) {
 
 std::string systemReason(int error) {
     return vct::errorText(error);
+}
+
+std::string cannotRead(std::string_view what, const std::string& reason) {
+    return withReason(what, vct::Problem::ReadFailed, reason);
+}
+
+std::string cannotWrite(std::string_view what, const std::string& reason) {
+    return withReason(what, vct::Problem::WriteFailed, reason);
 }
 
 std::string hex(std::string_view bytes) {
@@ -104,7 +116,7 @@ int finishStdout(int status) {
     if (std::fflush(stdout) != 0 && stdoutError == 0) stdoutError = errno ? errno : EIO;
     if (std::ferror(stdout) && stdoutError == 0) stdoutError = EIO;
     if (stdoutError == 0) return status;
-    say(format(tr("%1: cannot write: %2"), {tr("standard output"), systemReason(stdoutError)}));
+    say(cannotWrite(tr("standard output"), systemReason(stdoutError)));
     return ExitFailed;
 }
 

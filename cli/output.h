@@ -41,6 +41,9 @@ void say(std::string_view line);
 // catalogue.
 std::string reason(const vct::Message& message);
 std::string systemReason(int error);
+// "WHAT: cannot read: REASON" and "WHAT: cannot write: REASON", in the core's words.
+std::string cannotRead(std::string_view what, const std::string& reason);
+std::string cannotWrite(std::string_view what, const std::string& reason);
 
 // The run's message as one line naming what it concerns and the system's reason.
 std::string describe(const vct::Message& message, std::string_view archive,

@@ -44,8 +44,7 @@ bool spool(int fd, const std::string& shown) {
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            return say(format(tr("%1: cannot read: %2"), {shown, systemReason(errno)})), false;
+        if (n < 0) return say(cannotRead(shown, systemReason(errno))), false;
         if (n == 0) return true;
         total += static_cast<std::uint64_t>(n);
         if (total > SpoolLimit)

@@ -304,6 +304,24 @@ TEST(CreateArchive, ANodePutThereWhileItWritesIsNotReplaced) {
     }
 }
 
+// A directory with A.TXT to pack and T.VCT, an archive as opened, saved over by the writer with
+// the expectation that it is still the file opened.
+struct OpenedTarget {
+    OpenedTarget() {
+        writeFile(tmp / "A.TXT", "a");
+        writeFile(target, "opened");
+        struct stat st {};
+        EXPECT_EQ(::stat(target.c_str(), &st), 0);
+        opened = identityOf(st);
+    }
+    CreateResult save(Io& io) const {
+        return writeArchive(target, {}, fileSources({tmp / "A.TXT"}), io, {}, opened);
+    }
+    TempDir tmp;
+    const fs::path target = tmp / "T.VCT";
+    FileIdentity opened;
+};
+
 // Saving over the archive that was opened replaces it only if it is still that file, as it was:
 // a change made at the last instant is found and the other program's file kept.
 TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) {
@@ -335,26 +353,20 @@ TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) 
     for (const bool canSwap : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (canSwap ? "" : ", no swap"));
-            TempDir tmp;
-            writeFile(tmp / "A.TXT", "a");
-            const fs::path target = tmp / "T.VCT";
-            writeFile(target, "opened");
-            struct stat st {};
-            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            const OpenedTarget t;
+            const fs::path& target = t.target;
             ChangesAtTheSwap io(c.change ? std::function<void()>([&] { c.change(target); })
                                          : std::function<void()>(),
                                 canSwap);
-            const CreateResult r =
-                writeArchive(target, {}, fileSources({tmp / "A.TXT"}), io, {}, identityOf(st));
-            EXPECT_EQ(r.problem, c.problem);
+            EXPECT_EQ(t.save(io).problem, c.problem);
             if (c.problem == Problem::None) EXPECT_NE(readFile(target), "opened");
             if (c.kept) EXPECT_EQ(readFile(target), theirs);
             if (c.problem == Problem::NotRegularArchive) EXPECT_TRUE(fs::is_fifo(target));
             std::vector<std::string> names = {"A.TXT"};
             if (c.problem != Problem::ArchiveChanged || c.kept) names.push_back("T.VCT");
-            EXPECT_EQ(namesIn(tmp.path()), names) << "no temporary left";
+            EXPECT_EQ(namesIn(t.tmp.path()), names) << "no temporary left";
             // Where the system can swap, the swap itself found the change.
-            if (canSwap && c.change && fs::exists(tmp / "T.VCT")) EXPECT_TRUE(io.swapped);
+            if (canSwap && c.change && fs::exists(target)) EXPECT_TRUE(io.swapped);
         }
     }
 }
@@ -364,22 +376,16 @@ TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) 
 TEST(CreateArchive, ASweepRightAfterTheSwapTakesNothing) {
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "changed by another program" : "unchanged");
-        TempDir tmp;
-        writeFile(tmp / "A.TXT", "a");
-        const fs::path target = tmp / "T.VCT";
-        writeFile(target, "opened");
-        struct stat st {};
-        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        const OpenedTarget t;
         ChangesAtTheSwap io([&] {
-            if (changed) writeFile(target, "theirs, rewritten");
+            if (changed) writeFile(t.target, "theirs, rewritten");
         });
         io.sweepAfterTheSwap = true;
-        const CreateResult r =
-            writeArchive(target, {}, fileSources({tmp / "A.TXT"}), io, {}, identityOf(st));
+        const CreateResult r = t.save(io);
         EXPECT_TRUE(io.swapped);
         EXPECT_EQ(r.problem, changed ? Problem::ArchiveChanged : Problem::None) << describe(r);
-        if (changed) EXPECT_EQ(readFile(target), "theirs, rewritten");
-        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.TXT", "T.VCT"}));
+        if (changed) EXPECT_EQ(readFile(t.target), "theirs, rewritten");
+        EXPECT_EQ(namesIn(t.tmp.path()), (std::vector<std::string>{"A.TXT", "T.VCT"}));
     }
 }
 

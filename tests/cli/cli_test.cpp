@@ -891,7 +891,9 @@ TEST_F(Cli, MessagesFollowTheLocale) {
         {{"create", "NEW.VCT", "a/SAME.TXT", "b/SAME.TXT"},
          "b/SAME.TXT: a/SAME.TXT と同じ名前です。展開するとそのファイルを置き換えます"},
         {{"create", "NEW.VCT", "a"}, "a/LINK: 飛ばしました (シンボリックリンク)"},
+        {{"list", "PIPE.VCT"}, "PIPE.VCT: 読めません: 通常のファイルではありません"},
     };
+    ASSERT_EQ(::mkfifo((tmp / "PIPE.VCT").c_str(), 0600), 0);
     writeFile(tmp / "NOEXT", "x");
     for (const char* d : {"a", "b"}) {
         fs::create_directory(tmp / d);
