@@ -56,7 +56,6 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
         out.error = errno;
         return out;
     }
-    QCryptographicHash hash(Digest);
     std::vector<std::uint8_t> buffer(ChunkBytes);
     const std::int64_t size = std::max<std::int64_t>(member.size, 0);
     int error = 0;
@@ -69,7 +68,6 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
         error = readMember(archive, member, done, buffer.data(), ChunkBytes, got);
         if (!error && got == 0) error = EIO;  // shorter than its size says
         if (!error) error = vct::writeAll(io, fd, buffer.data(), got);
-        hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
         done += static_cast<std::int64_t>(got);
         promise.setProgressValue(static_cast<int>(done * 100 / size));
     }
@@ -77,10 +75,25 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
     if (error || out.stopped) {
         (void)io.unlink(encoded(path).constData());  // nothing half written is opened
         out.error = error;
-        return out;
     }
-    out.digest = hash.result();
     return out;
+}
+
+// The digest of the member's bytes; empty when they cannot be read.
+QByteArray digestOf(const OpenArchive& archive, const Member& member,
+                    const std::atomic<bool>& stop) {
+    QCryptographicHash hash(Digest);
+    std::vector<std::uint8_t> buffer(ChunkBytes);
+    const std::int64_t size = std::max<std::int64_t>(member.size, 0);
+    for (std::int64_t done = 0; done < size;) {
+        std::size_t got = 0;
+        if (stop || readMember(archive, member, done, buffer.data(), ChunkBytes, got) != 0 ||
+            got == 0)
+            return {};
+        hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
+        done += static_cast<std::int64_t>(got);
+    }
+    return hash.result();
 }
 
 }  // namespace
@@ -192,10 +205,16 @@ QFuture<WrittenMember> OpenedFiles::write(std::size_t row, Document::Stop stop) 
         return failed.future();
     }
     const QString path = dir + QLatin1Char('/') + safeFileName(member.name);
-    return QtConcurrent::run([archive = document_.archive(), member, path,
-                              stop = std::move(stop)](QPromise<WrittenMember>& promise) {
+    // Hashed beside the writing, not in its way: the digest is wanted only once the file changes.
+    QFuture<QByteArray> digest = QtConcurrent::run([archive = document_.archive(), member, stop] {
+        return digestOf(*archive, member, *stop);
+    });
+    return QtConcurrent::run([archive = document_.archive(), member, path, stop = std::move(stop),
+                              digest](QPromise<WrittenMember>& promise) {
         promise.setProgressRange(0, 100);
-        promise.addResult(writeMember(*archive, member, path, *stop, promise));
+        WrittenMember written = writeMember(*archive, member, path, *stop, promise);
+        written.digest = digest;
+        promise.addResult(std::move(written));
     });
 }
 
@@ -209,7 +228,7 @@ void OpenedFiles::watch(std::size_t row, const WrittenMember& written) {
     o.file = m.file;
     o.field = m.field;
     o.name = visibleName(m.name);
-    o.digest = written.digest;
+    o.firstDigest = written.digest;
     struct stat st {};
     if (::lstat(encoded(o.path).constData(), &st) == 0) o.identity = identityOf(st);
     // The directory too: a program that saves by writing a new file and renaming it over the
@@ -283,6 +302,7 @@ void OpenedFiles::copied(int id, const QString& copy, const Copied& c) {
     if (it == opened_.end()) return;
     Opened& o = it->second;
     o.looking = false;
+    if (o.firstDigest) o.digest = std::exchange(o.firstDigest, std::nullopt)->result();
     const bool offered = !c.error && !c.unsettled && c.digest != o.digest;
     if (!offered) {
         QFile::remove(copy);
