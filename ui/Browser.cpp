@@ -91,7 +91,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     // window, without the preview and the status line.
     const int table = ui_->MemberTable->fitColumns();
     const int preview =
-        std::max(fontMetrics().averageCharWidth() * 40, ui_->Preview->minimumSizeHint().width());
+        std::max(fontMetrics().averageCharWidth() * 50, ui_->Preview->minimumSizeHint().width());
     const QMargins margins = ui_->CentralLayout->contentsMargins();
     const int around = margins.left() + margins.right() + ui_->Splitter->handleWidth();
     const QRect room = screen()->availableGeometry();

@@ -100,7 +100,9 @@ TEST_F(BrowserDocument, SelectionCurrentRowAndScrollSurviveEveryEdit) {
     open(dir / "MANY.VCT");
     QScrollBar* bar = table()->verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, PatienceMs));
-    bar->setValue(bar->maximum() / 2);
+    // Scrolled half way, with the rows the edits touch inside the view: selecting one at its edge
+    // would scroll it into view, which no edit does.
+    bar->setValue(157);
     const int scrolled = bar->value();
     select({"M1160.DAT", "M1162.DAT"});
     const auto edits = std::vector<std::function<void()>>{

@@ -94,7 +94,7 @@ BrowserTest::BrowserTest()
                       browser.findChild<QAbstractItemView*>("MemberTable")->model())
                       ->sourceModel(),
                   QAbstractItemModelTester::FailureReportingMode::Fatal) {
-    browser.resize(1000, 640);
+    browser.resize(browser.sizeHint());  // the size it opens at where the screen has room
     browser.show();
     browser.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&browser));

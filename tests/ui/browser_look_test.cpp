@@ -68,7 +68,7 @@ QStringList cutCells(const QTableView& table) {
     QStringList cut;
     const QAbstractItemModel& model = *table.model();
     for (int row = 0; row < model.rowCount(); ++row) {
-        for (int c = 0; c < MemberModel::FindingsColumn; ++c) {
+        for (int c = 0; c < MemberModel::ColumnCount; ++c) {
             const QModelIndex index = model.index(row, c);
             QStyleOptionViewItem option;
             option.initFrom(&table);

@@ -13,6 +13,7 @@
 
 #include "member_model.h"
 #include "member_type.h"
+#include "texts.h"
 #include "vct/vct_format.h"
 
 namespace browser {
@@ -88,6 +89,12 @@ int MemberTable::fitColumns() {
                             MemberType::Ogg, MemberType::Text, MemberType::Other})
         widths[MemberModel::TypeColumn] =
             std::max(widths[MemberModel::TypeColumn], cell(typeName(type)));
+    // Behind its icon; a second finding's "(+1)" may be cut, the tooltip names them all.
+    using enum vct::Problem;
+    for (const auto kind :
+         {OutsideArchive, RefusedName, SameName, Overlap, NegativeSize, ReadFailed})
+        widths[MemberModel::FindingsColumn] =
+            std::max(widths[MemberModel::FindingsColumn], cell(Texts::findingLabel(kind), true));
     QHeaderView* header = horizontalHeader();
     int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < MemberModel::ColumnCount; ++c) {

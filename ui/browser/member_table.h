@@ -20,9 +20,9 @@ public:
     // What a drag of the selected rows carries; the caller owns it. Null when nothing can go.
     QMimeData* dragMimeData() const { return dragData_ ? dragData_() : nullptr; }
 
-    // Sizes the columns for the widest values they usually hold (a name of 23 bytes, edited, and
-    // any size and offset) and for their headers, in the table's font and locale. Returns the
-    // width the table needs to show them all without scrolling sideways.
+    // Sizes the columns for the widest values they usually hold (a name of 23 bytes, edited, any
+    // size and offset, a finding) and for their headers, in the table's font and locale. Returns
+    // the width the table needs to show them all without scrolling sideways.
     int fitColumns();
 
 signals:
