@@ -27,9 +27,6 @@ constexpr std::size_t StartedLength = 128;
 // one 1 GiB member took 0.82 x as long with two workers, 0.98 x with four.
 constexpr unsigned WritersPerFile = 2;
 
-// Removals move to other threads once this many more were slow than were not.
-constexpr int SlowRemovals = 8;
-
 bool failed(const WriteOutcome& w) {
     return w.status != WriteStatus::Written && w.status != WriteStatus::Skipped;
 }
@@ -101,6 +98,18 @@ private:
     mutable Shared shared_;  // only through ExtractionPool::of(), which needs the pool's mutex
 };
 
+// What one worker keeps between jobs, touched by it alone.
+struct ExtractionPool::Worker {
+    explicit Worker(Io& io) : writer(io) {}
+    MemberFileWriter writer;
+    // The permission bits files are created with in the directory of generation
+    // `modeGeneration`, once one was looked at: the umask, or the directory's default ACL,
+    // decides them alike for every file there (neither changes during a run), so a replacement
+    // whose old file has them needs no fchmod.
+    unsigned modeGeneration = 0;
+    int createdMode = -1;
+};
+
 struct ExtractionPool::Job {
     enum class Kind { None, Start, Chunk, Name, Remove } kind = Kind::None;
     MemberPtr member;                   // Start, Chunk
@@ -125,17 +134,20 @@ struct ExtractionPool::Done {
     bool keepIfItLeadsToAFile = false;                 // Start
     std::vector<std::pair<WriteOutcome, bool>> named;  // Name: outcome, reported
     std::size_t unnamedFrom = 0;  // Name: the batch from here on goes back, its first to retry
-    int slow = 0;                 // Name: slow replacements less quick ones
     bool replaced = false;        // Name: the last member named replaced a file
     bool stopAsked = false;       // Name: the answer about a file found was Stop
 };
 
-// Hands a member's old file to the workers.
+// Hands a member's old file to the workers. Naming in order is the one step no other thread can
+// take over: freeing the old file's blocks is left to them, even when they are only in memory
+// (8,000 tiny files over the tree they left: 0.93 x tar, against 1.02 x when the thread that
+// names removed them itself).
 class ExtractionPool::Removal : public OldFileRemover {
 public:
     Removal(ExtractionPool& pool, MemberPtr member) : pool_(pool), member_(std::move(member)) {}
     bool remove(int dirFd, const std::string& temporary) override {
-        return pool_.removeLater(member_, dirFd, temporary);
+        pool_.removeLater(member_, dirFd, temporary);
+        return true;
     }
 
 private:
@@ -178,10 +190,13 @@ bool ExtractionPool::submit(PoolMember member) {
     Lock lock(mutex_);
     std::string path = pathOf(member);
     auto m = std::make_shared<Member>(io_, std::move(member), std::move(path), dir_.generation);
-    producerWaits_ = true;
-    while (!stopping() && (queue_.size() >= QueueLength || unfinished_.contains(m->key)))
+    while (!stopping() && (queue_.size() >= QueueLength || unfinished_.contains(m->key))) {
+        producerWaits_ = ProducerWait::Room;
+        waitKey_ = &m->key;
         lock.wait(progress_);
-    producerWaits_ = false;
+    }
+    producerWaits_ = ProducerWait::None;
+    waitKey_ = nullptr;
     if (stopping()) {
         dropQueued();  // a stop signal, seen here first
         return false;
@@ -203,32 +218,43 @@ void ExtractionPool::stop() {
 
 std::vector<PoolResult> ExtractionPool::collect(bool wait) {
     const ProducerCall call(producerBusy_);
+    // Called after every member submitted: most calls find nothing, and need not take the mutex
+    // the workers share for that.
+    if (!wait && !resultsReady_.load(std::memory_order_acquire)) return {};
     Lock lock(mutex_);
-    producerWaits_ = true;
-    while (wait && results_.empty() && !idle()) lock.wait(progress_);
-    producerWaits_ = false;
+    while (wait && results_.empty() && !idle()) {
+        producerWaits_ = ProducerWait::Result;
+        lock.wait(progress_);
+    }
+    producerWaits_ = ProducerWait::None;
+    resultsReady_.store(false, std::memory_order_relaxed);
     return std::exchange(results_, {});
 }
 
 void ExtractionPool::work() {
-    MemberFileWriter writer(io_);
+    Worker worker(io_);
     Lock lock(mutex_);
     for (Job job = next(lock); job; job = next(lock)) {
         ++running_;
         lock.unlock();
-        const Done done = run(writer, job);
+        const Done done = run(worker, job);
         lock.lock();
         --running_;
         book(job, done);
         wakeProducer();
-        if (idleWorkers_ > 0) work_.notify_all();
     }
 }
 
+// The worker that booked a job looks for the next one itself; one that takes a job wakes one
+// more while another is there, so that each job wakes at most one sleeper, and none is woken
+// to find nothing.
 ExtractionPool::Job ExtractionPool::next(Lock& lock) {
     for (;;) {
         if (stopping() && !stopped_) dropQueued();  // a stop signal, seen here first
-        if (Job job = available()) return job;
+        if (Job job = available()) {
+            if (idleWorkers_ > 0 && jobWaits()) work_.notify_one();
+            return job;
+        }
         if (closing_) return {};
         ++idleWorkers_;
         lock.wait(work_);
@@ -251,14 +277,25 @@ ExtractionPool::Job ExtractionPool::available() {
     return chunk();
 }
 
-ExtractionPool::Done ExtractionPool::run(MemberFileWriter& writer, Job& job) {
+// What available() would find, without taking it. It may say so of a job that a running worker
+// takes first; it never misses one.
+bool ExtractionPool::jobWaits() const {
+    if (!naming_ && !started_.empty() && of(*started_.front()).copied) return true;
+    if (!oldFiles_.empty() || mayStart()) return true;
+    if (alone_ && !started_.empty() && of(*started_.front()).retry) return true;
+    for (const MemberPtr& s : splitting_)
+        if (of(*s).writers < WritersPerFile) return true;
+    return false;
+}
+
+ExtractionPool::Done ExtractionPool::run(Worker& worker, Job& job) {
     switch (job.kind) {
         case Job::Kind::Start:
-            return copy(writer, job);
+            return copy(worker, job);
         case Job::Kind::Chunk: {
             const PoolMember& p = job.member->member;
             const int fd = job.member->file.fd();
-            return {writer.copy(archiveFd_, p.offset + job.from, job.length, fd, job.from)};
+            return {worker.writer.copy(archiveFd_, p.offset + job.from, job.length, fd, job.from)};
         }
         case Job::Kind::Name:
             return name(job);
@@ -345,7 +382,7 @@ ExtractionPool::Job ExtractionPool::copyJob(MemberPtr m) {
             .prepare = replacing_};
 }
 
-ExtractionPool::Done ExtractionPool::copy(MemberFileWriter& writer, const Job& job) {
+ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
     Member& m = *job.member;
     const PoolMember& p = m.member;
     Done done;
@@ -362,11 +399,16 @@ ExtractionPool::Done ExtractionPool::copy(MemberFileWriter& writer, const Job& j
         done.splitReady = done.outcome.status == WriteStatus::Written;
         return done;
     }
-    done.outcome = writer.fill(m.file, p.dirFd, archiveFd_, p.offset, p.size);
+    done.outcome = worker.writer.fill(m.file, p.dirFd, archiveFd_, p.offset, p.size);
     // Looking up a name that is not there waits for the directory's lock: only done while
     // members replace files.
-    if (done.outcome.status == WriteStatus::Written && job.prepare)
-        done.outcome = m.file.prepare(p.name);
+    if (done.outcome.status != WriteStatus::Written || !job.prepare) return done;
+    if (worker.modeGeneration != m.dirGeneration) {
+        struct stat st {};
+        worker.createdMode = io_.fstat(m.file.fd(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        worker.modeGeneration = m.dirGeneration;
+    }
+    done.outcome = m.file.prepare(p.name, worker.createdMode);
     return done;
 }
 
@@ -403,10 +445,7 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
                 done.stopAsked = drop = true;
             } else {
                 Removal later(*this, n.member);
-                const auto begun = std::chrono::steady_clock::now();
                 outcome = m.file.publish(m.member.name, &later);
-                const bool slow = std::chrono::steady_clock::now() - begun > options_.slowRemoval;
-                if (m.file.replaces()) done.slow += slow ? 1 : -1;
                 done.replaced = m.file.replaces();
             }
         }
@@ -427,8 +466,6 @@ void ExtractionPool::named(const Job& job, const Done& done) {
         dropQueued();
         endIdleSplits();
     }
-    slowRemovals_ = std::max(0, slowRemovals_ + done.slow);
-    if (slowRemovals_ >= SlowRemovals) deferRemovals_ = true;
     if (!done.named.empty()) replacing_ = done.replaced;
     for (std::size_t i = 0; i < done.named.size(); ++i) {
         const Member& m = *job.batch[i].member;
@@ -472,6 +509,7 @@ void ExtractionPool::finished(const Member& m, const WriteOutcome& outcome, bool
     const bool written = outcome.status == WriteStatus::Written;
     if (written && options_.keepExisting) writtenHere_.insert(m.path);
     results_.push_back({m.member.index, outcome, written ? sizeOf(m.member) : 0});
+    resultsReady_.store(true, std::memory_order_release);
     if (failed(outcome)) {
         failed_ = true;
         dropQueued();
@@ -572,17 +610,15 @@ ExtractionPool::Job ExtractionPool::retry() {
 
 // --- Removing old files ------------------------------------------------------------------------
 
-bool ExtractionPool::removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) {
+void ExtractionPool::removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) {
     {
         const Lock lock(mutex_);
-        if (!deferRemovals_) return false;
         of(*m).removing = true;
         oldFiles_.push_back({m, dirFd, temporary});
         ++removing_;
-        if (idleWorkers_ == 0) return true;
+        if (idleWorkers_ == 0) return;
     }
     work_.notify_one();
-    return true;
 }
 
 WriteOutcome ExtractionPool::remove(const OldFile& old) {
@@ -597,8 +633,21 @@ WriteOutcome ExtractionPool::remove(const OldFile& old) {
     return failure;
 }
 
+// Only once what the producer waits for is there: woken for less, it would only wait again. Room
+// means half the queue, so that it submits a run of members between waits.
 void ExtractionPool::wakeProducer() {
-    if (producerWaits_) progress_.notify_all();
+    bool go = false;
+    switch (producerWaits_) {
+        case ProducerWait::None:
+            return;
+        case ProducerWait::Room:
+            go = stopping() || (queue_.size() <= QueueLength / 2 && !unfinished_.contains(*waitKey_));
+            break;
+        case ProducerWait::Result:
+            go = !results_.empty() || idle();
+            break;
+    }
+    if (go) progress_.notify_one();
 }
 
 }  // namespace vct

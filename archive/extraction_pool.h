@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -51,12 +50,6 @@ struct PoolOptions {
     // A worker with nothing else to do helps copy a member larger than this.
     std::int64_t splitAbove = 64 << 20;
     std::int64_t chunkSize = 8 << 20;  // what a worker takes of such a member at a time; > 0
-    // Removing an old file is quick while its data is only in memory, and the thread that names
-    // files does it best itself (8,000 tiny files over a tree just written: 0.35 s, against 0.49 s
-    // handed to other threads). Once its blocks are on disk, freeing them takes long (0.2 ms a
-    // file with discard), and other threads should (0.52 s against 1.16 s). A replacement that
-    // takes longer than this counts as slow.
-    std::chrono::microseconds slowRemoval{100};
     // Finished files waiting unnamed for those before them hold this many bytes at most (the
     // member next in line not counted), so that a tight disk fills no sooner than with one thread.
     std::uint64_t waitingBytes = 256 << 20;
@@ -76,8 +69,8 @@ struct PoolOptions {
 // pool frees what members after it hold, names what is finished before it, and copies it again
 // alone; only a failure then is its result. From then on members go one at a time.
 //
-// An old file a member replaces is removed after the new one has its name, by other workers once
-// removals turn out slow; the member's result waits for that. Should such a removal fail, the old
+// An old file a member replaces is removed after the new one has its name, as a job of its own
+// that any worker may take; the member's result waits for that. Should such a removal fail, the old
 // file is put back and the member fails, but members named meanwhile keep their names.
 //
 // One thread, the producer, calls submit, stop and collect; calls from another end the process.
@@ -118,7 +111,8 @@ private:
     void work() EXCLUDES(mutex_);
     Job next(Lock& lock) REQUIRES(mutex_);  // waits for a job; none when the pool closes
     Job available() REQUIRES(mutex_);
-    Done run(MemberFileWriter& writer, Job& job) EXCLUDES(mutex_);
+    struct Worker;
+    Done run(Worker& worker, Job& job) EXCLUDES(mutex_);
     void book(const Job& job, const Done& done) REQUIRES(mutex_);
     Shared& of(const Member& m) const REQUIRES(mutex_);
 
@@ -127,7 +121,7 @@ private:
     bool mayStart() const REQUIRES(mutex_);
     Job start(MemberPtr m) REQUIRES(mutex_);
     Job copyJob(MemberPtr m) REQUIRES(mutex_);
-    Done copy(MemberFileWriter& writer, const Job& job) EXCLUDES(mutex_);
+    Done copy(Worker& worker, const Job& job) EXCLUDES(mutex_);
     Job nameBatch() REQUIRES(mutex_);
     Done name(Job& job) EXCLUDES(mutex_);
     void named(const Job& job, const Done& done) REQUIRES(mutex_);
@@ -136,6 +130,7 @@ private:
     void dropQueued() REQUIRES(mutex_);
     bool stopping() const REQUIRES(mutex_);
     bool idle() const REQUIRES(mutex_);
+    bool jobWaits() const REQUIRES(mutex_);
     void wakeProducer() REQUIRES(mutex_);
     // Splitting large members.
     Job chunk() REQUIRES(mutex_);
@@ -146,7 +141,7 @@ private:
     bool waitsBehindARetry(const MemberPtr& m) const REQUIRES(mutex_);
     Job retry() REQUIRES(mutex_);
     // Removing old files.
-    bool removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);
+    void removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);
     WriteOutcome remove(const OldFile& old);
 
     Io& io_;
@@ -190,14 +185,18 @@ private:
     // its removal; removing_ counts those members, whether queued or being removed.
     std::deque<OldFile> oldFiles_ GUARDED_BY(mutex_);
     std::size_t removing_ GUARDED_BY(mutex_) = 0;
-    int slowRemovals_ GUARDED_BY(mutex_) = 0;  // more slow replacements than quick ones
-    bool deferRemovals_ GUARDED_BY(mutex_) = false;
 
     // The workers: how many do a job now, how many wait for one.
     std::size_t running_ GUARDED_BY(mutex_) = 0;
     std::size_t idleWorkers_ GUARDED_BY(mutex_) = 0;
     bool closing_ GUARDED_BY(mutex_) = false;
-    bool producerWaits_ GUARDED_BY(mutex_) = false;
+    // What the producer waits for, if anything: room in the queue and no unfinished member of
+    // the name *waitKey_ (submit), or a result or an idle pool (collect).
+    enum class ProducerWait { None, Room, Result };
+    ProducerWait producerWaits_ GUARDED_BY(mutex_) = ProducerWait::None;
+    const std::string* waitKey_ GUARDED_BY(mutex_) = nullptr;
+    // results_ is not empty: lets collect(false) pass without the mutex when it is.
+    std::atomic<bool> resultsReady_{false};
 
     // The identity (device and inode) of the directory members were last submitted to, valid
     // while members submitted under it are unfinished: their descriptor is open, so its number

@@ -229,7 +229,7 @@ std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path) {
     return removed;
 }
 
-int keepOwnerAndMode(Io& io, int fd, const struct stat& old) {
+int keepOwnerAndMode(Io& io, int fd, const struct stat& old, int createdMode) {
     // Most files replaced are the writer's own already: no call for those. Looked up once, as
     // this program never changes its user.
     static const uid_t user = ::geteuid();
@@ -241,7 +241,9 @@ int keepOwnerAndMode(Io& io, int fd, const struct stat& old) {
                 return errno;
         }
     }
-    return io.fchmod(fd, old.st_mode & 0777) == 0 ? 0 : errno;
+    const mode_t mode = old.st_mode & 0777;
+    if (createdMode >= 0 && static_cast<mode_t>(createdMode) == mode) return 0;
+    return io.fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
 void ignoreFileSizeSignal() {

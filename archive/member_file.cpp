@@ -58,14 +58,14 @@ int PendingFile::create(int dirFd, bool tryUnnamed) {
 // The file an exchange swaps out keeps its owner, group and mode; the new one takes them over.
 // `existing` tells whether anything stands at `name`.
 int PendingFile::keepPermissionsOf(const std::string& name, bool& existing,
-                                   const struct stat* known) {
+                                   const struct stat* known, int createdMode) {
     struct stat st {};
     if (known) st = *known;
     existing = known || io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existing) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (!S_ISREG(st.st_mode)) return 0;
-    return keepOwnerAndMode(io_, fd_, st);
+    return keepOwnerAndMode(io_, fd_, st, createdMode);
 }
 
 int PendingFile::linkAs(const std::string& name) {
@@ -153,14 +153,15 @@ WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later
 
 // Never removes what may be the old entry: a failure must not destroy it. Removing the
 // unfinished file is best effort; the failure that ended the member is what is reported.
-WriteOutcome PendingFile::prepare(const std::string& name) {
+WriteOutcome PendingFile::prepare(const std::string& name, int createdMode) {
     struct stat st {};
     if (!unnamed() || io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    return readyToReplace(name, &st);
+    return readyToReplace(name, &st, createdMode);
 }
 
-WriteOutcome PendingFile::readyToReplace(const std::string& name, const struct stat* known) {
-    if (const int e = keepPermissionsOf(name, existing_, known))
+WriteOutcome PendingFile::readyToReplace(const std::string& name, const struct stat* known,
+                                         int createdMode) {
+    if (const int e = keepPermissionsOf(name, existing_, known, createdMode))
         return {e == EISDIR ? WriteStatus::ReplaceFailed : WriteStatus::WriteFailed, e};
     // Locked before it has a name, an unnamed file cannot have been opened by a sweep.
     if (temporary_.empty()) static_cast<void>(lockTemporary(io_, fd_, false));

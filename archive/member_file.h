@@ -60,16 +60,18 @@ public:
     [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr);
     // What publish() does before the exchange when something stands at `name` already: taking
     // over its permissions, a temporary name. Done ahead, by another thread than the one
-    // that names files in order, publish() then only swaps the file in.
-    [[nodiscard]] WriteOutcome prepare(const std::string& name);
+    // that names files in order, publish() then only swaps the file in. `createdMode`, when
+    // known (not -1), is the permission bits the file was created with.
+    [[nodiscard]] WriteOutcome prepare(const std::string& name, int createdMode = -1);
     void discard();
 
 private:
     // `known`, when given, is what a lookup of `name` just found there.
     [[nodiscard]] WriteOutcome readyToReplace(const std::string& name,
-                                              const struct stat* known = nullptr);
+                                              const struct stat* known = nullptr,
+                                              int createdMode = -1);
     [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing,
-                                        const struct stat* known);
+                                        const struct stat* known, int createdMode);
     [[nodiscard]] int linkAs(const std::string& name);
     [[nodiscard]] int closeFile();
     [[nodiscard]] WriteOutcome closeNamed(const std::string& name);

@@ -2,10 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <future>
 #include <map>
 #include <random>
@@ -325,8 +329,8 @@ TEST_F(Pool, FilesWaitingForTheirTurnAreBoundedByBytes) {
     EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
 }
 
-// Thirty members over thirty old files, every replacement counted as slow, so that from the
-// ninth on the old files are removed by other threads. No temporary is left; when the removal of
+// Thirty members over thirty old files, each old file removed by whichever worker takes the job.
+// No temporary is left; when the removal of
 // member 20's old file fails, that file is back under its name, the member fails, and the
 // members before it are written.
 TEST_F(Pool, OldFilesRemovedByOtherThreadsLeaveNoTemporary) {
@@ -338,7 +342,7 @@ TEST_F(Pool, OldFilesRemovedByOtherThreadsLeaveNoTemporary) {
         for (int i = 0; i < 30; ++i)
             writeFile(tmp / "out" / inputs[i].name, "old " + std::to_string(i));
         FailingRemovalIo io(failure ? "old 20" : "none");
-        ExtractionPool pool(io, archive.fd(), {.workers = 4, .slowRemoval = {}});
+        ExtractionPool pool(io, archive.fd(), {.workers = 4});
         // After the failure the pool takes no more members.
         for (const PoolMember& m : members)
             if (!pool.submit(m)) {
@@ -464,6 +468,64 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"BytesOutsideTheArchiveAfterSome",
                 numbered(6, 3000).member("OUT", "BIN", "", 1 << 30, 10).member("C", "TXT", "no")}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A replaced file keeps its permission bits however the directory makes new files: the pool
+// sets them only where they differ from what a file is created with there, which the umask or,
+// instead, the directory's default ACL decides (here one that creates files 0640).
+TEST(ParallelReplace, OldFilesKeepTheirModesWhateverNewFilesAreCreatedWith) {
+    struct Row {
+        const char* what;
+        mode_t umask;
+        bool defaultAcl;
+    } rows[] = {{"Umask022", 022, false}, {"Umask077", 077, false}, {"Umask000", 0, false},
+                {"DefaultAcl", 022, true}};
+    const mode_t modes[] = {0644, 0600, 0666, 0640, 0755};
+    constexpr std::size_t Members = 60;
+    TempDir tmp;
+    numbered(Members, 100).write(tmp / "A.VCT");
+    for (const Row& row : rows) {
+        for (const unsigned jobs : {1u, 4u}) {
+            const std::string what = std::string(row.what) + " -j " + std::to_string(jobs);
+            const fs::path out = tmp / (std::string(row.what) + std::to_string(jobs));
+            fs::create_directory(out);
+            if (row.defaultAcl) {
+                struct Entry {
+                    std::uint16_t tag, perm;
+                    std::uint32_t id;
+                };
+                struct {
+                    std::uint32_t version = 2;
+                    Entry entries[3] = {{0x01, 7, ~0u}, {0x04, 5, ~0u}, {0x20, 0, ~0u}};
+                } acl;
+                if (::setxattr(out.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) != 0) {
+                    std::printf("%s: no default ACL here (%s), row skipped\n", what.c_str(),
+                                std::strerror(errno));
+                    continue;
+                }
+            }
+            for (std::size_t i = 0; i < Members; ++i) {
+                const fs::path file = out / ("M" + std::to_string(i) + ".DAT");
+                writeFile(file, "old");
+                ASSERT_EQ(::chmod(file.c_str(), modes[i % std::size(modes)]), 0);
+            }
+            FakeWindow window;
+            window.input = tmp / "A.VCT";
+            window.outDir = out;
+            const mode_t before = ::umask(row.umask);
+            const RunResult r = window.click({.jobs = jobs});
+            ::umask(before);
+            EXPECT_EQ(r.outcome, RunOutcome::Completed) << what;
+            for (std::size_t i = 0; i < Members; ++i) {
+                const fs::path file = out / ("M" + std::to_string(i) + ".DAT");
+                struct stat st {};
+                ASSERT_EQ(::stat(file.c_str(), &st), 0) << what << ' ' << file;
+                EXPECT_EQ(st.st_mode & 07777, modes[i % std::size(modes)]) << what << ' ' << file;
+                EXPECT_EQ(readFile(file), std::string(100, static_cast<char>('a' + i % 26)))
+                    << what << ' ' << file;
+            }
+        }
+    }
+}
 
 // A click, or a signal, at the 150th member of 200, when the run has long waited for the workers:
 // the files left are the first K members, K those the run counts, and none is started after the

@@ -100,8 +100,9 @@ std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path);
 // Gives the file open at `fd`, which is to replace the regular file `old`, the owner, group and
 // permission bits of `old` (no set-id bit: it must not pass to other bytes). Only root may give a
 // file away, and a group only to one its owner is in: what cannot be kept stays the writer's, as
-// in a copy. 0, or the errno value.
-[[nodiscard]] int keepOwnerAndMode(Io& io, int fd, const struct stat& old);
+// in a copy. `createdMode`, when known (not -1), is the permission bits the file was created with:
+// no call when they are the old file's already. 0, or the errno value.
+[[nodiscard]] int keepOwnerAndMode(Io& io, int fd, const struct stat& old, int createdMode = -1);
 
 // Lets a write past the file-size limit fail with EFBIG instead of ending the process.
 void ignoreFileSizeSignal();
