@@ -19,6 +19,9 @@ namespace browser {
 namespace {
 
 constexpr std::size_t ChunkBytes = 1 << 20;
+// The digest only tells one save of the user's file from another: BLAKE2b hashes a 256 MiB
+// member in a fifth of the time SHA-256 takes in Qt, which was most of the time to open it.
+constexpr auto Digest = QCryptographicHash::Blake2b_256;
 constexpr qsizetype MaxNameBytes = 255;
 
 QByteArray encoded(const QString& path) {
@@ -53,7 +56,7 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
         out.error = errno;
         return out;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(Digest);
     std::vector<std::uint8_t> buffer(ChunkBytes);
     const std::int64_t size = std::max<std::int64_t>(member.size, 0);
     int error = 0;
@@ -259,7 +262,7 @@ void OpenedFiles::look(int id) {
         // Read-only: what goes into the archive is not changed by anyone afterwards.
         const int out = ::open(encoded(copy).constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash hash(Digest);
         c.error = out < 0 ? errno : copyOut(in, out, hash, c.size);
         if (out >= 0 && ::close(out) != 0 && !c.error) c.error = errno;
         c.unsettled = ::fstat(in, &after) != 0 || identityOf(after) != identityOf(before);
