@@ -249,30 +249,32 @@ void OpenedFiles::look(int id) {
         watcher->deleteLater();
         copied(id, copy, watcher->result());
     });
-    const QFuture<Copied> future = QtConcurrent::run([from = o.path, copy] {
-        Copied c;
-        const int in = ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat before {
-        }, after{};
-        if (in < 0 || ::fstat(in, &before) != 0) {
-            c.error = errno;
-            if (in >= 0) ::close(in);
-            return c;
-        }
-        // Read-only: what goes into the archive is not changed by anyone afterwards.
-        const int out = ::open(encoded(copy).constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
-        QCryptographicHash hash(Digest);
-        c.error = out < 0 ? errno : copyOut(in, out, hash, c.size);
-        if (out >= 0 && ::close(out) != 0 && !c.error) c.error = errno;
-        c.unsettled = ::fstat(in, &after) != 0 || identityOf(after) != identityOf(before);
-        ::close(in);
-        c.identity = identityOf(before);
-        c.digest = hash.result();
-        return c;
-    });
+    const QFuture<Copied> future = QtConcurrent::run(&OpenedFiles::copyFile, o.path, copy);
     copying_.push_back(QFuture<void>(future));
     watcher->setFuture(future);
+}
+
+OpenedFiles::Copied OpenedFiles::copyFile(const QString& from, const QString& copy) {
+    Copied c;
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat before {};
+    if (in < 0 || ::fstat(in, &before) != 0) {
+        c.error = errno;
+        if (in >= 0) ::close(in);
+        return c;
+    }
+    // Read-only: what goes into the archive is not changed by anyone afterwards.
+    const int out = ::open(encoded(copy).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+    QCryptographicHash hash(Digest);
+    c.error = out < 0 ? errno : copyOut(in, out, hash, c.size);
+    if (out >= 0 && ::close(out) != 0 && !c.error) c.error = errno;
+    struct stat after {};
+    c.unsettled = ::fstat(in, &after) != 0 || identityOf(after) != identityOf(before);
+    ::close(in);
+    c.identity = identityOf(before);
+    c.digest = hash.result();
+    return c;
 }
 
 void OpenedFiles::copied(int id, const QString& copy, const Copied& c) {

@@ -93,6 +93,8 @@ private:
         bool again = false;     // it changed once more meanwhile
     };
     struct Copied;
+    // A copy of the file `from` as it stood, off the window thread.
+    static Copied copyFile(const QString& from, const QString& copy);
 
     bool makeRoot(int& error);
     void noticed(const QString& path);
