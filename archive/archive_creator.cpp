@@ -152,7 +152,11 @@ bool cannotSwap(int error) {
 CreateResult openFile(Io& io, const MemberSource& s, std::size_t i, Planned& p, bool keep,
                       const Destination& d) {
     const int fd = io.open(s.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return failure(Problem::ReadFailed, errno, s, i);
+    if (fd < 0) {
+        const int e = errno;
+        return isSocket(io, s.path, e) ? failure(Problem::NotRegularFile, 0, s, i)
+                                       : failure(Problem::ReadFailed, e, s, i);
+    }
     struct stat st {};
     const int e = io.fstat(fd, &st) == 0 ? 0 : errno;
     const bool regular = e == 0 && S_ISREG(st.st_mode);

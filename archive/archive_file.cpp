@@ -13,7 +13,11 @@ FileError ArchiveFile::open(const std::string& path) {
     close();
     // O_NONBLOCK keeps a FIFO named by mistake from hanging the open; it is then refused.
     fd_ = io_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return FileError::system(errno);
+    if (fd_ < 0) {
+        const int e = errno;
+        return isSocket(io_, path, e) ? FileError{Problem::NotRegularArchive, 0}
+                                      : FileError::system(e);
+    }
     struct stat st {};
     if (io_.fstat(fd_, &st) != 0) {
         const int e = errno;
@@ -67,6 +71,11 @@ void ArchiveFile::close() {
 
 std::string errorText(int error) {
     return std::system_category().message(error);
+}
+
+bool isSocket(Io& io, const std::string& path, int error) {
+    struct stat st {};
+    return error == ENXIO && io.stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 std::string describe(const FileError& e, Translate translate) {

@@ -645,7 +645,8 @@ void ExtractionPool::wakeProducer() {
         case ProducerWait::None:
             return;
         case ProducerWait::Room:
-            go = stopping() || (queue_.size() <= QueueLength / 2 && !unfinished_.contains(*waitKey_));
+            go = stopping() ||
+                 (queue_.size() <= QueueLength / 2 && !unfinished_.contains(*waitKey_));
             break;
         case ProducerWait::Result:
             go = !results_.empty() || idle();

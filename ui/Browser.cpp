@@ -609,20 +609,10 @@ void TBrowser::openSelected(bool choose) {
         return;
     }
     opened_->watch(row, *written);
-    QString failure;
-    if (choice) {
-        failure =
-            (choice->application ? browser::startApplication(*choice->application, written->path)
-                                 : browser::startCommand(choice->command, written->path))
-                .failure;
-    } else {
-        const browser::Handed handed = browser::openByDefault(
-            written->path, type.name(), browser::ApplicationIndex(), QDesktopServices::openUrl);
-        failure =
-            handed.outcome == browser::Handed::Outcome::NoApplication
-                ? tr("No application is registered for files of the type %1.").arg(type.name())
-                : handed.failure;
-    }
+    const browser::Started started =
+        choice ? browser::startChosen(written->path, choice->application, choice->command)
+               : browser::startDefault(written->path, type.name(), QDesktopServices::openUrl);
+    const QString failure = started.failure;
     if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
     ui_->StatusBar->showMessage(
         tr("%1 is open in another program; what it saves there is offered back to the archive.")

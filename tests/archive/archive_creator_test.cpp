@@ -359,14 +359,22 @@ TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) 
                                          : std::function<void()>(),
                                 canSwap);
             EXPECT_EQ(t.save(io).problem, c.problem);
-            if (c.problem == Problem::None) EXPECT_NE(readFile(target), "opened");
-            if (c.kept) EXPECT_EQ(readFile(target), theirs);
-            if (c.problem == Problem::NotRegularArchive) EXPECT_TRUE(fs::is_fifo(target));
+            if (c.problem == Problem::None) {
+                EXPECT_NE(readFile(target), "opened");
+            }
+            if (c.kept) {
+                EXPECT_EQ(readFile(target), theirs);
+            }
+            if (c.problem == Problem::NotRegularArchive) {
+                EXPECT_TRUE(fs::is_fifo(target));
+            }
             std::vector<std::string> names = {"A.TXT"};
             if (c.problem != Problem::ArchiveChanged || c.kept) names.push_back("T.VCT");
             EXPECT_EQ(namesIn(t.tmp.path()), names) << "no temporary left";
             // Where the system can swap, the swap itself found the change.
-            if (canSwap && c.change && fs::exists(target)) EXPECT_TRUE(io.swapped);
+            if (canSwap && c.change && fs::exists(target)) {
+                EXPECT_TRUE(io.swapped);
+            }
         }
     }
 }
@@ -384,7 +392,9 @@ TEST(CreateArchive, ASweepRightAfterTheSwapTakesNothing) {
         const CreateResult r = t.save(io);
         EXPECT_TRUE(io.swapped);
         EXPECT_EQ(r.problem, changed ? Problem::ArchiveChanged : Problem::None) << describe(r);
-        if (changed) EXPECT_EQ(readFile(t.target), "theirs, rewritten");
+        if (changed) {
+            EXPECT_EQ(readFile(t.target), "theirs, rewritten");
+        }
         EXPECT_EQ(namesIn(t.tmp.path()), (std::vector<std::string>{"A.TXT", "T.VCT"}));
     }
 }

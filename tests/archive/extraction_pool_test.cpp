@@ -477,7 +477,9 @@ TEST(ParallelReplace, OldFilesKeepTheirModesWhateverNewFilesAreCreatedWith) {
         const char* what;
         mode_t umask;
         bool defaultAcl;
-    } rows[] = {{"Umask022", 022, false}, {"Umask077", 077, false}, {"Umask000", 0, false},
+    } rows[] = {{"Umask022", 022, false},
+                {"Umask077", 077, false},
+                {"Umask000", 0, false},
                 {"DefaultAcl", 022, true}};
     const mode_t modes[] = {0644, 0600, 0666, 0640, 0755};
     constexpr std::size_t Members = 60;

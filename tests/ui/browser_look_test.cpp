@@ -130,7 +130,8 @@ TEST_P(BrowserLook, EveryColumnFitsBesideThePreviewAtTheSizeItOpensAt) {
     EXPECT_GE(status->width(), status->sizeHint().width()) << status->text().toStdString();
     auto* banner = browser.findChild<QLabel*>("FindingsBanner");
     ASSERT_TRUE(banner->isVisible());
-    EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()))
+    // As tall as its lines at its width: neither cut nor padded with empty ones.
+    EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width()))
         << banner->text().toStdString();
 }
 

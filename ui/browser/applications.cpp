@@ -371,4 +371,16 @@ Handed openByDefault(const QString& file, const QString& mimeType, const Applica
     return {};
 }
 
+Started startChosen(const QString& file, const std::optional<Application>& application,
+                    const QString& command) {
+    return application ? startApplication(*application, file) : startCommand(command, file);
+}
+
+Started startDefault(const QString& file, const QString& mimeType, const DesktopOpener& desktop) {
+    const Handed handed = openByDefault(file, mimeType, ApplicationIndex(), desktop);
+    if (handed.outcome == Handed::Outcome::NoApplication)
+        return {tr("No application is registered for files of the type %1.").arg(mimeType)};
+    return {handed.failure};
+}
+
 }  // namespace browser

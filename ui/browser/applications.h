@@ -79,6 +79,10 @@ Started startApplication(const Application& application, const QString& file);
 // Starts a typed command with `file` as its last argument.
 Started startCommand(const QString& command, const QString& file);
 
+// Starts `application` on `file`, or the typed `command` when there is none.
+Started startChosen(const QString& file, const std::optional<Application>& application,
+                    const QString& command);
+
 struct Handed {
     enum class Outcome { Opened, NoApplication, Failed };
     Outcome outcome = Outcome::Opened;
@@ -91,5 +95,7 @@ using DesktopOpener = std::function<bool(const QUrl&)>;
 // opener would fail later, where nobody sees why.
 Handed openByDefault(const QString& file, const QString& mimeType, const ApplicationIndex& index,
                      const DesktopOpener& desktop);
+// The same over the applications registered now, saying when there is none.
+Started startDefault(const QString& file, const QString& mimeType, const DesktopOpener& desktop);
 
 }  // namespace browser

@@ -19,6 +19,9 @@ namespace browser {
 namespace {
 
 constexpr std::size_t ChunkBytes = 1 << 20;
+// The digest only tells one save of the user's file from another: BLAKE2b hashes a 256 MiB
+// member in a fifth of the time SHA-256 takes in Qt, which was most of the time to open it.
+constexpr auto Digest = QCryptographicHash::Blake2b_256;
 constexpr qsizetype MaxNameBytes = 255;
 
 QByteArray encoded(const QString& path) {
@@ -53,7 +56,6 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
         out.error = errno;
         return out;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<std::uint8_t> buffer(ChunkBytes);
     const std::int64_t size = std::max<std::int64_t>(member.size, 0);
     int error = 0;
@@ -66,7 +68,6 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
         error = readMember(archive, member, done, buffer.data(), ChunkBytes, got);
         if (!error && got == 0) error = EIO;  // shorter than its size says
         if (!error) error = vct::writeAll(io, fd, buffer.data(), got);
-        hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
         done += static_cast<std::int64_t>(got);
         promise.setProgressValue(static_cast<int>(done * 100 / size));
     }
@@ -74,10 +75,25 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
     if (error || out.stopped) {
         (void)io.unlink(encoded(path).constData());  // nothing half written is opened
         out.error = error;
-        return out;
     }
-    out.digest = hash.result();
     return out;
+}
+
+// The digest of the member's bytes; empty when they cannot be read.
+QByteArray digestOf(const OpenArchive& archive, const Member& member,
+                    const std::atomic<bool>& stop) {
+    QCryptographicHash hash(Digest);
+    std::vector<std::uint8_t> buffer(ChunkBytes);
+    const std::int64_t size = std::max<std::int64_t>(member.size, 0);
+    for (std::int64_t done = 0; done < size;) {
+        std::size_t got = 0;
+        if (stop || readMember(archive, member, done, buffer.data(), ChunkBytes, got) != 0 ||
+            got == 0)
+            return {};
+        hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(got)));
+        done += static_cast<std::int64_t>(got);
+    }
+    return hash.result();
 }
 
 }  // namespace
@@ -189,10 +205,16 @@ QFuture<WrittenMember> OpenedFiles::write(std::size_t row, Document::Stop stop) 
         return failed.future();
     }
     const QString path = dir + QLatin1Char('/') + safeFileName(member.name);
-    return QtConcurrent::run([archive = document_.archive(), member, path,
-                              stop = std::move(stop)](QPromise<WrittenMember>& promise) {
+    // Hashed beside the writing, not in its way: the digest is wanted only once the file changes.
+    QFuture<QByteArray> digest = QtConcurrent::run([archive = document_.archive(), member, stop] {
+        return digestOf(*archive, member, *stop);
+    });
+    return QtConcurrent::run([archive = document_.archive(), member, path, stop = std::move(stop),
+                              digest](QPromise<WrittenMember>& promise) {
         promise.setProgressRange(0, 100);
-        promise.addResult(writeMember(*archive, member, path, *stop, promise));
+        WrittenMember written = writeMember(*archive, member, path, *stop, promise);
+        written.digest = digest;
+        promise.addResult(std::move(written));
     });
 }
 
@@ -206,7 +228,7 @@ void OpenedFiles::watch(std::size_t row, const WrittenMember& written) {
     o.file = m.file;
     o.field = m.field;
     o.name = visibleName(m.name);
-    o.digest = written.digest;
+    o.firstDigest = written.digest;
     struct stat st {};
     if (::lstat(encoded(o.path).constData(), &st) == 0) o.identity = identityOf(st);
     // The directory too: a program that saves by writing a new file and renaming it over the
@@ -246,30 +268,32 @@ void OpenedFiles::look(int id) {
         watcher->deleteLater();
         copied(id, copy, watcher->result());
     });
-    const QFuture<Copied> future = QtConcurrent::run([from = o.path, copy] {
-        Copied c;
-        const int in = ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat before {
-        }, after{};
-        if (in < 0 || ::fstat(in, &before) != 0) {
-            c.error = errno;
-            if (in >= 0) ::close(in);
-            return c;
-        }
-        // Read-only: what goes into the archive is not changed by anyone afterwards.
-        const int out = ::open(encoded(copy).constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        c.error = out < 0 ? errno : copyOut(in, out, hash, c.size);
-        if (out >= 0 && ::close(out) != 0 && !c.error) c.error = errno;
-        c.unsettled = ::fstat(in, &after) != 0 || identityOf(after) != identityOf(before);
-        ::close(in);
-        c.identity = identityOf(before);
-        c.digest = hash.result();
-        return c;
-    });
+    const QFuture<Copied> future = QtConcurrent::run(&OpenedFiles::copyFile, o.path, copy);
     copying_.push_back(QFuture<void>(future));
     watcher->setFuture(future);
+}
+
+OpenedFiles::Copied OpenedFiles::copyFile(const QString& from, const QString& copy) {
+    Copied c;
+    const int in = ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat before {};
+    if (in < 0 || ::fstat(in, &before) != 0) {
+        c.error = errno;
+        if (in >= 0) ::close(in);
+        return c;
+    }
+    // Read-only: what goes into the archive is not changed by anyone afterwards.
+    const int out = ::open(encoded(copy).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+    QCryptographicHash hash(Digest);
+    c.error = out < 0 ? errno : copyOut(in, out, hash, c.size);
+    if (out >= 0 && ::close(out) != 0 && !c.error) c.error = errno;
+    struct stat after {};
+    c.unsettled = ::fstat(in, &after) != 0 || identityOf(after) != identityOf(before);
+    ::close(in);
+    c.identity = identityOf(before);
+    c.digest = hash.result();
+    return c;
 }
 
 void OpenedFiles::copied(int id, const QString& copy, const Copied& c) {
@@ -278,6 +302,7 @@ void OpenedFiles::copied(int id, const QString& copy, const Copied& c) {
     if (it == opened_.end()) return;
     Opened& o = it->second;
     o.looking = false;
+    if (o.firstDigest) o.digest = std::exchange(o.firstDigest, std::nullopt)->result();
     const bool offered = !c.error && !c.unsettled && c.digest != o.digest;
     if (!offered) {
         QFile::remove(copy);

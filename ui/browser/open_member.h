@@ -28,7 +28,7 @@ struct WrittenMember {
     QString path;
     int error = 0;  // errno when it could not be written; nothing is left then
     bool stopped = false;
-    QByteArray digest;  // of the bytes written
+    QFuture<QByteArray> digest;  // of the bytes written, once they are hashed
 };
 
 // The opened file of a member saved with new bytes, frozen in a copy of its own: what a Replace
@@ -87,12 +87,15 @@ private:
         std::string file;  // an added member's own file, by which undoing its removal finds it
         vct::NameField field{};
         QString name;
+        std::optional<QFuture<QByteArray>> firstDigest;  // of what it was written with
         QByteArray digest;      // what it was written with, or last offered with
         FileIdentity identity;  // when it last had those bytes
         bool looking = false;   // being copied, or waiting for an answer
         bool again = false;     // it changed once more meanwhile
     };
     struct Copied;
+    // A copy of the file `from` as it stood, off the window thread.
+    static Copied copyFile(const QString& from, const QString& copy);
 
     bool makeRoot(int& error);
     void noticed(const QString& path);

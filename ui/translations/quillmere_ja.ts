@@ -539,10 +539,6 @@
         <translation>%1%2</translation>
     </message>
     <message>
-        <source>No application is registered for files of the type %1.</source>
-        <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
-    </message>
-    <message>
         <source>%1 is open in another program; what it saves there is offered back to the archive.</source>
         <translation>%1 をほかのプログラムで開きました。そこで保存した内容をアーカイブに戻すか尋ねます。</translation>
     </message>
@@ -654,6 +650,10 @@
     <message>
         <source>%1 runs in a terminal, and no terminal program is installed.</source>
         <translation>%1 は端末で動きますが、端末プログラムがインストールされていません。</translation>
+    </message>
+    <message>
+        <source>No application is registered for files of the type %1.</source>
+        <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,10 @@ namespace vct {
 // The system's text for an errno value.
 std::string errorText(int error);
 
+// Whether an open of `path` that failed with `error` met a socket, which no open can take: the
+// system's ENXIO would say "No such device or address".
+[[nodiscard]] bool isSocket(Io& io, const std::string& path, int error);
+
 // Why an archive could not be opened or read: the system's reason (ReadFailed, with its errno), or
 // a path that names a FIFO, a device or a socket (NotRegularArchive), which a reader that seeks
 // cannot take for an archive.
