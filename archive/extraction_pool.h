@@ -164,7 +164,7 @@ private:
     std::deque<MemberPtr> started_ GUARDED_BY(mutex_);
     std::multiset<std::string> unfinished_ GUARDED_BY(mutex_);
     std::uint64_t heldBytes_ GUARDED_BY(mutex_) = 0;
-    bool naming_ GUARDED_BY(mutex_) = false;  // one worker names the head of started_
+    bool naming_ GUARDED_BY(mutex_) = false;         // one worker names the head of started_
     std::size_t beingNamed_ GUARDED_BY(mutex_) = 0;  // members it took from there
     // With keepExisting, what the pool wrote itself: a later member of the same name replaces it.
     std::set<std::string> writtenHere_ GUARDED_BY(mutex_);

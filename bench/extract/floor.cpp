@@ -106,7 +106,8 @@ bool writeFromOneBuffer(int dir, const Member& m, const char* bytes) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s replace|replace-kept|create|pwrite ARCHIVE OUTDIR [THREADS]\n",
+        std::fprintf(stderr,
+                     "usage: %s replace|replace-kept|create|pwrite ARCHIVE OUTDIR [THREADS]\n",
                      argv[0]);
         return 2;
     }
@@ -126,10 +127,9 @@ int main(int argc, char** argv) {
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (std::size_t i; (i = next++) < members.size();) {
-                const bool done = mode == "create"
-                                      ? create(dir, members[i], bytes.data())
-                                      : replace(dir, members[i], bytes.data(), t, i,
-                                                mode == "replace-kept");
+                const bool done = mode == "create" ? create(dir, members[i], bytes.data())
+                                                   : replace(dir, members[i], bytes.data(), t, i,
+                                                             mode == "replace-kept");
                 if (!done) ok = false;
             }
         });
