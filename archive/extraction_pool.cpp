@@ -19,8 +19,8 @@ namespace {
 // run to be woken only now and then.
 constexpr std::size_t QueueLength = 64;
 
-// A member done before those ahead of it holds its unnamed file open until they are named; this
-// bounds the descriptors held while one member takes long.
+// A member done before those ahead of it holds its unnamed file open until they are named, and
+// so do those being named; this bounds the descriptors held while one member takes long.
 constexpr std::size_t StartedLength = 128;
 
 // ext4 takes a file's lock for every buffered write, so a third writer of one file only waits:
@@ -352,15 +352,17 @@ std::string ExtractionPool::pathOf(const PoolMember& m) {
     return dir_.id + '/' + m.name;
 }
 
-// Finished files waiting for their turn are bounded in count and bytes; the head of started_
-// is not waiting, and a member larger than the bound starts once it is next in line.
+// Finished files waiting for their turn are bounded in bytes, and with those being named in
+// count; the head of started_ is not waiting, and a member larger than the bound starts once it
+// is next in line.
 bool ExtractionPool::mayStart() const {
     if (queue_.empty() || stopping()) return false;
     if (alone_) return started_.empty() && running_ == 0;
     if (started_.empty()) return true;
     const std::uint64_t waiting =
         heldBytes_ - sizeOf(started_.front()->member) + sizeOf(queue_.front()->member);
-    return started_.size() < StartedLength && waiting <= options_.waitingBytes;
+    const std::size_t open = started_.size() + beingNamed_;
+    return open < StartedLength && waiting <= options_.waitingBytes;
 }
 
 ExtractionPool::Job ExtractionPool::start(MemberPtr m) {
@@ -423,6 +425,7 @@ ExtractionPool::Job ExtractionPool::nameBatch() {
         job.batch.push_back({m, of(*m).outcome, of(*m).keepIfItLeadsToAFile, of(*m).alone});
     }
     naming_ = true;
+    beingNamed_ = job.batch.size();
     return job;
 }
 
@@ -460,6 +463,7 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
 
 void ExtractionPool::named(const Job& job, const Done& done) {
     naming_ = false;
+    beingNamed_ = 0;
     // As after a failure no later member is named, but no result says so.
     if (done.stopAsked) {
         failed_ = true;

@@ -70,8 +70,8 @@ struct PoolOptions {
 // alone; only a failure then is its result. From then on members go one at a time.
 //
 // An old file a member replaces is removed after the new one has its name, as a job of its own
-// that any worker may take; the member's result waits for that. Should such a removal fail, the old
-// file is put back and the member fails, but members named meanwhile keep their names.
+// that any worker may take; the member's result waits for that. Should such a removal fail, the
+// old file is put back and the member fails, but members named meanwhile keep their names.
 //
 // One thread, the producer, calls submit, stop and collect; calls from another end the process.
 class ExtractionPool {
@@ -164,7 +164,8 @@ private:
     std::deque<MemberPtr> started_ GUARDED_BY(mutex_);
     std::multiset<std::string> unfinished_ GUARDED_BY(mutex_);
     std::uint64_t heldBytes_ GUARDED_BY(mutex_) = 0;
-    bool naming_ GUARDED_BY(mutex_) = false;  // one worker names the head of started_
+    bool naming_ GUARDED_BY(mutex_) = false;         // one worker names the head of started_
+    std::size_t beingNamed_ GUARDED_BY(mutex_) = 0;  // members it took from there
     // With keepExisting, what the pool wrote itself: a later member of the same name replaces it.
     std::set<std::string> writtenHere_ GUARDED_BY(mutex_);
     std::vector<PoolResult> results_ GUARDED_BY(mutex_);

@@ -4,6 +4,9 @@
 //   floor replace ARCHIVE OUTDIR THREADS: each member's file as a safe replace does it, on
 //     THREADS threads: an unnamed file, one write, a temporary name, swapped in, the old file
 //     removed, closed. OUTDIR holds every member already.
+//   floor replace-kept ARCHIVE OUTDIR THREADS: the same, with the two calls extraction adds to
+//     keep what a replace must: the old file looked at (its owner and mode pass to the new one)
+//     and the lock that marks the temporary as live for sweeps.
 //   floor create ARCHIVE OUTDIR THREADS: each member's file created under its name, written,
 //     closed, on THREADS threads.
 //   floor pwrite ARCHIVE OUTDIR: the first member's size written with pwrite, 1 MiB a call, from
@@ -11,6 +14,7 @@
 // Nothing is checked beyond what keeps the timing honest: a failed call ends with status 1.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,9 +68,14 @@ bool writeAt(int fd, const char* p, std::int64_t size) {
     return true;
 }
 
-bool replace(int dir, const Member& m, const char* bytes, unsigned thread, std::size_t i) {
+bool replace(int dir, const Member& m, const char* bytes, unsigned thread, std::size_t i,
+             bool kept) {
     const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0 || !writeAt(fd, bytes + m.offset, m.size)) return false;
+    struct stat st {};
+    if (kept && (::fstatat(dir, m.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                 ::flock(fd, LOCK_EX | LOCK_NB) != 0))
+        return false;
     char link[32], temporary[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     std::snprintf(temporary, sizeof temporary, ".floor-%u-%zu.tmp", thread, i);
@@ -97,7 +106,9 @@ bool writeFromOneBuffer(int dir, const Member& m, const char* bytes) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s replace|create|pwrite ARCHIVE OUTDIR [THREADS]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s replace|replace-kept|create|pwrite ARCHIVE OUTDIR [THREADS]\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -116,8 +127,9 @@ int main(int argc, char** argv) {
     for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (std::size_t i; (i = next++) < members.size();) {
-                const bool done = mode == "replace" ? replace(dir, members[i], bytes.data(), t, i)
-                                                    : create(dir, members[i], bytes.data());
+                const bool done = mode == "create" ? create(dir, members[i], bytes.data())
+                                                   : replace(dir, members[i], bytes.data(), t, i,
+                                                             mode == "replace-kept");
                 if (!done) ok = false;
             }
         });

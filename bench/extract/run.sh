@@ -6,7 +6,8 @@
 # of BENCH_JOBS is timed beside the default.
 #
 # Beside them, the floors (floor.cpp): tiny over an existing tree against a program that makes only
-# a safe replace's system calls on 4 threads, tiny fresh against one that only creates the files
+# a safe replace's system calls on 4 threads (and one that adds the two extraction needs to keep
+# the old file's owner and mode and to mark its temporaries as live), tiny fresh against one that only creates the files
 # on 4 threads, the 1 GiB member against a plain pwrite of its bytes from memory.
 #
 # Needs QUILLMERE_CLI, BENCH_GENERATE, BENCH_BYTEWISE and BENCH_FLOOR (the build's `bench` target
@@ -70,7 +71,7 @@ extractors() {  # mode
     [[ $1 == fresh && ($c == tiny || $c == mixed) ]] && printf '%s\n' byte-by-byte
     [[ $1 == fresh && $c == tiny ]] && printf '%s\n' floor-create
     [[ $1 == fresh && $c == huge ]] && printf '%s\n' pwrite
-    [[ $1 == existing && $c == tiny ]] && printf '%s\n' floor-replace
+    [[ $1 == existing && $c == tiny ]] && printf '%s\n' floor-replace floor-replace-kept
     return 0
 }
 
@@ -89,6 +90,7 @@ command_for() {  # method case
         byte-by-byte) printf '%q %q %q' "$BENCH_BYTEWISE" "$dir/$c.vct" "$out" ;;
         floor-create) printf '%q create %q %q 4' "$BENCH_FLOOR" "$dir/$c.vct" "$out" ;;
         floor-replace) printf '%q replace %q %q 4' "$BENCH_FLOOR" "$dir/$c.vct" "$out" ;;
+        floor-replace-kept) printf '%q replace-kept %q %q 4' "$BENCH_FLOOR" "$dir/$c.vct" "$out" ;;
         pwrite) printf '%q pwrite %q %q' "$BENCH_FLOOR" "$dir/$c.vct" "$out" ;;
         create) printf '%q create %q %q' "$QUILLMERE_CLI" "$dir/created.vct" "$dir/$c" ;;
         tar-create) printf 'tar -cf %q -C %q .' "$dir/created.tar" "$dir/$c" ;;
@@ -258,6 +260,7 @@ verdicts() {
     target quad-fresh quillmere tar 0.25 "4 x 256 MiB ÷ tar"
     target tiny-existing quillmere tar 1.00 "tiny, over an existing tree ÷ tar"
     target tiny-existing quillmere floor-replace 1.10 "tiny, existing ÷ the safe-replace floor"
+    target tiny-existing quillmere floor-replace-kept 1.10 "tiny, existing ÷ that floor, kept and locked"
     target mixed-existing quillmere tar 0.50 "mixed, over an existing tree ÷ tar"
     target tiny-create create tar-create 1.00 "create, tiny ÷ tar -cf"
     if [[ -n $baseline ]]; then
