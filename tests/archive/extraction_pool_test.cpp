@@ -329,6 +329,68 @@ TEST_F(Pool, FilesWaitingForTheirTurnAreBoundedByBytes) {
     EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
 }
 
+// Counts the files open for writing, and the most at once.
+class CountingIo : public ScriptedIo {
+public:
+    int openat(int dirFd, const char* name, int flags, mode_t mode) override {
+        const int fd = Io::openat(dirFd, name, flags, mode);
+        if (fd >= 0 && (flags & O_WRONLY)) {
+            const std::lock_guard lock(mutex_);
+            open_.insert(fd);
+            most_ = std::max(most_, open_.size());
+        }
+        return fd;
+    }
+    int close(int fd) override {
+        {
+            const std::lock_guard lock(mutex_);
+            open_.erase(fd);
+        }
+        return Io::close(fd);
+    }
+    std::size_t open() {
+        const std::lock_guard lock(mutex_);
+        return open_.size();
+    }
+    std::size_t most() {
+        const std::lock_guard lock(mutex_);
+        return most_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<int> open_;
+    std::size_t most_ = 0;
+};
+
+// While member 0 is held, as many tiny members as may wait are done behind it; once it is let
+// go, they are named in one batch. The pool never holds more files open than the descriptors it
+// asks the run for, also while that batch is named and other workers could start more.
+TEST_F(Pool, FilesOpenStayWithinTheDescriptorsAskedFor) {
+    std::vector<Input> inputs{{"0.DAT", "0 held"}};
+    for (int i = 1; i < 600; ++i) inputs.push_back({"M" + std::to_string(i) + ".DAT", "m"});
+    const std::vector<PoolMember> members = open(inputs);
+    CountingIo io;
+    io.hold({'0'});
+    constexpr unsigned Workers = 4;
+    ExtractionPool pool(io, archive.fd(), {.workers = Workers});
+    auto submitted = std::async(std::launch::async, [&] {
+        for (const PoolMember& m : members)
+            if (!pool.submit(m)) return false;
+        return true;
+    });
+    io.awaitHeld(1);
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         io.open() < 100 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);  // until as many wait as may
+    io.release('0');
+    EXPECT_TRUE(submitted.get());
+    EXPECT_EQ(allResults(pool).size(), members.size());
+    EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
+    EXPECT_LE(io.most(), descriptorsFor(Workers));
+}
+
 // Thirty members over thirty old files, each old file removed by whichever worker takes the job.
 // No temporary is left; when the removal of
 // member 20's old file fails, that file is back under its name, the member fails, and the
