@@ -264,8 +264,11 @@ verdicts() {
     target mixed-existing quillmere tar 0.50 "mixed, over an existing tree ÷ tar"
     target tiny-create create tar-create 1.00 "create, tiny ÷ tar -cf"
     if [[ -n $baseline ]]; then
+        # A baseline with workers runs its default, as this build's default does; one without
+        # is one thread, as -j 1 is.
         local one=quillmere
-        [[ " ${jobs[*]} " == *" 1 "* ]] && one=quillmere-j1
+        [[ " ${jobs[*]} " == *" 1 "* ]] && ! "$baseline" extract --help | grep -q -- '--jobs' &&
+            one=quillmere-j1
         for name in "${timed[@]}"; do
             [[ $name == *-create ]] || target "$name" "$one" baseline 1.05 "$(label "$one"), ${name/-/, } ÷ baseline"
         done
