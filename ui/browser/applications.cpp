@@ -146,7 +146,7 @@ XdgDirs XdgDirs::fromEnvironment() {
 }
 
 ApplicationIndex::ApplicationIndex(const XdgDirs& dirs) {
-    // mimeapps.list files in the order of the specification: the desktop's own before the
+    // mimeapps.list files in the order desktops read them: the desktop's own before the
     // common one, configuration before data.
     QStringList lists;
     for (const QString& dir : dirs.config) {
