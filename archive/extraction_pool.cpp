@@ -388,12 +388,15 @@ ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
     Member& m = *job.member;
     const PoolMember& p = m.member;
     Done done;
-    if (job.keep) {
+    // Asked about only when its name turns out to be taken: a lookup of a free name waits for
+    // the directory's lock while the other workers create files there.
+    if (job.keep && options_.existing) done.keepIfItLeadsToAFile = true;
+    if (job.keep && !options_.existing) {
         struct stat st {};
         const bool found = io_.fstatat(p.dirFd, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (found && S_ISREG(st.st_mode) && !options_.existing) return {{WriteStatus::Skipped, 0}};
-        // A link may lead to the file of a member before this one, and questions come in member
-        // order: decided in turn, as one thread decides.
+        if (found && S_ISREG(st.st_mode)) return {{WriteStatus::Skipped, 0}};
+        // A link may lead to the file of a member before this one: decided in turn, as one
+        // thread decides.
         done.keepIfItLeadsToAFile = found && (S_ISLNK(st.st_mode) || S_ISREG(st.st_mode));
     }
     if (job.split) {
@@ -438,18 +441,22 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
         Member& m = *n.member;
         WriteOutcome outcome = n.copy;
         if (!drop && outcome.status == WriteStatus::Written) {
-            const Existing found =
-                n.keepIfItLeadsToAFile && keptAsItStands(io_, m.member.dirFd, m.member.name)
-                    ? (options_.existing ? options_.existing(m.member) : Existing::Keep)
-                    : Existing::Replace;
-            if (found == Existing::Keep) {
-                outcome = {WriteStatus::Skipped, 0};
-            } else if (found == Existing::Stop) {
+            // Questions come in member order, as one thread asks them.
+            Existing found = Existing::Replace;
+            const auto keep = [&] {
+                if (keptAsItStands(io_, m.member.dirFd, m.member.name))
+                    found = options_.existing ? options_.existing(m.member) : Existing::Keep;
+                return found != Existing::Replace;
+            };
+            Removal later(*this, n.member);
+            const WriteOutcome published = m.file.publish(
+                m.member.name, &later,
+                n.keepIfItLeadsToAFile ? std::function<bool()>(keep) : std::function<bool()>());
+            if (found == Existing::Stop) {
                 done.stopAsked = drop = true;
             } else {
-                Removal later(*this, n.member);
-                outcome = m.file.publish(m.member.name, &later);
-                done.replaced = m.file.replaces();
+                outcome = published;
+                if (found == Existing::Replace) done.replaced = m.file.replaces();
             }
         }
         m.file.discard();  // closes what is left unnamed; a named file stays

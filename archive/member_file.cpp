@@ -131,7 +131,8 @@ bool PendingFile::swapBack(const std::string& name) {
     return io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later) {
+WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later,
+                                  const std::function<bool()>& keepWhatStands) {
     if (unnamed()) {
         const int e = linkAs(name);
         if (e == 0) return closeNamed(name);
@@ -148,6 +149,7 @@ WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later
         }
         if (errno != EEXIST && errno != EINVAL) return {WriteStatus::CreateFailed, errno};
     }
+    if (keepWhatStands && keepWhatStands()) return {WriteStatus::Skipped, 0};
     return replace(name, later);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,7 +58,10 @@ public:
     // replaced and not followed, and a regular file's permissions pass to the new one. A
     // directory there is left alone and the member refused.
     // With `later`, the old file may be handed to it instead of being removed here.
-    [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr);
+    // With `keepWhatStands`, asked just before something at `name` would be replaced: true
+    // leaves it there and gives Skipped. A free name is taken without asking.
+    [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr,
+                                       const std::function<bool()>& keepWhatStands = {});
     // What publish() does before the exchange when something stands at `name` already: taking
     // over its permissions, a temporary name. Done ahead, by another thread than the one
     // that names files in order, publish() then only swaps the file in. `createdMode`, when

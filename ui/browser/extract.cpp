@@ -1,6 +1,5 @@
 #include "extract.h"
 
-#include <QDir>
 #include <chrono>
 
 namespace browser {
@@ -20,15 +19,6 @@ std::vector<vct::ExtractMember> toExtract(const std::vector<Member>& members) {
         out.push_back({i, m.field, m.offset, m.size, m.file});
     }
     return out;
-}
-
-// Nothing stands at any member's name from before the run. Deciding about what stands there
-// costs every member a look at its name, which waits for the directory's lock while the
-// workers create files in it: 13 % of extracting small members into a fresh directory.
-bool nothingThere(const std::string& directory) {
-    const QDir dir(QString::fromStdString(directory));
-    return !dir.exists() ||
-           dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 }  // namespace
@@ -61,14 +51,13 @@ ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Memb
             },
         .failed = [&](const vct::Message& m) { outcome.failure = m; },
     };
-    const vct::RunResult r =
-        vct::extractMembers(archive.file, archive.path, toExtract(members),
-                            {.existing = nothingThere(directory) ? ExistingDecider() : existing,
-                             .io = &archive.io,
-                             .jobs = vct::defaultJobs(),
-                             .stopSignal = &stop,
-                             .leaveOutRefused = true},
-                            callbacks);
+    const vct::RunResult r = vct::extractMembers(archive.file, archive.path, toExtract(members),
+                                                 {.existing = existing,
+                                                  .io = &archive.io,
+                                                  .jobs = vct::defaultJobs(),
+                                                  .stopSignal = &stop,
+                                                  .leaveOutRefused = true},
+                                                 callbacks);
     outcome.written = r.written;
     outcome.skipped = r.skipped;
     outcome.stopped = r.outcome == vct::RunOutcome::Interrupted;
