@@ -401,6 +401,7 @@ ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
     }
     if (job.split) {
         if (const int e = m.file.create(p.dirFd)) done.outcome = {WriteStatus::CreateFailed, e};
+        if (done.outcome.status == WriteStatus::Written) reserveSpace(io_, m.file.fd(), p.size);
         done.splitReady = done.outcome.status == WriteStatus::Written;
         return done;
     }

@@ -76,6 +76,9 @@ int Io::unlinkat(int dirFd, const char* name, int flags) {
 int Io::flock(int fd, int operation) {
     return ::flock(fd, operation);
 }
+int Io::fallocate(int fd, int mode, off_t offset, off_t length) {
+    return ::fallocate(fd, mode, offset, length);
+}
 
 Io& Io::system() {
     static Io io;

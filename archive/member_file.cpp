@@ -209,6 +209,11 @@ WriteOutcome MemberFileWriter::copy(int archiveFd, std::int64_t offset, std::int
     return {};
 }
 
+void reserveSpace(Io& io, int fd, std::int64_t size) {
+    if (size > static_cast<std::int64_t>(ReadAhead))
+        static_cast<void>(io.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size));
+}
+
 bool keptAsItStands(Io& io, int dirFd, const std::string& name) {
     struct stat st {};
     return io.fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
@@ -232,6 +237,7 @@ WriteOutcome MemberFileWriter::fill(PendingFile& file, int dirFd, int archiveFd,
             return {WriteStatus::WriteFailed, e};
         return {};
     }
+    reserveSpace(io_, file.fd(), size);
     return copy(archiveFd, offset, size, file.fd());
 }
 

@@ -329,6 +329,76 @@ TEST_F(Pool, FilesWaitingForTheirTurnAreBoundedByBytes) {
     EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
 }
 
+// Records each request for room made in advance, by the size of the file it was made for, and
+// refuses them with `refusal` when that is set.
+class ReservingIo : public Io {
+public:
+    explicit ReservingIo(int refusal) : refusal_(refusal) {}
+    int fallocate(int fd, int mode, off_t offset, off_t length) override {
+        {
+            const std::lock_guard lock(mutex_);
+            asked_.push_back({mode, offset, length});
+        }
+        if (refusal_ == 0) return Io::fallocate(fd, mode, offset, length);
+        errno = refusal_;
+        return -1;
+    }
+    struct Ask {
+        int mode;
+        off_t offset, length;
+        bool operator<(const Ask& o) const { return length < o.length; }
+        bool operator==(const Ask&) const = default;
+    };
+    std::vector<Ask> asked() {
+        const std::lock_guard lock(mutex_);
+        std::vector<Ask> sorted = asked_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+private:
+    const int refusal_;
+    std::mutex mutex_;
+    std::vector<Ask> asked_;
+};
+
+// A member copied through the buffer has its room made once, for all its bytes, before they are
+// copied, by one writer or split among several; the size stays what was written. A file system
+// that refuses (no such call, no room for all of it at once) changes nothing else: the members
+// are copied as without.
+TEST_F(Pool, LargeMembersHaveTheirRoomMadeAtOnce) {
+    const std::vector<Input> inputs{{"SMALL.DAT", std::string(64 * 1024, 's')},
+                                    {"LARGE.DAT", std::string(300 * 1024, 'l')},
+                                    {"HUGE.DAT", std::string(3 * MiB + 7, 'h')}};
+    struct Row {
+        const char* what;
+        unsigned workers;
+        int refusal;
+    };
+    const Row rows[] = {
+        {"one writer", 1, 0},
+        {"split among three", 3, 0},
+        {"refused: no such call", 3, EOPNOTSUPP},
+        {"refused: no room", 1, ENOSPC},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<PoolMember> members = open(inputs);
+        ReservingIo io(row.refusal);
+        ExtractionPool pool(io, archive.fd(),
+                            {.workers = row.workers, .splitAbove = MiB, .chunkSize = MiB / 2});
+        for (const PoolMember& m : members) ASSERT_TRUE(pool.submit(m));
+        for (const auto& [index, result] : allResults(pool))
+            EXPECT_EQ(result.outcome.status, WriteStatus::Written) << index;
+        Files expected;
+        for (const Input& in : inputs) expected[in.name] = in.data;
+        EXPECT_EQ(filesIn(tmp / "out"), expected);
+        const std::vector<ReservingIo::Ask> asked{{FALLOC_FL_KEEP_SIZE, 0, 300 * 1024},
+                                                  {FALLOC_FL_KEEP_SIZE, 0, 3 * MiB + 7}};
+        EXPECT_EQ(io.asked(), asked);
+    }
+}
+
 // Counts the files open for writing, and the most at once.
 class CountingIo : public ScriptedIo {
 public:
