@@ -1,6 +1,7 @@
 #include "extraction_pool.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -50,9 +51,10 @@ std::string folded(std::string path) {
 
 }  // namespace
 
-// Each worker's file and each waiting one, a few to spare.
+// Each worker's file and directory for temporary names (with its parent's handle), each waiting
+// file, a few to spare.
 std::size_t descriptorsFor(unsigned workers) {
-    return workers + StartedLength + 8;
+    return 3 * workers + StartedLength + 8;
 }
 
 // Without /proc to count them, none: the run then goes on one thread.
@@ -108,14 +110,19 @@ struct ExtractionPool::Worker {
     // whose old file has them needs no fchmod.
     unsigned modeGeneration = 0;
     int createdMode = -1;
+    // Its directory for temporary names in the directory of generation `temporaryGeneration`,
+    // made in that epoch, or -1 where none could be made.
+    unsigned temporaryGeneration = 0, temporaryEpoch = 0;
+    int temporaryDir = -1;
 };
 
 struct ExtractionPool::Job {
     enum class Kind { None, Start, Chunk, Name, Remove } kind = Kind::None;
-    MemberPtr member;                   // Start, Chunk
-    bool keep = false;                  // Start: leave a file at the name alone
-    bool split = false;                 // Start: only create the file; chunks fill it
-    bool prepare = false;               // Start: ready the file for an exchange
+    MemberPtr member;             // Start, Chunk
+    bool keep = false;            // Start: leave a file at the name alone
+    bool split = false;           // Start: only create the file; chunks fill it
+    bool prepare = false;         // Start: ready the file for an exchange
+    unsigned temporaryEpoch = 0;  // Start, Name: of the workers' directories for temporary names
     std::int64_t from = 0, length = 0;  // Chunk
     struct Naming {
         MemberPtr member;
@@ -183,6 +190,8 @@ ExtractionPool::~ExtractionPool() {
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
+    const Lock lock(mutex_);
+    removeTemporaryDirectories();
 }
 
 bool ExtractionPool::submit(PoolMember member) {
@@ -227,6 +236,8 @@ std::vector<PoolResult> ExtractionPool::collect(bool wait) {
         lock.wait(progress_);
     }
     producerWaits_ = ProducerWait::None;
+    // A pool waited for until idle leaves nothing of its own in the directories.
+    if (wait && results_.empty()) removeTemporaryDirectories();
     resultsReady_.store(false, std::memory_order_relaxed);
     return std::exchange(results_, {});
 }
@@ -298,7 +309,7 @@ ExtractionPool::Done ExtractionPool::run(Worker& worker, Job& job) {
             return {worker.writer.copy(archiveFd_, p.offset + job.from, job.length, fd, job.from)};
         }
         case Job::Kind::Name:
-            return name(job);
+            return name(worker, job);
         case Job::Kind::Remove:
             return {remove(job.old)};
         case Job::Kind::None:
@@ -381,7 +392,8 @@ ExtractionPool::Job ExtractionPool::copyJob(MemberPtr m) {
             .member = std::move(m),
             .keep = keep,
             .split = split,
-            .prepare = replacing_};
+            .prepare = replacing_,
+            .temporaryEpoch = alone_ ? 0 : temporaryEpoch_};
 }
 
 ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
@@ -414,14 +426,15 @@ ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
         worker.createdMode = io_.fstat(m.file.fd(), &st) == 0 ? int(st.st_mode & 0777) : -1;
         worker.modeGeneration = m.dirGeneration;
     }
-    done.outcome = m.file.prepare(p.name, worker.createdMode);
+    done.outcome = m.file.prepare(p.name, worker.createdMode, temporaryPlace(worker, m, job));
     return done;
 }
 
 // Hands out the head of started_ whose copy is over, to one worker at a time.
 ExtractionPool::Job ExtractionPool::nameBatch() {
     if (naming_ || started_.empty() || !of(*started_.front()).copied) return {};
-    Job job{.kind = Job::Kind::Name, .drop = failed_};
+    Job job{
+        .kind = Job::Kind::Name, .temporaryEpoch = alone_ ? 0 : temporaryEpoch_, .drop = failed_};
     while (!started_.empty() && of(*started_.front()).copied) {
         MemberPtr m = std::move(started_.front());
         started_.pop_front();
@@ -435,7 +448,7 @@ ExtractionPool::Job ExtractionPool::nameBatch() {
 
 // Names the batch in order; after a failure the rest is dropped. A name the disk has no room
 // for ends the batch there: that member is retried alone and the rest waits again.
-ExtractionPool::Done ExtractionPool::name(Job& job) {
+ExtractionPool::Done ExtractionPool::name(Worker& worker, Job& job) {
     Done done;
     bool drop = job.drop;
     for (Job::Naming& n : job.batch) {
@@ -452,7 +465,8 @@ ExtractionPool::Done ExtractionPool::name(Job& job) {
             Removal later(*this, n.member);
             const WriteOutcome published = m.file.publish(
                 m.member.name, &later,
-                n.keepIfItLeadsToAFile ? std::function<bool()>(keep) : std::function<bool()>());
+                n.keepIfItLeadsToAFile ? std::function<bool()>(keep) : std::function<bool()>(),
+                temporaryPlace(worker, m, job));
             if (found == Existing::Stop) {
                 done.stopAsked = drop = true;
             } else {
@@ -614,10 +628,64 @@ bool ExtractionPool::waitsBehindARetry(const MemberPtr& m) const {
 ExtractionPool::Job ExtractionPool::retry() {
     if (!alone_ || started_.empty() || !of(*started_.front()).retry || naming_ || running_ > 0)
         return {};
+    // Nothing is in flight: what the directories take of a disk that is full goes back to it.
+    removeTemporaryDirectories();
     const MemberPtr& m = started_.front();
     of(*m).retry = false;
     of(*m).alone = true;
     return copyJob(m);
+}
+
+// --- Directories for temporary names -----------------------------------------------------------
+
+// Each worker takes the temporary names of the files it readies for an exchange, and so the old
+// files swapped out, in a directory of its own inside the member's: only the exchange then
+// waits for the lock of the directory being filled (8,000 tiny files over the tree they left:
+// 0.72 x the time). Locked like a temporary, it is left alone by sweeps while the pool lives,
+// and removed with what a killed run left in it by the next sweep. Where none can be made,
+// the member's directory it is.
+int ExtractionPool::temporaryDirectory(Worker& worker, const Member& m, unsigned epoch) {
+    if (worker.temporaryGeneration == m.dirGeneration && worker.temporaryEpoch == epoch)
+        return worker.temporaryDir;
+    worker.temporaryGeneration = m.dirGeneration;
+    worker.temporaryEpoch = epoch;
+    worker.temporaryDir = -1;
+    const int parent = m.member.dirFd;
+    TemporaryDirectory made{.name = temporaryName()};
+    if (io_.mkdirat(parent, made.name.c_str(), 0700) != 0) return -1;
+    made.fd =
+        io_.openat(parent, made.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    made.parent = made.fd < 0 ? -1 : ::fcntl(parent, F_DUPFD_CLOEXEC, 0);
+    if (made.parent < 0 || lockTemporary(io_, made.fd, true) != 0) {
+        if (made.fd >= 0) static_cast<void>(io_.close(made.fd));
+        if (made.parent >= 0) static_cast<void>(io_.close(made.parent));
+        static_cast<void>(io_.unlinkat(parent, made.name.c_str(), AT_REMOVEDIR));
+        return -1;
+    }
+    worker.temporaryDir = made.fd;
+    const Lock lock(mutex_);
+    temporaryDirs_.push_back(std::move(made));
+    return worker.temporaryDir;
+}
+
+std::function<int()> ExtractionPool::temporaryPlace(Worker& worker, const Member& m,
+                                                    const Job& job) {
+    if (job.temporaryEpoch == 0) return {};
+    return [this, &worker, &m, epoch = job.temporaryEpoch] {
+        return temporaryDirectory(worker, m, epoch);
+    };
+}
+
+// Once nothing is in flight: each is empty then, but for an old file that could not be put
+// back after a failure, which stays there for a sweep. Workers make new ones, in a new epoch.
+void ExtractionPool::removeTemporaryDirectories() {
+    ++temporaryEpoch_;
+    for (const TemporaryDirectory& d : temporaryDirs_) {
+        static_cast<void>(io_.close(d.fd));
+        static_cast<void>(io_.unlinkat(d.parent, d.name.c_str(), AT_REMOVEDIR));
+        static_cast<void>(io_.close(d.parent));
+    }
+    temporaryDirs_.clear();
 }
 
 // --- Removing old files ------------------------------------------------------------------------
@@ -639,8 +707,8 @@ WriteOutcome ExtractionPool::remove(const OldFile& old) {
     if (io_.unlinkat(old.dirFd, temporary, 0) == 0 || errno == ENOENT) return {};
     const WriteOutcome failure{WriteStatus::ReplaceFailed, errno};
     // The old file goes back; the new one, now under the temporary name, goes.
-    const char* name = old.member->member.name.c_str();
-    if (io_.renameat2(old.dirFd, temporary, old.dirFd, name, RENAME_EXCHANGE) == 0)
+    const PoolMember& m = old.member->member;
+    if (io_.renameat2(old.dirFd, temporary, m.dirFd, m.name.c_str(), RENAME_EXCHANGE) == 0)
         static_cast<void>(io_.unlinkat(old.dirFd, temporary, 0));
     return failure;
 }

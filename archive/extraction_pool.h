@@ -89,7 +89,8 @@ public:
     void stop() EXCLUDES(mutex_);
     // The members named, skipped or failed since the last call, in the order they ended (not
     // the order they were submitted); with `wait`, waits for at least one unless nothing is
-    // left. Members after a failure have no result.
+    // left. Members after a failure have no result. Waited for until nothing is left, the pool
+    // has removed what it made for itself in the directories.
     std::vector<PoolResult> collect(bool wait) EXCLUDES(mutex_);
 
 private:
@@ -98,7 +99,7 @@ private:
     using MemberPtr = std::shared_ptr<Member>;
     struct OldFile {
         MemberPtr member;
-        int dirFd = -1;
+        int dirFd = -1;  // where its temporary name is
         std::string temporary;
     };
     struct Job;
@@ -123,7 +124,7 @@ private:
     Job copyJob(MemberPtr m) REQUIRES(mutex_);
     Done copy(Worker& worker, const Job& job) EXCLUDES(mutex_);
     Job nameBatch() REQUIRES(mutex_);
-    Done name(Job& job) EXCLUDES(mutex_);
+    Done name(Worker& worker, Job& job) EXCLUDES(mutex_);
     void named(const Job& job, const Done& done) REQUIRES(mutex_);
     void copyEnded(const MemberPtr& m, const WriteOutcome& outcome) REQUIRES(mutex_);
     void finished(const Member& m, const WriteOutcome& outcome, bool reported) REQUIRES(mutex_);
@@ -140,6 +141,11 @@ private:
     void beginAlone(const MemberPtr& failing) REQUIRES(mutex_);
     bool waitsBehindARetry(const MemberPtr& m) const REQUIRES(mutex_);
     Job retry() REQUIRES(mutex_);
+    // Directories for temporary names.
+    int temporaryDirectory(Worker& worker, const Member& m, unsigned epoch) EXCLUDES(mutex_);
+    // The worker's directory for a job's member, made once it is asked for.
+    std::function<int()> temporaryPlace(Worker& worker, const Member& m, const Job& job);
+    void removeTemporaryDirectories() REQUIRES(mutex_);
     // Removing old files.
     void removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);
     WriteOutcome remove(const OldFile& old);
@@ -186,6 +192,16 @@ private:
     // its removal; removing_ counts those members, whether queued or being removed.
     std::deque<OldFile> oldFiles_ GUARDED_BY(mutex_);
     std::size_t removing_ GUARDED_BY(mutex_) = 0;
+
+    // Directories for temporary names, one a worker for each output directory it readied a
+    // replacement in, with a handle of that directory (which may be closed before the pool ends).
+    struct TemporaryDirectory {
+        int parent = -1;
+        std::string name;
+        int fd = -1;
+    };
+    std::vector<TemporaryDirectory> temporaryDirs_ GUARDED_BY(mutex_);
+    unsigned temporaryEpoch_ GUARDED_BY(mutex_) = 1;
 
     // The workers: how many do a job now, how many wait for one.
     std::size_t running_ GUARDED_BY(mutex_) = 0;

@@ -203,9 +203,27 @@ bool removeIfAbandoned(Io& io, int dirFd, const char* name) {
     return removed;
 }
 
-}  // namespace
+std::size_t sweep(Io& io, int dirFd, bool directories);
 
-std::size_t removeAbandonedTemporaries(Io& io, int dirFd) {
+// A directory a pool of writers took temporary names in: removed with the temporaries in it
+// when no one holds its lock; those are counted. Anything else in it keeps it.
+std::size_t removeIfAbandonedDirectory(Io& io, int dirFd, const char* name) {
+    const int fd = io.openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat held {
+    }, named{};
+    std::size_t removed = 0;
+    if (io.fstat(fd, &held) == 0 && io.flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        io.fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+        removed = sweep(io, fd, false);
+        static_cast<void>(io.unlinkat(dirFd, name, AT_REMOVEDIR));
+    }
+    static_cast<void>(io.close(fd));
+    return removed;
+}
+
+std::size_t sweep(Io& io, int dirFd, bool directories) {
     const int listing = io.openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
     if (!dir) {
@@ -214,12 +232,21 @@ std::size_t removeAbandonedTemporaries(Io& io, int dirFd) {
     }
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        const bool file = entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN;
-        if (file && isTemporaryName(entry->d_name) && removeIfAbandoned(io, dirFd, entry->d_name))
+        if (!isTemporaryName(entry->d_name)) continue;
+        const bool unknown = entry->d_type == DT_UNKNOWN;
+        if ((entry->d_type == DT_REG || unknown) && removeIfAbandoned(io, dirFd, entry->d_name))
             ++removed;
+        else if ((entry->d_type == DT_DIR || unknown) && directories)
+            removed += removeIfAbandonedDirectory(io, dirFd, entry->d_name);
     }
     ::closedir(dir);
     return removed;
+}
+
+}  // namespace
+
+std::size_t removeAbandonedTemporaries(Io& io, int dirFd) {
+    return sweep(io, dirFd, true);
 }
 
 std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path) {

@@ -33,7 +33,7 @@ std::atomic<bool> emptyPathRefused{false};
 
 int PendingFile::create(int dirFd, bool tryUnnamed) {
     discard();
-    dirFd_ = dirFd;
+    dirFd_ = temporaryDirFd_ = dirFd;
     if (tryUnnamed && canNameUnnamedFiles()) {
         fd_ = io_.openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0) return 0;
@@ -68,15 +68,15 @@ int PendingFile::keepPermissionsOf(const std::string& name, bool& existing,
     return keepOwnerAndMode(io_, fd_, st, createdMode);
 }
 
-int PendingFile::linkAs(const std::string& name) {
+int PendingFile::linkAs(int dirFd, const std::string& name) {
     const bool tryEmptyPath = !emptyPathRefused.load(std::memory_order_relaxed);
     if (tryEmptyPath) {
-        if (io_.linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (io_.linkat(fd_, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
         if (errno != ENOENT && errno != EPERM) return errno;
     }
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
-    if (io_.linkat(AT_FDCWD, link, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    if (io_.linkat(AT_FDCWD, link, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
     if (tryEmptyPath) emptyPathRefused.store(true, std::memory_order_relaxed);
     return 0;
 }
@@ -101,8 +101,8 @@ WriteOutcome PendingFile::closeNamed(const std::string& name) {
 // an existing tree four times slower than tar.
 WriteOutcome PendingFile::replace(const std::string& name, OldFileRemover* later) {
     const char* temporary = temporary_.c_str();
-    if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), RENAME_EXCHANGE) != 0) {
-        if (io_.renameat2(dirFd_, temporary, dirFd_, name.c_str(), 0) != 0)
+    if (io_.renameat2(temporaryDirFd_, temporary, dirFd_, name.c_str(), RENAME_EXCHANGE) != 0) {
+        if (io_.renameat2(temporaryDirFd_, temporary, dirFd_, name.c_str(), 0) != 0)
             return {WriteStatus::ReplaceFailed, errno};
         temporary_.clear();
         return closeNamed(name);
@@ -113,11 +113,11 @@ WriteOutcome PendingFile::replace(const std::string& name, OldFileRemover* later
         return {WriteStatus::WriteFailed, e};
     }
     // A directory at the name was refused before the exchange.
-    if (later && later->remove(dirFd_, temporary_)) {
+    if (later && later->remove(temporaryDirFd_, temporary_)) {
         temporary_.clear();
         return {};
     }
-    if (io_.unlinkat(dirFd_, temporary, 0) == 0 || errno == ENOENT) {
+    if (io_.unlinkat(temporaryDirFd_, temporary, 0) == 0 || errno == ENOENT) {
         temporary_.clear();
         return {};
     }
@@ -128,22 +128,26 @@ WriteOutcome PendingFile::replace(const std::string& name, OldFileRemover* later
 }
 
 bool PendingFile::swapBack(const std::string& name) {
-    return io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_EXCHANGE) == 0;
+    return io_.renameat2(temporaryDirFd_, temporary_.c_str(), dirFd_, name.c_str(),
+                         RENAME_EXCHANGE) == 0;
 }
 
 WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later,
-                                  const std::function<bool()>& keepWhatStands) {
+                                  const std::function<bool()>& keepWhatStands,
+                                  const std::function<int()>& where) {
     if (unnamed()) {
-        const int e = linkAs(name);
+        const int e = linkAs(dirFd_, name);
         if (e == 0) return closeNamed(name);
         if (e != EEXIST) return {WriteStatus::CreateFailed, e};
     }
     if (!ready_)
-        if (const WriteOutcome r = readyToReplace(name); r.status != WriteStatus::Written) return r;
+        if (const WriteOutcome r = readyToReplace(name, nullptr, -1, where);
+            r.status != WriteStatus::Written)
+            return r;
     if (!existing_) {
         // EEXIST: it appeared meanwhile; EINVAL: a file system without RENAME_NOREPLACE.
-        if (io_.renameat2(dirFd_, temporary_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (io_.renameat2(temporaryDirFd_, temporary_.c_str(), dirFd_, name.c_str(),
+                          RENAME_NOREPLACE) == 0) {
             temporary_.clear();
             return closeNamed(name);
         }
@@ -155,21 +159,24 @@ WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later
 
 // Never removes what may be the old entry: a failure must not destroy it. Removing the
 // unfinished file is best effort; the failure that ended the member is what is reported.
-WriteOutcome PendingFile::prepare(const std::string& name, int createdMode) {
+WriteOutcome PendingFile::prepare(const std::string& name, int createdMode,
+                                  const std::function<int()>& where) {
     struct stat st {};
     if (!unnamed() || io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    return readyToReplace(name, &st, createdMode);
+    return readyToReplace(name, &st, createdMode, where);
 }
 
 WriteOutcome PendingFile::readyToReplace(const std::string& name, const struct stat* known,
-                                         int createdMode) {
+                                         int createdMode, const std::function<int()>& where) {
     if (const int e = keepPermissionsOf(name, existing_, known, createdMode))
         return {e == EISDIR ? WriteStatus::ReplaceFailed : WriteStatus::WriteFailed, e};
+    if (where && temporary_.empty())
+        if (const int dir = where(); dir >= 0) temporaryDirFd_ = dir;
     // Locked before it has a name, an unnamed file cannot have been opened by a sweep.
     if (temporary_.empty()) static_cast<void>(lockTemporary(io_, fd_, false));
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
         const std::string candidate = temporaryName();
-        const int e = linkAs(candidate);
+        const int e = linkAs(temporaryDirFd_, candidate);
         if (e == 0) temporary_ = candidate;
         if (e != 0 && e != EEXIST) return {WriteStatus::CreateFailed, e};
     }
@@ -181,8 +188,9 @@ WriteOutcome PendingFile::readyToReplace(const std::string& name, const struct s
 void PendingFile::discard() {
     if (fd_ >= 0) static_cast<void>(closeFile());
     if (!temporary_.empty() && !oldUnderTemporary_)
-        static_cast<void>(io_.unlinkat(dirFd_, temporary_.c_str(), 0));
+        static_cast<void>(io_.unlinkat(temporaryDirFd_, temporary_.c_str(), 0));
     temporary_.clear();
+    temporaryDirFd_ = dirFd_;
     oldUnderTemporary_ = false;
     ready_ = existing_ = false;
 }

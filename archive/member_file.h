@@ -31,7 +31,8 @@ struct WriteOutcome {
 class OldFileRemover {
 public:
     virtual ~OldFileRemover() = default;
-    // `temporary`, in the directory open as `dirFd`, is the old file (never a directory). False
+    // `temporary`, in the directory open as `dirFd` (the member's, or where its temporary name
+    // was taken), is the old file (never a directory). False
     // when it is to be removed at once after all.
     virtual bool remove(int dirFd, const std::string& temporary) = 0;
 };
@@ -60,23 +61,27 @@ public:
     // With `later`, the old file may be handed to it instead of being removed here.
     // With `keepWhatStands`, asked just before something at `name` would be replaced: true
     // leaves it there and gives Skipped. A free name is taken without asking.
+    // With `where`, a temporary name the exchange needs is taken in the directory it gives (on
+    // the same file system; -1 for none), where taking and removing it does not wait for the
+    // lock of the directory being filled. Asked only when one is needed.
     [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr,
-                                       const std::function<bool()>& keepWhatStands = {});
+                                       const std::function<bool()>& keepWhatStands = {},
+                                       const std::function<int()>& where = {});
     // What publish() does before the exchange when something stands at `name` already: taking
     // over its permissions, a temporary name. Done ahead, by another thread than the one
     // that names files in order, publish() then only swaps the file in. `createdMode`, when
     // known (not -1), is the permission bits the file was created with.
-    [[nodiscard]] WriteOutcome prepare(const std::string& name, int createdMode = -1);
+    [[nodiscard]] WriteOutcome prepare(const std::string& name, int createdMode = -1,
+                                       const std::function<int()>& where = {});
     void discard();
 
 private:
     // `known`, when given, is what a lookup of `name` just found there.
-    [[nodiscard]] WriteOutcome readyToReplace(const std::string& name,
-                                              const struct stat* known = nullptr,
-                                              int createdMode = -1);
+    [[nodiscard]] WriteOutcome readyToReplace(const std::string& name, const struct stat* known,
+                                              int createdMode, const std::function<int()>& where);
     [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing,
                                         const struct stat* known, int createdMode);
-    [[nodiscard]] int linkAs(const std::string& name);
+    [[nodiscard]] int linkAs(int dirFd, const std::string& name);
     [[nodiscard]] int closeFile();
     [[nodiscard]] WriteOutcome closeNamed(const std::string& name);
     [[nodiscard]] bool swapBack(const std::string& name);
@@ -86,6 +91,7 @@ private:
     int dirFd_ = -1;
     int fd_ = -1;
     std::string temporary_;           // the name it has until published, if any
+    int temporaryDirFd_ = -1;         // where that name is: dirFd_, or where `where` said
     bool oldUnderTemporary_ = false;  // an old entry that could not be swapped back lives there
     bool ready_ = false;              // readyToReplace() is done
     bool existing_ = false;           // and found something at the name

@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "vct/archive_file.h"
 #include "vct/extraction.h"
+#include "vct/names.h"
 
 namespace vct {
 namespace {
@@ -396,6 +397,64 @@ TEST_F(Pool, LargeMembersHaveTheirRoomMadeAtOnce) {
         const std::vector<ReservingIo::Ask> asked{{FALLOC_FL_KEEP_SIZE, 0, 300 * 1024},
                                                   {FALLOC_FL_KEEP_SIZE, 0, 3 * MiB + 7}};
         EXPECT_EQ(io.asked(), asked);
+    }
+}
+
+// Notes in which directory each temporary name is taken; refuses to make directories when told.
+class TemporaryNamesIo : public Io {
+public:
+    explicit TemporaryNamesIo(bool directories) : directories_(directories) {}
+    int mkdirat(int dirFd, const char* name, mode_t mode) override {
+        if (directories_) return Io::mkdirat(dirFd, name, mode);
+        errno = EACCES;
+        return -1;
+    }
+    int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
+        if (isTemporaryName(to)) {
+            const std::lock_guard lock(mutex_);
+            into_.insert(toDir);
+        }
+        return Io::linkat(fromDir, from, toDir, to, flags);
+    }
+    std::set<int> into() {
+        const std::lock_guard lock(mutex_);
+        return into_;
+    }
+
+private:
+    const bool directories_;
+    std::mutex mutex_;
+    std::set<int> into_;
+};
+
+// Members replacing files take their temporary names in directories of the workers' own, so
+// that only the exchange waits for the lock of the directory being filled; where none can be
+// made, in the member's directory. Either way, once the pool is waited for, the tree is the
+// members' and nothing else.
+TEST_F(Pool, ReplacementsTakeTemporaryNamesInDirectoriesOfTheirOwn) {
+    std::vector<Input> inputs;
+    for (int i = 0; i < 40; ++i) inputs.push_back({"M" + std::to_string(i) + ".DAT", "new"});
+    for (const bool directories : {true, false}) {
+        SCOPED_TRACE(directories ? "directories" : "no directory can be made");
+        const std::vector<PoolMember> members = open(inputs);
+        Files expected;
+        for (const Input& in : inputs) {
+            writeFile(tmp / "out" / in.name, "old");
+            expected[in.name] = in.data;
+        }
+        TemporaryNamesIo io(directories);
+        ExtractionPool pool(io, archive.fd(), {.workers = 4});
+        for (const PoolMember& m : members) ASSERT_TRUE(pool.submit(m));
+        EXPECT_EQ(allResults(pool).size(), members.size());
+        EXPECT_EQ(filesIn(tmp / "out"), expected);
+        const std::set<int> into = io.into();
+        if (directories) {
+            EXPECT_FALSE(into.contains(dirFd));
+            EXPECT_FALSE(into.empty());
+            EXPECT_LE(into.size(), 4u);  // one a worker
+        } else {
+            EXPECT_EQ(into, std::set<int>{dirFd});
+        }
     }
 }
 

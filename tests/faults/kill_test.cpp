@@ -39,16 +39,17 @@ ArchiveBuilder mixedArchive(std::mt19937& random, Files& members) {
     return archive;
 }
 
-// Extracts into `out` with unnamed files or with temporary names; the outcome, or -1 when it
-// did not complete.
-int extract(const fs::path& archive, const fs::path& out, bool unnamed, bool keep) {
+// Extracts into `out` with unnamed files or with temporary names, on `jobs` threads; the
+// outcome, or -1 when it did not complete.
+int extract(const fs::path& archive, const fs::path& out, bool unnamed, bool keep,
+            unsigned jobs = 1) {
     const Fault none{"None", FaultKind::Read, 0, 0, 0, false};  // reads fail only once armed
     FailingIo io(none);
     io.unnamedFiles = unnamed;
     FakeWindow window;
     window.input = archive;
     window.outDir = out;
-    const RunResult r = window.click({.keepExisting = keep, .io = &io});
+    const RunResult r = window.click({.keepExisting = keep, .io = &io, .jobs = jobs});
     return r.outcome == RunOutcome::Completed ? 0 : -1;
 }
 
@@ -64,11 +65,14 @@ TEST(KilledAtAnyMoment, NoMemberFileIsShortAndKeepingFinishesTheTree) {
 
     const fs::path out = tmp / "out";
     std::uniform_int_distribution<long> moment(0, full.count() * 3 / 2);
+    int leftDirectories = 0;
     for (int run = 0; run < 50; ++run) {
         if (run % 5 == 0) fs::remove_all(out);  // a fresh tree now and then, else replacements
         const bool unnamed = run % 2 == 0;
+        // Four workers replacing take temporary names in directories of their own.
+        const unsigned jobs = run / 2 % 2 == 0 ? 1 : 4;
         const pid_t child = ::fork();
-        if (child == 0) ::_exit(extract(tmp / "MIX.VCT", out, unnamed, false) == 0 ? 0 : 1);
+        if (child == 0) ::_exit(extract(tmp / "MIX.VCT", out, unnamed, false, jobs) == 0 ? 0 : 1);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
@@ -78,12 +82,14 @@ TEST(KilledAtAnyMoment, NoMemberFileIsShortAndKeepingFinishesTheTree) {
             const auto member = members.find(name);
             if (member == members.end()) {
                 EXPECT_TRUE(isTemporaryName(name)) << "run " << run << ": " << name;
+                leftDirectories += entry.is_directory();
             } else {
                 EXPECT_TRUE(readFile(entry.path()) == member->second)
                     << "run " << run << ": " << name;
             }
         }
     }
+    EXPECT_GT(leftDirectories, 0) << "no run was killed while its workers replaced files";
     ASSERT_EQ(extract(tmp / "MIX.VCT", out, true, true), 0);
     EXPECT_EQ(filesIn(out), members);  // no temporary left either: their processes have ended
 }
