@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -110,9 +111,10 @@ struct ExtractionPool::Worker {
     // whose old file has them needs no fchmod.
     unsigned modeGeneration = 0;
     int createdMode = -1;
-    // Its directory for temporary names in the directory of generation `temporaryGeneration`,
-    // made in that epoch, or -1 where none could be made.
-    unsigned temporaryGeneration = 0, temporaryEpoch = 0;
+    // Its directory for temporary names in the directory `temporaryParent` (device and inode),
+    // made in epoch `temporaryEpoch`, or -1 where none could be made.
+    std::string temporaryParent;
+    unsigned temporaryEpoch = 0;
     int temporaryDir = -1;
 };
 
@@ -645,9 +647,11 @@ ExtractionPool::Job ExtractionPool::retry() {
 // and removed with what a killed run left in it by the next sweep. Where none can be made,
 // the member's directory it is.
 int ExtractionPool::temporaryDirectory(Worker& worker, const Member& m, unsigned epoch) {
-    if (worker.temporaryGeneration == m.dirGeneration && worker.temporaryEpoch == epoch)
+    // Not by the directory's generation: that changes each time the pool has drained.
+    const std::string_view parentId = std::string_view(m.path).substr(0, m.path.rfind('/'));
+    if (worker.temporaryParent == parentId && worker.temporaryEpoch == epoch)
         return worker.temporaryDir;
-    worker.temporaryGeneration = m.dirGeneration;
+    worker.temporaryParent = parentId;
     worker.temporaryEpoch = epoch;
     worker.temporaryDir = -1;
     const int parent = m.member.dirFd;

@@ -405,6 +405,7 @@ class TemporaryNamesIo : public Io {
 public:
     explicit TemporaryNamesIo(bool directories) : directories_(directories) {}
     int mkdirat(int dirFd, const char* name, mode_t mode) override {
+        ++made;
         if (directories_) return Io::mkdirat(dirFd, name, mode);
         errno = EACCES;
         return -1;
@@ -420,6 +421,7 @@ public:
         const std::lock_guard lock(mutex_);
         return into_;
     }
+    std::atomic<int> made{0};
 
 private:
     const bool directories_;
@@ -456,6 +458,28 @@ TEST_F(Pool, ReplacementsTakeTemporaryNamesInDirectoriesOfTheirOwn) {
             EXPECT_EQ(into, std::set<int>{dirFd});
         }
     }
+}
+
+// A producer slower than the workers lets the pool drain after each member; the workers keep
+// their directories meanwhile instead of making one for each member.
+TEST_F(Pool, WorkersKeepTheirDirectoriesWhileThePoolDrainsBetweenMembers) {
+    std::vector<Input> inputs;
+    for (int i = 0; i < 30; ++i) inputs.push_back({"M" + std::to_string(i) + ".DAT", "new"});
+    const std::vector<PoolMember> members = open(inputs);
+    for (const Input& in : inputs) writeFile(tmp / "out" / in.name, "old");
+    TemporaryNamesIo io(true);
+    ExtractionPool pool(io, archive.fd(), {.workers = 4});
+    std::size_t ended = 0;
+    for (const PoolMember& m : members) {
+        ASSERT_TRUE(pool.submit(m));
+        for (auto until = std::chrono::steady_clock::now() + 20s;
+             ended <= m.index && std::chrono::steady_clock::now() < until;)
+            ended += pool.collect(false).size();
+    }
+    EXPECT_EQ(ended, members.size());
+    EXPECT_LE(io.made.load(), 4);
+    EXPECT_TRUE(pool.collect(true).empty());
+    EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
 }
 
 // Counts the files open for writing, and the most at once.
