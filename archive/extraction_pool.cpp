@@ -643,7 +643,7 @@ ExtractionPool::Job ExtractionPool::retry() {
 // Each worker takes the temporary names of the files it readies for an exchange, and so the old
 // files swapped out, in a directory of its own inside the member's: only the exchange then
 // waits for the lock of the directory being filled (8,000 tiny files over the tree they left:
-// 0.72 x the time). Locked like a temporary, it is left alone by sweeps while the pool lives,
+// 0.65 x the time). Locked like a temporary, it is left alone by sweeps while the pool lives,
 // and removed with what a killed run left in it by the next sweep. Where none can be made,
 // the member's directory it is.
 int ExtractionPool::temporaryDirectory(Worker& worker, const Member& m, unsigned epoch) {

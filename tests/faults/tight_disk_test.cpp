@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Mounts, TightTmpfs,
                              TmpfsCase{"FullOverAnOldTree", "size=26112k", 24, MiB, true},
                              TmpfsCase{"FilledFresh", "size=24832k", 24, MiB, false},
                              // The root, out/, 90 old files and 3 inodes to spare.
-                             TmpfsCase{"ShortOfInodesOverAnOldTree", "nr_inodes=99", 90, 100,
+                             TmpfsCase{"ShortOfInodesOverAnOldTree", "nr_inodes=99", 90, 100, true},
+                             // The fewest inodes one thread completes that tree with: the
+                             // workers' directories for temporary names must give theirs back.
+                             TmpfsCase{"OneInodeToSpareOverAnOldTree", "nr_inodes=93", 90, 100,
                                        true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
