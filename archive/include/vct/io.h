@@ -93,7 +93,9 @@ std::string temporaryName();
                                         int& fd, int* lock = nullptr);
 
 // Removes the temporaries (isTemporaryName) in the directory open as `dirFd` that no live process
-// holds, and says how many: those left by a killed run.
+// holds, and says how many: those left by a killed run. A directory so named that no live process
+// holds (where a pool of writers took temporary names) goes too, with the temporaries in it,
+// which are counted.
 std::size_t removeAbandonedTemporaries(Io& io, int dirFd);
 // The same in the directory that holds `path`.
 std::size_t removeAbandonedTemporariesBeside(Io& io, const std::string& path);
