@@ -514,9 +514,27 @@ TEST_F(Extraction, RemovesOnlyTheTemporariesNoOneHolds) {
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     for (const std::string& name : {temporaryOf(ours, "0"), temporaryOf("1", "123")})
         writeFile(fs::path(window.outDir) / name, "left by a kill");
+    // A directory workers took temporary names in goes with those in it, unless it is held or
+    // holds something else.
+    const fs::path abandoned = fs::path(window.outDir) / temporaryOf("1", "9");
+    const fs::path held = fs::path(window.outDir) / temporaryOf(ours, "8");
+    const fs::path other = fs::path(window.outDir) / temporaryOf("2", "5");
+    for (const fs::path& d : {abandoned, held, other}) fs::create_directory(d);
+    writeFile(abandoned / temporaryOf("1", "10"), "an old file swapped out");
+    writeFile(abandoned / temporaryOf("1", "11"), "a new one not yet swapped in");
+    writeFile(held / temporaryOf(ours, "9"), "in flight");
+    writeFile(other / "mine.txt", "not a temporary");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     const RunResult r = window.click();
     ::close(writer);
-    EXPECT_EQ(r.temporariesRemoved, 2u);
+    ::close(holder);
+    EXPECT_EQ(r.temporariesRemoved, 4u);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_EQ(filesIn(held), (Files{{temporaryOf(ours, "9"), "in flight"}}));
+    EXPECT_EQ(filesIn(other), (Files{{"mine.txt", "not a temporary"}}));
+    fs::remove_all(held);
+    fs::remove_all(other);
     Files expected = left;
     expected["A.TXT"] = "a";
     EXPECT_EQ(filesIn(window.outDir), expected);
