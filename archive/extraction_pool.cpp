@@ -164,6 +164,23 @@ private:
     MemberPtr member_;
 };
 
+// The worker's directory for temporary names, made once a member of its job asks for it; none
+// in epoch 0.
+class ExtractionPool::Place : public TemporaryPlace {
+public:
+    Place(ExtractionPool& pool, Worker& worker, const Member& member, unsigned epoch)
+        : pool_(pool), worker_(worker), member_(member), epoch_(epoch) {}
+    int directory() override {
+        return epoch_ == 0 ? -1 : pool_.temporaryDirectory(worker_, member_, epoch_);
+    }
+
+private:
+    ExtractionPool& pool_;
+    Worker& worker_;
+    const Member& member_;
+    const unsigned epoch_;
+};
+
 // Ends the process when two calls of the producer's overlap: the pool's waits assume one.
 class ExtractionPool::ProducerCall {
 public:
@@ -428,7 +445,8 @@ ExtractionPool::Done ExtractionPool::copy(Worker& worker, const Job& job) {
         worker.createdMode = io_.fstat(m.file.fd(), &st) == 0 ? int(st.st_mode & 0777) : -1;
         worker.modeGeneration = m.dirGeneration;
     }
-    done.outcome = m.file.prepare(p.name, worker.createdMode, temporaryPlace(worker, m, job));
+    Place place(*this, worker, m, job.temporaryEpoch);
+    done.outcome = m.file.prepare(p.name, worker.createdMode, &place);
     return done;
 }
 
@@ -465,10 +483,11 @@ ExtractionPool::Done ExtractionPool::name(Worker& worker, Job& job) {
                 return found != Existing::Replace;
             };
             Removal later(*this, n.member);
+            Place place(*this, worker, m, job.temporaryEpoch);
             const WriteOutcome published = m.file.publish(
                 m.member.name, &later,
                 n.keepIfItLeadsToAFile ? std::function<bool()>(keep) : std::function<bool()>(),
-                temporaryPlace(worker, m, job));
+                &place);
             if (found == Existing::Stop) {
                 done.stopAsked = drop = true;
             } else {
@@ -670,14 +689,6 @@ int ExtractionPool::temporaryDirectory(Worker& worker, const Member& m, unsigned
     const Lock lock(mutex_);
     temporaryDirs_.push_back(std::move(made));
     return worker.temporaryDir;
-}
-
-std::function<int()> ExtractionPool::temporaryPlace(Worker& worker, const Member& m,
-                                                    const Job& job) {
-    if (job.temporaryEpoch == 0) return {};
-    return [this, &worker, &m, epoch = job.temporaryEpoch] {
-        return temporaryDirectory(worker, m, epoch);
-    };
 }
 
 // Once nothing is in flight: each is empty then, but for an old file that could not be put

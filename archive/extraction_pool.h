@@ -105,6 +105,7 @@ private:
     struct Job;
     struct Done;
     class Removal;
+    class Place;
     class ProducerCall;
 
     // A worker: takes a job with the mutex held, does it without, books it with it held again.
@@ -143,8 +144,6 @@ private:
     Job retry() REQUIRES(mutex_);
     // Directories for temporary names.
     int temporaryDirectory(Worker& worker, const Member& m, unsigned epoch) EXCLUDES(mutex_);
-    // The worker's directory for a job's member, made once it is asked for.
-    std::function<int()> temporaryPlace(Worker& worker, const Member& m, const Job& job);
     void removeTemporaryDirectories() REQUIRES(mutex_);
     // Removing old files.
     void removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);

@@ -187,35 +187,30 @@ int createTemporaryBeside(Io& io, const std::string& path, std::string& temporar
 
 namespace {
 
-// Removes `name` when no one holds its lock. The lock is taken before the name is looked at
-// again: a writer that swapped its file away meanwhile has left another one there.
-bool removeIfAbandoned(Io& io, int dirFd, const char* name) {
-    const int fd =
-        io.openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat held {
-    }, named{};
-    const bool removed =
-        io.fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && io.flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        io.fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino && io.unlinkat(dirFd, name, 0) == 0;
-    static_cast<void>(io.close(fd));
-    return removed;
-}
-
 std::size_t sweep(Io& io, int dirFd, bool directories);
 
-// A directory a pool of writers took temporary names in: removed with the temporaries in it
-// when no one holds its lock; those are counted. Anything else in it keeps it.
-std::size_t removeIfAbandonedDirectory(Io& io, int dirFd, const char* name) {
-    const int fd = io.openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Whether `name` is still what `fd`, open on it, shows and no one holds its lock. The lock is
+// taken before the name is looked at again: a writer that swapped its file away meanwhile has
+// left another one there.
+bool abandoned(Io& io, int dirFd, const char* name, int fd, const struct stat& held) {
+    struct stat named {};
+    return io.flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+           io.fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Removes the temporary `name` when no one holds it, and says how many temporaries went: a file,
+// or (with `directories`) a directory a pool of writers took temporary names in, with the
+// temporaries in it. Anything else in such a directory keeps it.
+std::size_t removeIfAbandoned(Io& io, int dirFd, const char* name, bool directories) {
+    const int fd =
+        io.openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
-    struct stat held {
-    }, named{};
+    struct stat held {};
     std::size_t removed = 0;
-    if (io.fstat(fd, &held) == 0 && io.flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        io.fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino) {
+    if (io.fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+        if (abandoned(io, dirFd, name, fd, held) && io.unlinkat(dirFd, name, 0) == 0) removed = 1;
+    } else if (directories && S_ISDIR(held.st_mode) && abandoned(io, dirFd, name, fd, held)) {
         removed = sweep(io, fd, false);
         static_cast<void>(io.unlinkat(dirFd, name, AT_REMOVEDIR));
     }
@@ -232,12 +227,11 @@ std::size_t sweep(Io& io, int dirFd, bool directories) {
     }
     std::size_t removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name)) continue;
-        const bool unknown = entry->d_type == DT_UNKNOWN;
-        if ((entry->d_type == DT_REG || unknown) && removeIfAbandoned(io, dirFd, entry->d_name))
-            ++removed;
-        else if ((entry->d_type == DT_DIR || unknown) && directories)
-            removed += removeIfAbandonedDirectory(io, dirFd, entry->d_name);
+        const unsigned char type = entry->d_type;
+        const bool candidate =
+            type == DT_REG || type == DT_UNKNOWN || (directories && type == DT_DIR);
+        if (candidate && isTemporaryName(entry->d_name))
+            removed += removeIfAbandoned(io, dirFd, entry->d_name, directories);
     }
     ::closedir(dir);
     return removed;

@@ -134,7 +134,7 @@ bool PendingFile::swapBack(const std::string& name) {
 
 WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later,
                                   const std::function<bool()>& keepWhatStands,
-                                  const std::function<int()>& where) {
+                                  TemporaryPlace* where) {
     if (unnamed()) {
         const int e = linkAs(dirFd_, name);
         if (e == 0) return closeNamed(name);
@@ -159,19 +159,18 @@ WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later
 
 // Never removes what may be the old entry: a failure must not destroy it. Removing the
 // unfinished file is best effort; the failure that ended the member is what is reported.
-WriteOutcome PendingFile::prepare(const std::string& name, int createdMode,
-                                  const std::function<int()>& where) {
+WriteOutcome PendingFile::prepare(const std::string& name, int createdMode, TemporaryPlace* where) {
     struct stat st {};
     if (!unnamed() || io_.fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
     return readyToReplace(name, &st, createdMode, where);
 }
 
 WriteOutcome PendingFile::readyToReplace(const std::string& name, const struct stat* known,
-                                         int createdMode, const std::function<int()>& where) {
+                                         int createdMode, TemporaryPlace* where) {
     if (const int e = keepPermissionsOf(name, existing_, known, createdMode))
         return {e == EISDIR ? WriteStatus::ReplaceFailed : WriteStatus::WriteFailed, e};
     if (where && temporary_.empty())
-        if (const int dir = where(); dir >= 0) temporaryDirFd_ = dir;
+        if (const int dir = where->directory(); dir >= 0) temporaryDirFd_ = dir;
     // Locked before it has a name, an unnamed file cannot have been opened by a sweep.
     if (temporary_.empty()) static_cast<void>(lockTemporary(io_, fd_, false));
     for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {

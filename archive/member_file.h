@@ -32,9 +32,19 @@ class OldFileRemover {
 public:
     virtual ~OldFileRemover() = default;
     // `temporary`, in the directory open as `dirFd` (the member's, or where its temporary name
-    // was taken), is the old file (never a directory). False
-    // when it is to be removed at once after all.
+    // was taken), is the old file (never a directory). False when it is to be removed at once
+    // after all.
     virtual bool remove(int dirFd, const std::string& temporary) = 0;
+};
+
+// May give a directory on the member's file system to take a temporary name in, where taking
+// and removing it does not wait for the lock of the directory being filled. Asked only when a
+// temporary name is needed.
+class TemporaryPlace {
+public:
+    virtual ~TemporaryPlace() = default;
+    // Its descriptor, or -1 for the member's own directory.
+    virtual int directory() = 0;
 };
 
 // A member's file while it is written: unnamed (O_TMPFILE), or under a temporary name where the
@@ -61,24 +71,22 @@ public:
     // With `later`, the old file may be handed to it instead of being removed here.
     // With `keepWhatStands`, asked just before something at `name` would be replaced: true
     // leaves it there and gives Skipped. A free name is taken without asking.
-    // With `where`, a temporary name the exchange needs is taken in the directory it gives (on
-    // the same file system; -1 for none), where taking and removing it does not wait for the
-    // lock of the directory being filled. Asked only when one is needed.
+    // With `where`, a temporary name the exchange needs is taken where it says.
     [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr,
                                        const std::function<bool()>& keepWhatStands = {},
-                                       const std::function<int()>& where = {});
+                                       TemporaryPlace* where = nullptr);
     // What publish() does before the exchange when something stands at `name` already: taking
     // over its permissions, a temporary name. Done ahead, by another thread than the one
     // that names files in order, publish() then only swaps the file in. `createdMode`, when
     // known (not -1), is the permission bits the file was created with.
     [[nodiscard]] WriteOutcome prepare(const std::string& name, int createdMode = -1,
-                                       const std::function<int()>& where = {});
+                                       TemporaryPlace* where = nullptr);
     void discard();
 
 private:
     // `known`, when given, is what a lookup of `name` just found there.
     [[nodiscard]] WriteOutcome readyToReplace(const std::string& name, const struct stat* known,
-                                              int createdMode, const std::function<int()>& where);
+                                              int createdMode, TemporaryPlace* where);
     [[nodiscard]] int keepPermissionsOf(const std::string& name, bool& existing,
                                         const struct stat* known, int createdMode);
     [[nodiscard]] int linkAs(int dirFd, const std::string& name);
