@@ -37,6 +37,8 @@ namespace {
         const rlimit limit{*limits.openFiles, *limits.openFiles};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+    for (const int signal : limits.ignoredSignals) ::signal(signal, SIG_IGN);
     ::unsetenv("LANGUAGE");
     ::setenv("LC_ALL", "C", 1);
     for (const auto& [name, value] : limits.env) ::setenv(name.c_str(), value.c_str(), 1);

@@ -30,6 +30,7 @@ struct CliLimits {
     // Set in the child's environment, after LC_ALL=C, which keeps its texts English otherwise.
     std::vector<std::pair<std::string, std::string>> env;
     std::optional<rlim_t> openFiles;  // RLIMIT_NOFILE in the child, which inherits only 0 to 2
+    std::vector<int> ignoredSignals;  // ignored in the child, as nohup does; others are default
 };
 
 class CliProcess {

@@ -436,6 +436,27 @@ TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
     }
 }
 
+// Started with a stop signal ignored (nohup, a shell's `&`), the run outlives it.
+TEST_F(Cli, AStopSignalThatCameIgnoredStaysIgnored) {
+    ArchiveBuilder big;
+    for (std::size_t i = 0; i < BigMembers; ++i)
+        big.member("M" + std::to_string(i), "DAT", bigContent(i));
+    big.write(tmp / "BIG.VCT");
+    for (const int signal : {SIGHUP, SIGINT}) {
+        const fs::path out = tmp / ("out" + std::to_string(signal));
+        CliLimits limits;
+        limits.ignoredSignals = {signal};
+        CliProcess child({"extract", "-q", "BIG.VCT", "-o", out.filename()}, dir(), limits);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(out / "M0.DAT") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child.pid(), signal);
+        const auto r = child.wait();
+        EXPECT_EQ(r.status, 0) << signal << ": " << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), BigMembers) << signal;
+    }
+}
+
 // A FIFO for the child's stderr, already full: its first line waits until the test reads.
 class FullStderr {
 public:
