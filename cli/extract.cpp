@@ -37,8 +37,12 @@ vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::s
         .done = [&](const vct::MemberDone& d) { progress.update(d.done, d.members, d.bytes); },
         .failed = say,
     };
+    // A name goes on a line of its own, the bar below it, where both share one terminal.
     if (options.verbose)
-        callbacks.listed = [](const vct::ListedMember& m) { print(printable(m.shown) + "\n"); };
+        callbacks.listed = [&progress](const vct::ListedMember& m) {
+            progress.clear();
+            print(printable(m.shown) + "\n");
+        };
     if (!options.quiet) callbacks.notice = say;
     return callbacks;
 }

@@ -62,6 +62,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesyst
         if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0)
             throw std::runtime_error("no pseudo-terminal");
         err = ::ptsname(terminal_);
+        if (limits.terminalStdout) limits.stdoutPath = err;
     }
     int feed[2] = {-1, -1};
     if (limits.stdinPipe && ::pipe2(feed, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");

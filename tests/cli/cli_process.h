@@ -23,6 +23,7 @@ struct CliResult {
 struct CliLimits {
     std::optional<off_t> fileSize;         // RLIMIT_FSIZE in the child
     bool terminalStderr = false;           // stderr on a pseudo-terminal instead of a file
+    bool terminalStdout = false;           // with terminalStderr, stdout on the same one
     std::string stdoutPath;                // stdout written there (/dev/full) instead of caught
     std::string stderrPath;                // stderr written there (a FIFO) instead of caught
     bool closedStdout = false;             // the child starts without a descriptor 1

@@ -217,6 +217,29 @@ TEST_F(Cli, AProgressBarOnlyOnATerminal) {
     EXPECT_EQ(quiet.err, "");
 }
 
+// With -v on one terminal, each name stands on a line of its own: the bar is cleared before it.
+TEST_F(Cli, ListedNamesNeverShareTheBarsLine) {
+    ArchiveBuilder many;
+    for (int i = 0; i < 400; ++i)
+        many.member("F" + std::to_string(i), "TXT", std::string(2000, 'x'));
+    many.write(tmp / "MANY.VCT");
+    const auto r = runCli({"extract", "-v", "MANY.VCT"}, dir(),
+                          {.terminalStderr = true, .terminalStdout = true});
+    EXPECT_EQ(r.status, 0);
+    std::size_t names = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with("\r")) line.pop_back();  // the terminal's own line end
+        // What stays visible: a carriage return starts the line again.
+        line.erase(0, line.rfind('\r') == std::string::npos ? 0 : line.rfind('\r') + 1);
+        if (line.starts_with("\033[K")) line.erase(0, 3);
+        if (line.find(".TXT") == std::string::npos) continue;
+        ++names;
+        EXPECT_TRUE(line.starts_with("F") && line.ends_with(".TXT")) << line;
+    }
+    EXPECT_EQ(names, 400u);
+}
+
 // -O writes the picked members' bytes in directory order and nothing on disk; -v names each
 // member, on stdout, or on stderr when stdout carries the bytes.
 TEST_F(Cli, ToStdoutAndVerbose) {
