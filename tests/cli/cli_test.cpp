@@ -124,6 +124,8 @@ TEST_F(Cli, UsageLinesNameWhatIsWrong) {
          "--json cannot come with --long; see quillmere-cli list --help"},
         {{"create", "--kind", "5", "B.VCT", "A.VCT"},
          "--kind takes a number from 0 to 4, not \"5\"; see quillmere-cli create --help"},
+        {{"extract", "--o", "out", "A.VCT"}, "--o is ambiguous: --output or --only" + extractHelp},
+        {{"extract", "--ver", "A.VCT"}, "--ver is ambiguous: --version or --verbose" + extractHelp},
     };
     for (const auto& [args, line] : rows) {
         const auto r = runCli(args, dir());
@@ -132,6 +134,27 @@ TEST_F(Cli, UsageLinesNameWhatIsWrong) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"A.VCT"}));
+}
+
+// A long option may be shortened to any prefix that only it begins, as getopt_long allows, and
+// --help and --version work after a command too.
+TEST_F(Cli, UniqueAbbreviationsAndVersionAfterACommand) {
+    threeMembers().write(tmp / "A.VCT");
+    EXPECT_EQ(runCli({"list", "--lo", "A.VCT"}, dir()).out,
+              runCli({"list", "--long", "A.VCT"}, dir()).out);
+    const auto quiet = runCli({"extract", "--qu", "--outp=out", "A.VCT"}, dir());
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(fs::exists(tmp / "out" / "SE1.WAV"));
+    const std::string version = runCli({"--version"}, dir()).out;
+    EXPECT_TRUE(version.starts_with("quillmere-cli ")) << version;
+    for (const Args& args :
+         {Args{"extract", "--version"}, Args{"list", "-V", "A.VCT"}, Args{"create", "--vers"}}) {
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out, version) << args[0];
+    }
+    EXPECT_TRUE(runCli({"check", "--he"}, dir()).out.starts_with("usage: quillmere-cli check"));
 }
 
 // A value is taken as it stands: brackets, commas and a leading dash are characters like any
