@@ -250,13 +250,23 @@ public:
           buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
     // An archive not committed is abandoned: what closing and removing it say changes nothing.
     ~Output() {
-        if (fd_ >= 0) static_cast<void>(io_.close(fd_));
+        if (fd_ >= 0 && !streamed_) static_cast<void>(io_.close(fd_));
         if (!temporary_.empty()) static_cast<void>(io_.unlink(temporary_.c_str()));
         if (lock_ >= 0) static_cast<void>(io_.close(lock_));
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
+    // Writes to `fd`, which stays open and is never renamed: a stream, such as standard output.
+    void stream(int fd) {
+        fd_ = fd;
+        streamed_ = true;
+    }
+    [[nodiscard]] int finishStream() {
+        const int e = flush();
+        fd_ = -1;
+        return e;
+    }
     [[nodiscard]] int create() {
         // What a killed create or Save left here goes first.
         static_cast<void>(removeAbandonedTemporariesBeside(io_, target_));
@@ -371,6 +381,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     int lock_ = -1;  // keeps the temporary from sweeps until it has its name
+    bool streamed_ = false;
 };
 
 class Copier {
@@ -505,6 +516,33 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
     }
     if (callbacks.stopRequested && callbacks.stopRequested()) return {Problem::Stopped, 0, target};
     return out.commit(destination, onlyReplacing, target);
+}
+
+CreateResult writeArchiveTo(int fd, const std::string& label, const ArchiveHeader& header,
+                            const std::vector<MemberSource>& members, Io& io,
+                            const WriteCallbacks& callbacks) {
+    if (members.size() > MaxMembers) return {Problem::TooManyMembers, 0, label};
+    cp932::loadConverters();
+    // A stream redirected into a file: that file is not packed into itself.
+    Destination destination{label, {}};
+    struct stat st {};
+    if (io.fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) destination.old = st;
+    Plan planned(io);
+    if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), destination, planned);
+        r.problem != Problem::None)
+        return r;
+    Output out(io, label);
+    out.stream(fd);
+    const std::string directory = directoryBytes(header, planned.members);
+    if (const int e = out.append(directory.data(), directory.size()))
+        return {Problem::WriteFailed, e, label};
+    Copier copier(io, out, label, callbacks, members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (CreateResult r = copier.copy(members[i], i, planned.members[i]);
+            r.problem != Problem::None)
+            return r;
+    if (const int e = out.finishStream()) return {Problem::WriteFailed, e, label};
+    return {};
 }
 
 NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {

@@ -96,6 +96,14 @@ struct WriteCallbacks {
                                         Io& io = Io::system(), const WriteCallbacks& callbacks = {},
                                         const std::optional<FileIdentity>& onlyReplacing = {});
 
+// Writes the archive to `fd` from its current position, as a stream (standard output): nothing is
+// renamed, and a failure leaves what was written so far. `label` names it in results.
+[[nodiscard]] CreateResult writeArchiveTo(int fd, const std::string& label,
+                                          const ArchiveHeader& header,
+                                          const std::vector<MemberSource>& members,
+                                          Io& io = Io::system(),
+                                          const WriteCallbacks& callbacks = {});
+
 // The record's name field for a file's base name (UTF-8).
 [[nodiscard]] NameProblem makeNameField(std::string_view utf8BaseName, NameField& field);
 
