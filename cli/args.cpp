@@ -102,7 +102,7 @@ void shortOptions(const Command& c, const std::vector<std::string>& words, std::
     const std::string& word = words[i];
     for (std::size_t k = 1; k < word.size(); ++k) {
         const std::string spelled = {'-', word[k]};
-        if (word[k] == 'h') return void(p.help = true);
+        if (word[k] == 'h' && !byLetter(c, 'h')) return void(p.help = true);
         if (word[k] == 'V' && !byLetter(c, 'V')) return void(p.version = true);
         const Option* o = byLetter(c, word[k]);
         if (!o) {
@@ -276,7 +276,7 @@ void commandHelp(const Command& c) {
                                              ? format(tr(o.help), {std::to_string(o.range->first),
                                                                    std::to_string(o.range->second)})
                                              : std::string(tr(o.help)));
-    rows.emplace_back("-h, --help", tr(HelpHelp));
+    rows.emplace_back(byLetter(c, 'h') ? "--help" : "-h, --help", tr(HelpHelp));
     print(format(tr("usage: %1"), {usage}) + "\n" + tr(c.summary) + "\n\n" + tr("options:") + "\n" +
           table(rows));
 }

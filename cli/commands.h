@@ -27,6 +27,7 @@ int extract(const ExtractOptions& options);
 struct ListOptions {
     std::string archive;
     bool longFormat = false;
+    bool human = false;  // sizes as "1.5 KiB"
     bool json = false;
     std::vector<std::string> only, exclude;
 };

@@ -70,9 +70,10 @@ Command extractCommand(cli::ExtractOptions& o) {
 Command listCommand(cli::ListOptions& o) {
     Command c{"list", trNoop("print the member names of an archive")};
     c.options = {
-        cli::flag("l", "long", trNoop("also print offset and size"), o.longFormat),
+        cli::flag("l", "long", trNoop("also print offset and size, and the totals"), o.longFormat),
         cli::flag("", "json", trNoop("print a JSON array of name, offset, size, raw name bytes"),
                   o.json),
+        cli::flag("h", "human-readable", trNoop("with -l, sizes as 1.5 KiB or 2.0 MiB"), o.human),
     };
     c.options[1].excludes = "long";
     addSelection(c, o.only, o.exclude);

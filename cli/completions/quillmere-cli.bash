@@ -5,7 +5,7 @@ _quillmere_cli_options() {
     case $1 in
         extract) echo "-o -C --output -O --to-stdout -v --verbose -q --quiet -k --keep -j --jobs
                        --only --exclude -h --help" ;;
-        list) echo "-l --long --json --only --exclude -h --help" ;;
+        list) echo "-l --long --json -h --human-readable --only --exclude --help" ;;
         create) echo "--kind --like -h --help" ;;
         check) echo "--json --only --exclude -h --help" ;;
         mount) echo "--write -f --foreground -h --help" ;;

@@ -25,7 +25,9 @@ complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a moun
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -a '(__quillmere_cli_archives)'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -a '(__quillmere_cli_archives)'
-complete -c quillmere-cli -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'show this help'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from $commands; and not __fish_seen_subcommand_from list" -s h -l help -d 'show this help'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -l help -d 'show this help'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s h -l human-readable -d 'with -l, sizes as 1.5 KiB'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l only -x -d 'take only members whose name matches PATTERN'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l exclude -x -d 'leave out members whose name matches PATTERN'
 
@@ -37,7 +39,7 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s q -l quiet
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s k -l keep -d 'leave existing files untouched'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s j -l jobs -x -d 'members written at once'
 
-complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s l -l long -d 'also print offset and size'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s l -l long -d 'also print offset and size, and the totals'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list check" -l json -d 'print JSON'
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -l kind -x -a '0 1 2 3 4' -d 'archive kind'

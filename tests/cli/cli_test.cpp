@@ -588,7 +588,12 @@ TEST_F(Cli, ListPrintsNamesOffsetsSizesAndRawBytes) {
     EXPECT_EQ(longer.out,
               "        148           5  BG01.BMP\n"
               "          0          -5  表.TXT\n"
-              "        153           1  BAD\uFFFD.DAT\n");
+              "        153           1  BAD\uFFFD.DAT\n"
+              "3 members, 6 bytes\n");
+    EXPECT_EQ(runCli({"list", "-lh", "--only", "B*", "BG.VCT"}, dir()).out,
+              "        148         5 B  BG01.BMP\n"
+              "        153         1 B  BAD\uFFFD.DAT\n"
+              "2 members, 6 B\n");
     const auto json = nlohmann::json::parse(runCli({"list", "--json", "BG.VCT"}, dir()).out);
     const auto expected = nlohmann::json::parse(R"([
         {"name": "BG01.BMP", "offset": 148, "size": 5, "raw": "424730312e424d50"},

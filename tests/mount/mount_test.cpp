@@ -276,11 +276,9 @@ TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
     EXPECT_EQ(ended.err, "");
     EXPECT_EQ(scratchDirs(), std::vector<std::string>{});
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
-    const std::vector<std::string> listed = linesOf(cli({"list", "--long", "A.VCT"}).out);
-    std::vector<std::string> names;
-    for (const std::string& line : listed) names.push_back(line.substr(line.rfind(' ') + 1));
-    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "F.BIN", "SAME.BIN", "SAME.BIN",
-                                               "G.TXT", "E.TXT", "N1.TXT", "N2.TXT"}));
+    EXPECT_EQ(linesOf(cli({"list", "A.VCT"}).out),
+              (std::vector<std::string>{"A.TXT", "B.TXT", "F.BIN", "SAME.BIN", "SAME.BIN", "G.TXT",
+                                        "E.TXT", "N1.TXT", "N2.TXT"}));
     ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
     EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"},
                                            {"B.TXT", "new b, longer"},
