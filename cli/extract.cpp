@@ -1,4 +1,9 @@
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 
 #include "cli/commands.h"
 #include "cli/i18n.h"
@@ -8,6 +13,9 @@
 #include "cli/signals.h"
 #include "cli/stdin_archive.h"
 #include "cli/to_stdout.h"
+#include "vct/archive_file.h"
+#include "vct/cp932.h"
+#include "vct/directory.h"
 #include "vct/extractor.h"
 #include "vct/io.h"
 #include "vct/output_dir.h"
@@ -101,9 +109,42 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     return report(r, archive, outDir, signal) && matched;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// `extract BG.VCT SCRIPT.TXT`, meant as tar and unzip take it: an operand that is no file but a
+// member of an archive named before it. Said before anything is written. True when one was.
+bool saidMemberOperand(const std::vector<std::string>& archives) {
+    for (std::size_t i = 1; i < archives.size(); ++i) {
+        struct stat st {};
+        if (archives[i] == "-" || ::lstat(archives[i].c_str(), &st) == 0 || errno != ENOENT)
+            continue;
+        for (std::size_t a = 0; a < i; ++a) {
+            if (archives[a] == "-") continue;
+            const vct::DirectoryReadResult read =
+                vct::readArchiveDirectory(archives[a], vct::Io::system());
+            if (read.error || !read.recognised) continue;
+            for (const vct::DirEntry& e : read.directory.entries) {
+                if (!sameIgnoringCase(vct::cp932::toUtf8Lossy(vct::memberName(e)), archives[i]))
+                    continue;
+                say(format(tr("%1: no such file, but a member of %2; to extract only it: "
+                              "quillmere-cli extract --only %1 %2"),
+                           {archives[i], archives[a]}));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int extract(const ExtractOptions& options) {
+    if (saidMemberOperand(options.archives)) return ExitUsage;
     if (options.toStdout) return extractToStdout(options);
     if (!options.outDir) {
         for (const std::string& archive : options.archives) {

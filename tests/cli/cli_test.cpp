@@ -136,6 +136,20 @@ TEST_F(Cli, UsageLinesNameWhatIsWrong) {
     EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"A.VCT"}));
 }
 
+// `extract BG.VCT SE1.WAV` as tar and unzip read it: the second operand is no file but a member of
+// the archive before it. Nothing is written; the line says how to ask for it.
+TEST_F(Cli, AnOperandThatIsAMemberPointsAtOnly) {
+    threeMembers().write(tmp / "BG.VCT");
+    const auto r = runCli({"extract", "BG.VCT", "se1.wav"}, dir());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "quillmere-cli: se1.wav: no such file, but a member of BG.VCT; to extract only it: "
+              "quillmere-cli extract --only se1.wav BG.VCT\n");
+    EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"BG.VCT"}));
+    // A missing operand that names no member is an archive that cannot be read, as before.
+    EXPECT_EQ(runCli({"extract", "-q", "BG.VCT", "NONE.VCT"}, dir()).status, 1);
+}
+
 // A long option may be shortened to any prefix that only it begins, as getopt_long allows, and
 // --help and --version work after a command too.
 TEST_F(Cli, UniqueAbbreviationsAndVersionAfterACommand) {
