@@ -152,7 +152,7 @@ std::string joined(const std::vector<std::string>& items, const char* lastJoin) 
 std::string takeArguments(const Command& c, const std::vector<std::string>& words) {
     std::size_t next = 0;
     for (const Argument& a : c.arguments) {
-        if (next == words.size()) return format(tr("missing %1"), {a.name});
+        if (next == words.size() && !a.none) return format(tr("missing %1"), {a.name});
         const std::size_t end = a.many ? words.size() : next + 1;
         for (; next < end; ++next) a.take(words[next]);
     }

@@ -8,6 +8,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/files_from.h"
 #include "cli/i18n.h"
 #include "cli/mount/mount.h"
 #include "cli/output.h"
@@ -23,10 +24,37 @@ using cli::trNoop;
 constexpr const char* OnlyHelp = trNoop("take only members whose name matches PATTERN");
 constexpr const char* ExcludeHelp = trNoop("leave out members whose name matches PATTERN");
 
+constexpr const char* NullHelp = trNoop("entries of -T and -X end with NUL, not a line feed");
+
+// The entries of -T (as literal names) and -X, added to the patterns before the command checks
+// what it was given.
+std::string readLists(const cli::ListFiles& lists, std::vector<std::string>& only,
+                      std::vector<std::string>& exclude) {
+    if (lists.names) {
+        std::vector<std::string> names;
+        if (std::string e = cli::readEntries(*lists.names, lists.null, names); !e.empty()) return e;
+        for (const std::string& name : names) only.push_back(cli::literalPattern(name));
+    }
+    if (lists.excluded) return cli::readEntries(*lists.excluded, lists.null, exclude);
+    return {};
+}
+
 // Both repeatable, one value each, so that `--only '*.BMP' BG.VCT` leaves the archive alone.
-void addSelection(Command& c, std::vector<std::string>& only, std::vector<std::string>& exclude) {
+void addSelection(Command& c, std::vector<std::string>& only, std::vector<std::string>& exclude,
+                  cli::ListFiles& lists) {
     c.options.push_back(cli::texts("", "only", "PATTERN", OnlyHelp, only));
     c.options.push_back(cli::texts("", "exclude", "PATTERN", ExcludeHelp, exclude));
+    c.options.push_back(cli::text("T", "files-from", "FILE",
+                                  trNoop("take only the members named in FILE, one a line"),
+                                  lists.names));
+    c.options.push_back(cli::text("X", "exclude-from", "FILE",
+                                  trNoop("leave out members matching a pattern of FILE"),
+                                  lists.excluded));
+    c.options.push_back(cli::flag("", "null", NullHelp, lists.null));
+    c.validate = [&only, &exclude, &lists, then = std::move(c.validate)] {
+        if (std::string e = readLists(lists, only, exclude); !e.empty()) return e;
+        return then ? then() : std::string();
+    };
 }
 
 // Standard input can be read only once.
@@ -44,7 +72,7 @@ std::string validateExtract(const cli::ExtractOptions& o) {
     return {};
 }
 
-Command extractCommand(cli::ExtractOptions& o) {
+Command extractCommand(cli::ExtractOptions& o, cli::ListFiles& lists) {
     Command c{"extract", trNoop("write every member of each archive as a file")};
     c.options = {
         cli::text("oC", "output", "DIR",
@@ -60,14 +88,14 @@ Command extractCommand(cli::ExtractOptions& o) {
                     o.jobs, 1, 256),
     };
     c.options[1].excludes = "output";
-    addSelection(c, o.only, o.exclude);
     c.arguments = {{"ARCHIVE", true, [&o](const std::string& a) { o.archives.push_back(a); }}};
     c.validate = [&o] { return validateExtract(o); };
+    addSelection(c, o.only, o.exclude, lists);
     c.run = [&o] { return cli::extract(o); };
     return c;
 }
 
-Command listCommand(cli::ListOptions& o) {
+Command listCommand(cli::ListOptions& o, cli::ListFiles& lists) {
     Command c{"list", trNoop("print the member names of an archive")};
     c.options = {
         cli::flag("l", "long", trNoop("also print offset and size, and the totals"), o.longFormat),
@@ -76,13 +104,13 @@ Command listCommand(cli::ListOptions& o) {
         cli::flag("h", "human-readable", trNoop("with -l, sizes as 1.5 KiB or 2.0 MiB"), o.human),
     };
     c.options[1].excludes = "long";
-    addSelection(c, o.only, o.exclude);
+    addSelection(c, o.only, o.exclude, lists);
     c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }}};
     c.run = [&o] { return cli::list(o); };
     return c;
 }
 
-Command createCommand(cli::CreateOptions& o) {
+Command createCommand(cli::CreateOptions& o, cli::ListFiles& lists) {
     Command c{"create", trNoop("pack files (or a directory's files) into an archive")};
     c.options = {
         cli::number("", "kind", "K", trNoop("archive kind, %1 to %2 (default 0)"), o.kind, 0,
@@ -90,19 +118,30 @@ Command createCommand(cli::CreateOptions& o) {
         cli::text("", "like", "OLD.VCT", trNoop("take the kind and header bytes from OLD.VCT"),
                   o.like),
     };
+    c.options.push_back(cli::text("T", "files-from", "FILE",
+                                  trNoop("also pack the files named in FILE, one a line"),
+                                  lists.names));
+    c.options.push_back(cli::flag("", "null", NullHelp, lists.null));
     c.options[1].excludes = "kind";
     c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }},
-                   {"FILE", true, [&o](const std::string& f) { o.files.push_back(f); }}};
+                   {"FILE", true, [&o](const std::string& f) { o.files.push_back(f); },
+                    /*none=*/true}};
+    c.validate = [&o, &lists] {
+        if (lists.names)
+            if (std::string e = cli::readEntries(*lists.names, lists.null, o.files); !e.empty())
+                return e;
+        return o.files.empty() ? cli::format(cli::tr("missing %1"), {"FILE"}) : std::string();
+    };
     c.run = [&o] { return cli::create(o); };
     return c;
 }
 
-Command checkCommand(cli::CheckOptions& o) {
+Command checkCommand(cli::CheckOptions& o, cli::ListFiles& lists) {
     Command c{"check", trNoop("report what extracting each archive would refuse")};
     c.options = {cli::flag("", "json", trNoop("print the findings as JSON"), o.json)};
-    addSelection(c, o.only, o.exclude);
     c.arguments = {{"ARCHIVE", true, [&o](const std::string& a) { o.archives.push_back(a); }}};
     c.validate = [&o] { return onceFromStdin(o.archives); };
+    addSelection(c, o.only, o.exclude, lists);
     c.run = [&o] { return cli::check(o); };
     return c;
 }
@@ -130,9 +169,10 @@ int run(int argc, char** argv) {
     cli::CreateOptions create;
     cli::CheckOptions check;
     cli::MountOptions mount;
-    const std::vector<Command> commands = {extractCommand(extract), listCommand(list),
-                                           createCommand(create), checkCommand(check),
-                                           mountCommand(mount)};
+    cli::ListFiles extractLists, listLists, createLists, checkLists;
+    const std::vector<Command> commands = {
+        extractCommand(extract, extractLists), listCommand(list, listLists),
+        createCommand(create, createLists), checkCommand(check, checkLists), mountCommand(mount)};
     // What escapes a command (memory, a code page the C library lacks) is one line, as any other
     // failure.
     try {

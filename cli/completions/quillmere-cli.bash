@@ -4,10 +4,11 @@
 _quillmere_cli_options() {
     case $1 in
         extract) echo "-o -C --output -O --to-stdout -v --verbose -q --quiet -k --keep -j --jobs
-                       --only --exclude -h --help" ;;
-        list) echo "-l --long --json -h --human-readable --only --exclude --help" ;;
-        create) echo "--kind --like -h --help" ;;
-        check) echo "--json --only --exclude -h --help" ;;
+                       --only --exclude -T --files-from -X --exclude-from --null -h --help" ;;
+        list) echo "-l --long --json -h --human-readable --only --exclude -T --files-from
+                    -X --exclude-from --null --help" ;;
+        create) echo "--kind --like -T --files-from --null -h --help" ;;
+        check) echo "--json --only --exclude -T --files-from -X --exclude-from --null -h --help" ;;
         mount) echo "--write -f --foreground -h --help" ;;
     esac
 }
@@ -40,6 +41,7 @@ _quillmere_cli_value() {
         --kind) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4" -- "$2") ;;
         --only | --exclude) _quillmere_cli_members "$2" ;;
         -j | --jobs) ;;
+        -T | --files-from | -X | --exclude-from) mapfile -t COMPREPLY < <(compgen -f -- "$2") ;;
         *) return 1 ;;
     esac
 }

@@ -30,6 +30,10 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -l help -d 'show
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s h -l human-readable -d 'with -l, sizes as 1.5 KiB'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l only -x -d 'take only members whose name matches PATTERN'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l exclude -x -d 'leave out members whose name matches PATTERN'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -s T -l files-from -r -F -d 'take only the members named in FILE'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -s X -l exclude-from -r -F -d 'leave out members matching a pattern of FILE'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check create" -l null -d 'entries of -T and -X end with NUL'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -s T -l files-from -r -F -d 'also pack the files named in FILE'
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s o -l output -x -a '(__fish_complete_directories)' -d 'output directory'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s C -x -a '(__fish_complete_directories)' -d 'output directory'

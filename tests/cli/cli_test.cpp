@@ -136,6 +136,47 @@ TEST_F(Cli, UsageLinesNameWhatIsWrong) {
     EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"A.VCT"}));
 }
 
+// -T and -X read names and patterns from a file or standard input, one a line or NUL-terminated
+// with --null; -T's names are taken literally, wildcards and all.
+TEST_F(Cli, NamesAndPatternsFromAFile) {
+    ArchiveBuilder()
+        .member("A", "TXT", "a")
+        .member("B*", "TXT", "star")
+        .member("BC", "TXT", "bc")
+        .member("D", "BMP", "d")
+        .write(tmp / "L.VCT");
+    writeFile(tmp / "names", "B*.TXT\r\nd.bmp\n\n");
+    writeFile(tmp / "patterns0", std::string("*.BMP\0A.*\0", 10));
+    struct Row {
+        Args args;
+        std::string out;
+        std::optional<std::string> stdinText = {};
+    };
+    const std::vector<Row> rows = {
+        {{"list", "-T", "names", "L.VCT"}, "B*.TXT\nD.BMP\n"},
+        {{"list", "--exclude-from", "patterns0", "--null", "L.VCT"}, "B*.TXT\nBC.TXT\n"},
+        {{"list", "--files-from=-", "L.VCT"}, "A.TXT\n", "A.TXT\n"},
+        {{"list", "-T", "names", "-X", "patterns0", "--null", "L.VCT"}, ""},
+    };
+    for (const Row& row : rows) {
+        CliLimits limits;
+        limits.stdinPipe = row.stdinText;
+        const auto r = runCli(row.args, dir(), limits);
+        EXPECT_EQ(r.out, row.out) << row.args[2];
+    }
+    // create packs the files -T names, after those on the command line.
+    writeFile(tmp / "X.TXT", "x");
+    writeFile(tmp / "Y.TXT", "y");
+    writeFile(tmp / "pack", "Y.TXT\n");
+    ASSERT_EQ(runCli({"create", "-T", "pack", "NEW.VCT", "X.TXT"}, dir()).status, 0);
+    EXPECT_EQ(runCli({"list", "NEW.VCT"}, dir()).out, "X.TXT\nY.TXT\n");
+    const auto missing = runCli({"list", "-T", "nothing", "L.VCT"}, dir());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              "quillmere-cli: nothing: No such file or directory; see quillmere-cli "
+              "list --help\n");
+}
+
 // `extract BG.VCT SE1.WAV` as tar and unzip read it: the second operand is no file but a member of
 // the archive before it. Nothing is written; the line says how to ask for it.
 TEST_F(Cli, AnOperandThatIsAMemberPointsAtOnly) {

@@ -92,10 +92,10 @@ if command -v zsh >/dev/null; then
     # Lines with one completion each, and what they become.
     lines=("quillmere-cli ex" "quillmere-cli extract --to-s" "quillmere-cli list Mi"
            "quillmere-cli list lo" "quillmere-cli list no" "quillmere-cli extract -o s"
-           "quillmere-cli create --ki" "quillmere-cli check --exc" "quillmere-cli create NEW.VCT no")
+           "quillmere-cli create --ki" "quillmere-cli check --exclude-f" "quillmere-cli create NEW.VCT no")
     wanted=("quillmere-cli extract " "quillmere-cli extract --to-stdout " "quillmere-cli list Mixed.VcT "
             "quillmere-cli list lower.vct " "quillmere-cli list no" "quillmere-cli extract -o sub/"
-            "quillmere-cli create --kind=" "quillmere-cli check --exclude=" "quillmere-cli create NEW.VCT notes.txt ")
+            "quillmere-cli create --kind=" "quillmere-cli check --exclude-from=" "quillmere-cli create NEW.VCT notes.txt ")
     timeout 60 zsh -f "$here/zsh_complete.zsh" "$completions" "$work/zsh.out" "${lines[@]}"
     got=()
     [[ -f $work/zsh.out ]] && mapfile -t got < "$work/zsh.out"
