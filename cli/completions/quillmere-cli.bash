@@ -21,15 +21,39 @@ _quillmere_cli_archives() {
     done < <(compgen -f -- "$1")
 }
 
-# The member names of the archive named on the line, for a pattern.
+# A word of the line as the command will get it: a leading ~/ is the home directory, and quotes
+# and backslashes are taken away. Nothing is evaluated.
+_quillmere_cli_dequote() {
+    local w=$1 out= c i quote=
+    if [[ $w == "~" || $w == "~/"* ]]; then w=$HOME${w:1}; fi
+    for ((i = 0; i < ${#w}; i++)); do
+        c=${w:i:1}
+        if [[ -z $quote && ($c == "'" || $c == '"') ]]; then
+            quote=$c
+            continue
+        elif [[ $c == "$quote" ]]; then
+            quote=
+            continue
+        elif [[ $c == "\\" && $quote != "'" ]]; then
+            ((i++))
+            c=${w:i:1}
+        fi
+        out+=$c
+    done
+    printf '%s' "$out"
+}
+
+# The member names of the archive named on the line, for a pattern; --only and --exclude ignore
+# letter case, so the prefix does too.
 _quillmere_cli_members() {
-    local w archive= name
+    local w path archive= name
     for w in "${COMP_WORDS[@]:2}"; do
-        if [[ ${w,,} == *.vct && -f $w ]]; then archive=$w; break; fi
+        path=$(_quillmere_cli_dequote "$w")
+        if [[ ${path,,} == *.vct && -f $path ]]; then archive=$path; break; fi
     done
     [[ -n $archive ]] || return
     while IFS= read -r name; do
-        if [[ $name == "$1"* ]]; then COMPREPLY+=("$name"); fi
+        if [[ ${name,,} == "${1,,}"* ]]; then COMPREPLY+=("$name"); fi
     done < <("${COMP_WORDS[0]}" list -- "$archive" 2>/dev/null)
 }
 

@@ -2,16 +2,66 @@
 
 set -l commands extract list create check mount
 
+# The current token as the command will get it: an opening quote or backslashes taken away, a
+# leading ~ the home directory.
+function __quillmere_cli_token
+    set -l token (commandline -ct)
+    if string match -qr -- '^[\'"]' $token
+        set token (string sub -s 2 -- $token)
+    else
+        set token (string replace -ar -- '\\\\(.)' '$1' $token)
+    end
+    string replace -r -- '^~(?=/|$)' $HOME $token
+end
+
+# Candidates for the token, with ~ again where it was typed.
+function __quillmere_cli_as_typed
+    if string match -q -- '~*' (commandline -ct)
+        string replace -r -- '^'(string escape --style=regex $HOME) '~' $argv
+    else
+        printf '%s\n' $argv
+    end
+end
+
 # Directories, and files whose name ends in .vct in any letter case.
 function __quillmere_cli_archives
-    set -l token (commandline -ct)
-    for f in $token*
+    set -l found
+    for f in (__quillmere_cli_token)*
         if test -d $f
-            echo $f/
+            set -a found $f/
         else if string match -qri '\.vct$' -- $f
-            echo $f
+            set -a found $f
         end
     end
+    __quillmere_cli_as_typed $found
+end
+
+function __quillmere_cli_directories
+    set -l found
+    for f in (__quillmere_cli_token)*
+        test -d $f; and set -a found $f/
+    end
+    __quillmere_cli_as_typed $found
+end
+
+# The member names of the archive on the line, for --only and --exclude.
+function __quillmere_cli_members
+    for w in (commandline -opc)[3..-1]
+        set -l path (string replace -r -- '^~(?=/|$)' $HOME $w)
+        if string match -qri '\.vct$' -- $path; and test -f $path
+            quillmere-cli list -- $path 2>/dev/null
+            return
+        end
+    end
+end
+
+# Whether the archive of mount is on the line already: then its directory comes.
+function __quillmere_cli_mount_has_archive
+    set -l words (commandline -opc)
+    for w in $words[3..-1]
+        string match -q -- '-*' $w; or return 0
+    end
+    return 1
 end
 
 complete -c quillmere-cli -f
@@ -24,12 +74,13 @@ complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a chec
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a mount -d "show an archive's members as files in a directory"
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -a '(__quillmere_cli_archives)'
-complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount; and not __quillmere_cli_mount_has_archive" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount; and __quillmere_cli_mount_has_archive" -a '(__quillmere_cli_directories)'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from $commands; and not __fish_seen_subcommand_from list" -s h -l help -d 'show this help'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -l help -d 'show this help'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s h -l human-readable -d 'with -l, sizes as 1.5 KiB'
-complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l only -x -d 'take only members whose name matches PATTERN'
-complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l exclude -x -d 'leave out members whose name matches PATTERN'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l only -x -a '(__quillmere_cli_members)' -d 'take only members whose name matches PATTERN'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l exclude -x -a '(__quillmere_cli_members)' -d 'leave out members whose name matches PATTERN'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -s T -l files-from -r -F -d 'take only the members named in FILE'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -s X -l exclude-from -r -F -d 'leave out members matching a pattern of FILE'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check create" -l null -d 'entries of -T and -X end with NUL'
