@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the window and the tests need, and only the missing ones.
-# Usage: scripts/deps.sh build|run|test
+# Usage: scripts/deps.sh build|run|test|package
 set -euo pipefail
 
 build=(cmake g++ make pkg-config gettext libgtest-dev nlohmann-json3-dev qt6-base-dev
@@ -14,11 +14,27 @@ test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang
       qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n
       tumbler dbus libfile-mimeinfo-perl xdg-utils)
 
+# A package build needs dpkg-buildpackage and what debian/control declares, nothing of the tests.
+if [ "${1:-}" = package ]; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    cd "$(dirname "$0")/.."
+    if ! command -v dpkg-checkbuilddeps > /dev/null; then
+        "${sudo[@]}" apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends dpkg-dev
+    fi
+    dpkg-checkbuilddeps 2> /dev/null && exit 0
+    echo "Installing the build dependencies of debian/control"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get build-dep -y -qq --no-install-recommends ./
+    exit 0
+fi
+
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
     run) wanted=("${build[@]}" "${run[@]}") ;;
     test) wanted=("${build[@]}" "${test[@]}") ;;
-    *) echo "usage: $0 build|run|test" >&2; exit 2 ;;
+    *) echo "usage: $0 build|run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()
