@@ -8,7 +8,9 @@
 # The default job count is also timed as two launchers start it (launch.cpp): with only 0 to 2
 # passed and the smallest descriptor table, as a script's subprocess does ("quillmere, narrow"),
 # and with the table an interactive shell leaves ("quillmere, wide"); with BENCH_BASELINE, the
-# baseline too. The plain rows run under whatever table hyperfine passes on.
+# baseline too. The plain rows run under whatever table hyperfine passes on. Mixed is also timed
+# on two processors only, as under taskset or a container's CPU limit: the default job count
+# beside -j 4, the count it took before it looked at the processors it may use.
 #
 # Beside them, the floors (floor.cpp): tiny over an existing tree against a program that makes only
 # a safe replace's system calls on 4 threads (and one that adds the two extraction needs to keep
@@ -74,6 +76,8 @@ extractors() {  # mode
     for j in "${jobs[@]}"; do printf 'quillmere-j%s\n' "$j"; done
     printf '%s\n' quillmere-narrow quillmere-wide
     [[ -n $baseline ]] && printf '%s\n' baseline baseline-narrow baseline-wide
+    [[ $1 == fresh && $c == mixed ]] && printf '%s\n' cpus2 cpus2-j4
+    [[ $1 == fresh && $c == mixed && -n $baseline ]] && printf '%s\n' baseline-cpus2
     printf '%s\n' tar bsdtar cp
     [[ $1 == fresh && ($c == tiny || $c == mixed) ]] && printf '%s\n' byte-by-byte
     [[ $1 == fresh && $c == tiny ]] && printf '%s\n' floor-create
@@ -92,6 +96,12 @@ command_for() {  # method case
         quillmere-narrow | quillmere-wide)
             printf '%q %q %q extract %q -o %q --quiet' "$BENCH_LAUNCH" "${1#quillmere-}" \
                 "$QUILLMERE_CLI" "$dir/$c.vct" "$out" ;;
+        cpus2) printf '%q wide --cpus 2 %q extract %q -o %q --quiet' "$BENCH_LAUNCH" \
+                   "$QUILLMERE_CLI" "$dir/$c.vct" "$out" ;;
+        cpus2-j4) printf '%q wide --cpus 2 %q extract %q -o %q --quiet --jobs 4' "$BENCH_LAUNCH" \
+                      "$QUILLMERE_CLI" "$dir/$c.vct" "$out" ;;
+        baseline-cpus2) printf '%q wide --cpus 2 %q extract %q -o %q --quiet' "$BENCH_LAUNCH" \
+                            "$baseline" "$dir/$c.vct" "$out" ;;
         baseline) printf '%q extract %q -o %q --quiet' "$baseline" "$dir/$c.vct" "$out" ;;
         baseline-narrow | baseline-wide)
             printf '%q %q %q extract %q -o %q --quiet' "$BENCH_LAUNCH" "${1#baseline-}" \
@@ -184,6 +194,9 @@ label() {
     case $1 in
         quillmere-j*) echo "quillmere -j ${1#quillmere-j}" ;;
         *-narrow | *-wide) echo "${1%-*}, ${1##*-}" ;;
+        cpus2) echo "2 CPUs, default" ;;
+        cpus2-j4) echo "2 CPUs, -j 4" ;;
+        baseline-cpus2) echo "2 CPUs, baseline" ;;
         tar-create) echo "tar -cf" ;;
         cp) echo "cp -r" ;;
         *) echo "$1" ;;
@@ -277,6 +290,7 @@ verdicts() {
     target tiny-existing quillmere floor-replace-kept 1.10 "tiny, existing ÷ that floor, kept and locked"
     target mixed-existing quillmere tar 0.50 "mixed, over an existing tree ÷ tar"
     target tiny-create create tar-create 1.00 "create, tiny ÷ tar -cf"
+    target mixed-fresh cpus2 cpus2-j4 1.00 "mixed, 2 CPUs, default ÷ -j 4"
     for name in "${timed[@]}"; do
         [[ $name == *-create ]] ||
             target "$name" quillmere-narrow quillmere-wide 1.05 "${name/-/, }, narrow ÷ wide launcher"
