@@ -3,11 +3,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -66,6 +68,24 @@ std::size_t freeDescriptors() {
     if (e || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     const auto open = static_cast<rlim_t>(std::distance(fds, {}));
     return limit.rlim_cur > open ? static_cast<std::size_t>(limit.rlim_cur - open) : 0;
+}
+
+// A process started with only descriptors 0 to 2 open (a script's subprocess, a file manager, a
+// CI runner) has a table of 64 slots. When a worker opens past it the kernel grows the table,
+// and while threads share it that waits for an RCU grace period with every worker stalled. One
+// thread alone grows it without that wait, so the table is made large enough before there are
+// workers: a descriptor is placed in the highest slot the pool may reach, and closed again.
+void reserveDescriptorTable(int openFd, std::size_t count) {
+    const int lowest = ::fcntl(openFd, F_DUPFD_CLOEXEC, 0);
+    if (lowest < 0) return;
+    struct rlimit limit {};
+    std::size_t top = static_cast<std::size_t>(lowest) + count;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        top = std::min<std::size_t>(top, limit.rlim_cur - 1);
+    top = std::min<std::size_t>(top, std::numeric_limits<int>::max());
+    const int highest = ::fcntl(openFd, F_DUPFD_CLOEXEC, static_cast<int>(top));
+    ::close(lowest);
+    if (highest >= 0) ::close(highest);
 }
 
 // What the workers and the producer share of a member.
@@ -197,6 +217,7 @@ private:
 
 ExtractionPool::ExtractionPool(Io& io, int archiveFd, const PoolOptions& options)
     : io_(io), archiveFd_(archiveFd), options_(options), workers_(std::max(options.workers, 1u)) {
+    reserveDescriptorTable(archiveFd_, descriptorsFor(workers_));
     threads_.reserve(workers_);
     for (unsigned i = 0; i < workers_; ++i) threads_.emplace_back([this] { work(); });
 }

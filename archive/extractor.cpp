@@ -8,9 +8,9 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
+#include "cpus.h"
 #include "extraction_pool.h"
 #include "member_file.h"
 #include "vct/cp932.h"
@@ -395,7 +395,9 @@ bool Extraction::drainPool() {
 }  // namespace
 
 unsigned defaultJobs() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    unsigned cpus = allowedCpus();
+    if (const unsigned quota = cgroupCpus(); quota > 0) cpus = std::min(cpus, quota);
+    return std::clamp(cpus, 1u, 4u);
 }
 
 std::vector<ExtractMember> membersOf(const Directory& directory) {

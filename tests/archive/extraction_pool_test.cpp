@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -542,6 +544,56 @@ TEST_F(Pool, FilesOpenStayWithinTheDescriptorsAskedFor) {
     EXPECT_EQ(allResults(pool).size(), members.size());
     EXPECT_EQ(filesIn(tmp / "out").size(), members.size());
     EXPECT_LE(io.most(), descriptorsFor(Workers));
+}
+
+// The slots of this process's descriptor table.
+std::size_t descriptorTableSize() {
+    std::istringstream status(readFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("FDSize:")) return std::stoul(line.substr(7));
+    return 0;
+}
+
+// Started as a script's subprocess starts it, with only 0 to 2 open, a process has a table of 64
+// slots. The pool makes it hold what the workers may open before they start: grown while they
+// share it, the kernel would stall them all. The pool runs in a grandchild of the test, forked
+// after the child closed every other descriptor, so that its table is the small one; it reports
+// the table's size before and after the pool starts.
+TEST_F(Pool, TheDescriptorTableHoldsWhatTheWorkersNeedBeforeTheyStart) {
+    open({{"A.DAT", "a"}});
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::dup2(archive.fd(), 3) != 3 || ::dup2(report[1], 4) != 4) ::_exit(2);
+        ::close_range(5, ~0U, 0);
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            std::size_t sizes[2] = {descriptorTableSize(), 0};
+            {
+                ExtractionPool pool(Io::system(), 3, {.workers = 4});
+                sizes[1] = descriptorTableSize();
+            }
+            ::_exit(::write(4, sizes, sizeof sizes) == sizeof sizes ? 0 : 3);
+        }
+        int status = 0;
+        ::_exit(grandchild > 0 && ::waitpid(grandchild, &status, 0) == grandchild &&
+                        WIFEXITED(status)
+                    ? WEXITSTATUS(status)
+                    : 4);
+    }
+    ::close(report[1]);
+    std::size_t sizes[2] = {};
+    const ssize_t got = ::read(report[0], sizes, sizeof sizes);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(got, ssize_t(sizeof sizes));
+    EXPECT_EQ(sizes[0], 64u) << "the grandchild did not start with the small table";
+    // 0 to 4 are open below the workers' descriptors.
+    EXPECT_GE(sizes[1], 5 + descriptorsFor(4));
 }
 
 // Thirty members over thirty old files, each old file removed by whichever worker takes the job.

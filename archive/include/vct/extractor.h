@@ -18,7 +18,8 @@
 
 namespace vct {
 
-// How many workers to use when the user does not say: one per processor, up to four. More
+// How many workers to use when the user does not say: one per processor the process may use (its
+// affinity mask, its cgroup's CPU quota), up to four. More
 // gained nothing on small members and lost on large ones.
 unsigned defaultJobs();
 
