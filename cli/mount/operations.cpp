@@ -18,6 +18,7 @@ using NodePtr = std::shared_ptr<Node>;
 
 // Nothing in a read-only mount ever changes: the kernel may keep what it learnt for this long.
 constexpr double ReadOnlyTimeout = 86400;
+constexpr mode_t WritableMode = 0644;
 
 MountState& state() {
     return *static_cast<MountState*>(fuse_get_context()->private_data);
@@ -61,7 +62,7 @@ void commonAttributes(struct stat& st, mode_t type, mode_t mode) {
 
 int fileAttributes(const Node& node, struct stat& st) {
     st = {};
-    commonAttributes(st, S_IFREG, state().writable ? 0644 : 0444);
+    commonAttributes(st, S_IFREG, state().writable ? WritableMode : 0444);
     if (const int e = state().tree->attributes(node, state().archiveStat, st)) return -e;
     st.st_blocks = (st.st_size + 511) / 512;
     return 0;
@@ -228,11 +229,15 @@ int mknodOp(const char*, mode_t, dev_t) {
 int linkOp(const char*, const char*) {
     return -EPERM;
 }
-int chmodOp(const char*, mode_t, fuse_file_info*) {
-    return -EPERM;
+// Tools that replace a file copy its mode and owner to their temporary: what every file already
+// has is no change.
+int chmodOp(const char*, mode_t mode, fuse_file_info*) {
+    return (mode & 07777) == WritableMode ? 0 : -EPERM;
 }
-int chownOp(const char*, uid_t, gid_t, fuse_file_info*) {
-    return -EPERM;
+int chownOp(const char*, uid_t uid, gid_t gid, fuse_file_info*) {
+    const bool sameUser = uid == static_cast<uid_t>(-1) || uid == state().uid;
+    const bool sameGroup = gid == static_cast<gid_t>(-1) || gid == state().gid;
+    return sameUser && sameGroup ? 0 : -EPERM;
 }
 
 // A small file read through a read-only mount costs one request, its read: the listing brings
@@ -242,7 +247,8 @@ void* initOp(fuse_conn_info* conn, fuse_config* cfg) {
     cfg->use_ino = 0;
     if (s.writable) {
         cfg->nullpath_ok = 1;
-        // Not the library's renaming of a removed open file to a hidden name: no such name fits.
+        // Not the library's renaming of a removed open file to a hidden name: the tree keeps such
+        // a file readable itself, and the name would only be one more to leave out.
         cfg->hard_remove = 1;
         return &s;
     }

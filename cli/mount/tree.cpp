@@ -27,6 +27,7 @@ Tree::Tree(const vct::ArchiveFile& archive, const vct::Directory& directory, Scr
         auto node = std::make_shared<Node>();
         node->name = checked.fileName;
         node->member = i;
+        node->packed = true;
         memberNames_.insert(checked.fileName);
         nodes_[std::move(checked.fileName)] = std::move(node);
     }
@@ -69,17 +70,17 @@ int Tree::attributes(const Node& node, const struct stat& archive, struct stat& 
     return 0;
 }
 
-// What create accepts, and every name a member left, which its record can hold again.
-int Tree::checkNewName(const std::string& name) const {
-    if (memberNames_.contains(name)) return 0;
+// A name a member left always fits its record again. An editor's swap file fits the rule too,
+// but a hidden file made while mounted is taken for such a file, not for the user's.
+bool Tree::packs(const std::string& name, bool created) const {
+    if (memberNames_.contains(name)) return true;
     vct::NameField field{};
-    const vct::NameProblem problem = vct::makeNameField(name, field);
-    if (problem == vct::NameProblem::None) return 0;
-    return problem == vct::NameProblem::StemTooLong ? ENAMETOOLONG : EINVAL;
+    return vct::makeNameField(name, field) == vct::NameProblem::None &&
+           !(created && name.starts_with('.'));
 }
 
 int Tree::create(const std::string& name, std::shared_ptr<Node>& node) {
-    if (const int e = checkNewName(name)) return e;
+    const bool packed = packs(name, true);
     const std::lock_guard lock(mutex_);
     if (nodes_.contains(name)) return EEXIST;
     const int fd = scratch_->create(name);
@@ -87,6 +88,8 @@ int Tree::create(const std::string& name, std::shared_ptr<Node>& node) {
     node = std::make_shared<Node>();
     node->name = name;
     node->scratch = fd;
+    node->created = true;
+    node->packed = packed;
     nodes_[name] = node;
     changed_ = true;
     return 0;
@@ -106,7 +109,7 @@ int Tree::remove(const std::string& name) {
 
 int Tree::rename(const std::string& from, const std::string& to, unsigned flags) {
     if (flags & RENAME_EXCHANGE) return EINVAL;
-    if (const int e = checkNewName(to)) return e;
+    const bool packedMember = packs(to, false), packedCreated = packs(to, true);
     const std::lock_guard lock(mutex_);
     const auto source = nodes_.find(from);
     if (source == nodes_.end()) return ENOENT;
@@ -122,6 +125,7 @@ int Tree::rename(const std::string& from, const std::string& to, unsigned flags)
     if (target != nodes_.end()) target->second->name.clear();
     nodes_.erase(source);
     node->name = to;
+    node->packed = node->created ? packedCreated : packedMember;
     nodes_[to] = node;
     changed_ = true;
     return 0;
@@ -153,20 +157,27 @@ bool Tree::changed() const {
     return changed_;
 }
 
-std::vector<vct::MemberSource> Tree::files() const {
+Packing Tree::packing() const {
     const std::lock_guard lock(mutex_);
-    std::vector<vct::MemberSource> files;
+    Packing p;
     for (const auto& [name, node] : nodes_) {
+        if (!node->packed) {
+            (node->created && name.starts_with('.') ? p.hidden : p.unnamable).push_back(name);
+            continue;
+        }
+        if (!memberNames_.contains(name)) p.added.push_back(name);
         if (node->scratch >= 0) {
-            files.push_back(vct::MemberSource::file(scratch_->path() + "/" + name));
+            p.files.push_back(vct::MemberSource::file(scratch_->path() + "/" + name));
             continue;
         }
         vct::MemberSource s = vct::MemberSource::member(archive_, directory_, node->member);
         s.field.reset();
         s.name = s.label = name;
-        files.push_back(std::move(s));
+        p.files.push_back(std::move(s));
     }
-    return files;
+    for (const std::string& name : memberNames_)
+        if (!nodes_.contains(name)) p.removed.push_back(name);
+    return p;
 }
 
 }  // namespace cli::mounting

@@ -34,6 +34,16 @@ struct Node {
     std::string name;              // empty once removed
     std::size_t member = NewFile;  // whose bytes it shows while it has no scratch file
     int scratch = -1;              // from the first change on
+    bool created = false;          // made while mounted, not left by a member
+    bool packed = false;           // whether its name is one the archive takes back
+};
+
+// What the archive takes back of the tree, and what the change amounts to, by file name.
+struct Packing {
+    std::vector<vct::MemberSource> files;  // each named like its file
+    std::vector<std::string> added, removed;
+    std::vector<std::string> hidden;     // left out: made while mounted, named with a dot
+    std::vector<std::string> unnamable;  // left out: no member can have the name
 };
 
 // Where a file's bytes can be read right now.
@@ -67,11 +77,12 @@ public:
     [[nodiscard]] int makeWritable(Node& node, bool empty);
     bool changed() const;
 
-    // The tree's files as sources for the writer, each named like its file.
-    std::vector<vct::MemberSource> files() const;
+    // Any name the kernel passes is taken while mounted, so that tools may write a temporary
+    // and rename it into place; the archive's name rule applies here, at the end.
+    Packing packing() const;
 
 private:
-    [[nodiscard]] int checkNewName(const std::string& name) const;
+    bool packs(const std::string& name, bool created) const;
     [[nodiscard]] int copyMember(const Node& node, int fd) const;
 
     const vct::ArchiveFile& archive_;

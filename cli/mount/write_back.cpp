@@ -49,9 +49,10 @@ int WriteBack::write(const Tree& tree) {
         sayKept(changed);
         return ExitFailed;
     }
+    Packing packing = tree.packing();
     std::vector<std::string> leftOut;
     const std::vector<vct::MemberSource> sources =
-        vct::arrangeEdited(archive_, directory_, tree.files(), leftOut);
+        vct::arrangeEdited(archive_, directory_, std::move(packing.files), leftOut);
     for (const std::string& name : leftOut)
         say(format(tr("%1: %2 left out: %3"),
                    {path_, name, coreText(vct::textOf(vct::Problem::OutsideArchive))}));
@@ -66,8 +67,24 @@ int WriteBack::write(const Tree& tree) {
         sayKept(r.problem == vct::Problem::ArchiveChanged ? changed : vct::describe(r, coreText));
         return ExitFailed;
     }
+    sayWritten(packing);
     scratch_.removeAll();
     return ExitOk;
+}
+
+void WriteBack::sayWritten(const Packing& p) const {
+    std::string parts;
+    const auto add = [&parts](const char* text, const std::vector<std::string>& names) {
+        if (names.empty()) return;
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + printable(name);
+        parts += (parts.empty() ? "" : "; ") + format(tr(text), {list});
+    };
+    add(trNoop("added %1"), p.added);
+    add(trNoop("removed %1"), p.removed);
+    add(trNoop("left out, hidden files made while mounted: %1"), p.hidden);
+    add(trNoop("left out, names no member can have: %1"), p.unnamable);
+    if (!parts.empty()) say(format(tr("%1 written back: %2"), {path_, parts}));
 }
 
 }  // namespace cli::mounting

@@ -28,6 +28,8 @@ public:
 private:
     bool unchangedOnDisk() const;
     void sayKept(const std::string& why) const;
+    // One line naming every file the archive gained, lost or did not take.
+    void sayWritten(const Packing& packing) const;
 
     std::string path_;
     const vct::ArchiveFile& archive_;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,7 +274,10 @@ TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
     EXPECT_EQ(readThrough(in("G.TXT")), "grows+");
     const Ended ended = mount.unmount();
     EXPECT_EQ(ended.status, 0);
-    EXPECT_EQ(ended.err, "");
+    EXPECT_EQ(linesOf(ended.err),
+              std::vector<std::string>{"quillmere-cli: " + archive().string() +
+                                       " written back: added E.TXT, N1.TXT, N2.TXT; removed "
+                                       "C.TXT, D.TXT"});
     EXPECT_EQ(scratchDirs(), std::vector<std::string>{});
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
     const std::vector<std::string> listed = linesOf(cli({"list", "--long", "A.VCT"}).out);
@@ -295,38 +299,116 @@ TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
     EXPECT_EQ(archived.substr(41 + 2 * 32, 24), oddField);  // the third record now
 }
 
-TEST_F(MountTest, NamesAnArchiveCannotHoldAreRefusedAsCreateRefusesThem) {
+// While mounted any name is taken; at the end the archive's name rule decides what is packed, and
+// one line names every file added, removed or left out.
+TEST_F(MountTest, AnyNameIsTakenWhileMountedAndOnlyWhatFitsTheArchiveIsPacked) {
     ArchiveBuilder()
         .member("A", "TXT", "a")
+        .member(".DOT", "TXT", "a member's hidden name")
         .rawRecord("NUL" + std::string(17, ' ') + "TX\0\0"s, 0, 4)  // leaves the file "NUL.TX"
+        .member("GONE", "TXT", "renamed to a name no member can have")
         .write(archive());
-    const std::string before = readFile(archive());
     Mounted mount({"--write"}, archive(), mountPoint());
     ASSERT_TRUE(mount.ready()) << mount.err();
-    const std::vector<std::pair<std::string, int>> names = {
-        {"NOEXT", EINVAL},
-        {"A.TEXT", EINVAL},
-        {"A.TX", EINVAL},
-        {"AB .TXT", EINVAL},
-        {"A\\B.TXT", EINVAL},
-        {"C:X.TXT", EINVAL},
-        {"\U0001F600.TXT", EINVAL},
-        {"\u301C.TXT", EINVAL},
-        {std::string(20, 'L') + ".TXT", ENAMETOOLONG},
-        {"漢字漢字漢字漢字漢字A.TXT", ENAMETOOLONG},
-    };
-    for (const auto& [name, error] : names) {
-        EXPECT_EQ(errorOf(::open(in(name).c_str(), O_WRONLY | O_CREAT, 0644)), error) << name;
-        EXPECT_EQ(errorOf(::rename(in("A.TXT").c_str(), in(name).c_str())), error) << name;
+    const std::vector<std::string> unnamable = {"NOEXT",
+                                                "A.TEXT",
+                                                "A.TX",
+                                                "AB .TXT",
+                                                "A\\B.TXT",
+                                                "C:X.TXT",
+                                                "\U0001F600.TXT",
+                                                "\u301C.TXT",
+                                                std::string(20, 'L') + ".TXT",
+                                                "漢字漢字漢字漢字漢字A.TXT",
+                                                "tmp.XYZW"};
+    for (const std::string& name : unnamable) {
+        EXPECT_NO_THROW(writeFile(in(name), "bytes of " + name)) << name;
+        EXPECT_EQ(readThrough(in(name)), "bytes of " + name) << name;
     }
+    writeFile(in(".SCRIPT.TXT.swp"), "an editor's swap file");
+    writeFile(in(".N.TXT"), "fits the rule, but hidden and new");
+    EXPECT_EQ(errorOf(::rename(in("tmp.XYZW").c_str(), in("N.TXT").c_str())), 0);
+    EXPECT_EQ(errorOf(::rename(in("GONE.TXT").c_str(), in("GONE.TEXT").c_str())), 0);
+    EXPECT_EQ(errorOf(::chmod(in("A.TXT").c_str(), 0644)), 0) << "the mode every file has";
+    EXPECT_EQ(errorOf(::chmod(in("A.TXT").c_str(), 0600)), EPERM);
+    EXPECT_EQ(errorOf(::chown(in("A.TXT").c_str(), ::getuid(), ::getgid())), 0);
     EXPECT_EQ(errorOf(::mkdir(in("D").c_str(), 0755)), EPERM);
     EXPECT_EQ(errorOf(::symlink("A.TXT", in("L.TXT").c_str())), EPERM);
     EXPECT_EQ(errorOf(::link(in("A.TXT").c_str(), in("L.TXT").c_str())), EPERM);
     EXPECT_EQ(errorOf(::mkfifo(in("P.TXT").c_str(), 0644)), EPERM);
-    EXPECT_EQ(errorOf(::chmod(in("A.TXT").c_str(), 0600)), EPERM);
-    EXPECT_EQ(namesIn(mountPoint()), (std::vector<std::string>{"A.TXT", "NUL.TX"}));
-    EXPECT_EQ(mount.unmount().status, 0);
-    EXPECT_TRUE(readFile(archive()) == before) << "nothing changed, nothing written";
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    const std::vector<std::string> lines = linesOf(ended.err);
+    ASSERT_EQ(lines.size(), 1u) << ended.err;
+    const std::string& line = lines[0];
+    EXPECT_NE(line.find(archive().string() +
+                        " written back: added N.TXT; removed GONE.TXT; "
+                        "left out, hidden files made while mounted: .N.TXT, .SCRIPT.TXT.swp; "
+                        "left out, names no member can have: "),
+              std::string::npos)
+        << line;
+    for (const std::string& name : unnamable)
+        EXPECT_EQ(line.find(name) != std::string::npos, name != "tmp.XYZW") << name;
+    EXPECT_NE(line.find("GONE.TEXT"), std::string::npos);
+    ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"},
+                                           {".DOT.TXT", "a member's hidden name"},
+                                           {"NUL.TX", "\x05\x43\x6F\x00"s},
+                                           {"N.TXT", "bytes of tmp.XYZW"}}));
+}
+
+// The tools that write a temporary beside a file and rename it over the file, as each runs.
+TEST_F(MountTest, ToolsThatReplaceAFileByRenamingATemporaryWorkInAWritableMount) {
+    for (const char* tool : {"sed", "rsync", "python3", "vim", "script"})
+        if (std::system(("command -v "s + tool + " >/dev/null").c_str()) != 0)
+            GTEST_SKIP() << tool << " is missing (scripts/deps.sh test installs it)";
+    ArchiveBuilder()
+        .member("SED", "TXT", "hello world")
+        .member("RSYNC", "TXT", "old rsync")
+        .member("PY", "TXT", "old python")
+        .member("VIM", "TXT", "hello vim")
+        .member("SWAP", "TXT", "never saved")
+        .write(archive());
+    writeFile(tmp / "RSYNC.TXT", "new rsync, longer");
+    writeFile(tmp / "RSYNCNEW.TXT", "added by rsync");
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const std::string m = mountPoint().string(), ts = (tmp / "typescript").string();
+    const std::string vim = "vim -u NONE -i NONE -N -c 'set backupcopy=no' ";
+    const std::vector<std::pair<std::string, std::string>> commands = {
+        {"sed", "sed -i s/world/sed/ " + m + "/SED.TXT"},
+        {"rsync", "rsync " + (tmp / "RSYNC.TXT").string() + " " + (tmp / "RSYNCNEW.TXT").string() +
+                      " " + m + "/"},
+        {"python",
+         "python3 -c 'import os, tempfile\n"
+         "f = tempfile.NamedTemporaryFile(dir=\"" +
+             m +
+             "\", delete=False)\n"
+             "f.write(b\"new python\"); f.close(); os.replace(f.name, \"" +
+             m + "/PY.TXT\")'"},
+        // In a terminal of its own: vim writes a backup by renaming, then the new file.
+        {"vim", "script -qec \"" + vim + "-c s/hello/saved/ -c wq " + m + "/VIM.TXT\" " + ts},
+        // Killed while editing, vim leaves its swap file with the unsaved text.
+        {"vim killed", "timeout -s KILL 3 script -qec \"" + vim + "-c 'normal! Aunsaved' " + m +
+                           "/SWAP.TXT\" " + ts + "; test -s " + m + "/.SWAP.TXT.swp"},
+    };
+    for (const auto& [what, command] : commands)
+        EXPECT_EQ(
+            std::system(("(" + command + ") >/dev/null 2>" + (tmp / "said").string()).c_str()), 0)
+            << what << ": " << readFile(tmp / "said");
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(linesOf(ended.err),
+              std::vector<std::string>{"quillmere-cli: " + archive().string() +
+                                       " written back: added RSYNCNEW.TXT; left out, hidden "
+                                       "files made while mounted: .SWAP.TXT.swp"});
+    ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"SED.TXT", "hello sed"},
+                                           {"RSYNC.TXT", "new rsync, longer"},
+                                           {"PY.TXT", "new python"},
+                                           {"VIM.TXT", "saved vim\n"},
+                                           {"SWAP.TXT", "never saved"},
+                                           {"RSYNCNEW.TXT", "added by rsync"}}));
 }
 
 TEST_F(MountTest, ANameAMemberLeftMayComeBackWithItsRecord) {
