@@ -135,7 +135,7 @@ int openOp(const char* path, fuse_file_info* fi) {
     }
     if (writing || truncating) {
         if (const int e = state().tree->makeWritable(*node, truncating)) return -e;
-        if (truncating && ::ftruncate(state().tree->bytesOf(*node).fd, 0) != 0) return -errno;
+        if (const int e = truncating ? state().tree->truncate(*node, 0) : 0) return -e;
     }
     return openHandle(node, fi);
 }
@@ -182,19 +182,26 @@ int readOp(const char* path, char* buffer, std::size_t size, off_t offset, fuse_
     return static_cast<int>(got);
 }
 
+// A write the archive could not hold fails here, and so does one the scratch disk refuses; either
+// way the file may now be cut short, which the write-back will not pass over.
 int writeOp(const char*, const char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
-    const Bytes bytes = state().tree->bytesOf(*handleOf(fi));
+    Tree& tree = *state().tree;
+    Node& node = *handleOf(fi);
+    const Bytes bytes = tree.bytesOf(node);
     if (bytes.archive) return -EBADF;  // opened for reading only
+    int e = tree.grow(node, offset + static_cast<off_t>(size));
     const auto* p = reinterpret_cast<const std::uint8_t*>(buffer);
-    if (const int e = vct::writeAllAt(vct::Io::system(), bytes.fd, p, size, offset)) return -e;
-    return static_cast<int>(size);
+    if (!e) e = vct::writeAllAt(vct::Io::system(), bytes.fd, p, size, offset);
+    if (!e) return static_cast<int>(size);
+    tree.writeFailed(node, e);
+    return -e;
 }
 
 int truncateOp(const char* path, off_t size, fuse_file_info* fi) {
     const NodePtr node = nodeFor(path, fi);
     if (!node) return -ENOENT;
     if (const int e = state().tree->makeWritable(*node, size == 0)) return -e;
-    return ::ftruncate(state().tree->bytesOf(*node).fd, size) == 0 ? 0 : -errno;
+    return -state().tree->truncate(*node, size);
 }
 
 int fsyncOp(const char*, int, fuse_file_info* fi) {

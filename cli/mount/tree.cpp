@@ -8,6 +8,7 @@
 
 #include "vct/extractor.h"
 #include "vct/names.h"
+#include "vct/vct_format.h"
 
 namespace cli::mounting {
 
@@ -28,9 +29,28 @@ Tree::Tree(const vct::ArchiveFile& archive, const vct::Directory& directory, Scr
         node->name = checked.fileName;
         node->member = i;
         node->packed = true;
+        node->size = std::max<std::int32_t>(directory.entries[i].size, 0);
         memberNames_.insert(checked.fileName);
         nodes_[std::move(checked.fileName)] = std::move(node);
     }
+    std::int64_t all = 0;
+    for (const vct::DirEntry& e : directory.entries) all += std::max<std::int32_t>(e.size, 0);
+    for (const auto& [name, node] : nodes_) packedBytes_ += node->size;
+    packedFiles_ = nodes_.size();
+    keptMembers_ = directory.entries.size() - nodes_.size();
+    fixedBytes_ = static_cast<std::int64_t>(vct::HeaderSizes.at(archive.kind())) +
+                  static_cast<std::int64_t>(vct::DirEntrySize) + (all - packedBytes_);
+}
+
+int Tree::take(std::size_t members, std::int64_t bytes) {
+    const std::size_t allMembers = members + keptMembers_;
+    if (members > packedFiles_ && allMembers > vct::MaxMembers) return ENOSPC;
+    const auto end =
+        fixedBytes_ + static_cast<std::int64_t>(allMembers * vct::DirEntrySize) + bytes;
+    if ((members > packedFiles_ || bytes > packedBytes_) && end > vct::MaxOffset) return EFBIG;
+    packedFiles_ = members;
+    packedBytes_ = bytes;
+    return 0;
 }
 
 std::shared_ptr<Node> Tree::find(std::string_view name) const {
@@ -83,8 +103,13 @@ int Tree::create(const std::string& name, std::shared_ptr<Node>& node) {
     const bool packed = packs(name, true);
     const std::lock_guard lock(mutex_);
     if (nodes_.contains(name)) return EEXIST;
+    if (const int e = packed ? take(packedFiles_ + 1, packedBytes_) : 0) return e;
     const int fd = scratch_->create(name);
-    if (fd < 0) return errno;
+    if (fd < 0) {
+        const int e = errno;
+        if (packed) static_cast<void>(take(packedFiles_ - 1, packedBytes_));
+        return e;
+    }
     node = std::make_shared<Node>();
     node->name = name;
     node->scratch = fd;
@@ -101,7 +126,10 @@ int Tree::remove(const std::string& name) {
     if (it == nodes_.end()) return ENOENT;
     if (it->second->scratch >= 0)
         if (const int e = scratch_->remove(name)) return e;
+    if (it->second->packed)
+        static_cast<void>(take(packedFiles_ - 1, packedBytes_ - it->second->size));
     it->second->name.clear();
+    it->second->packed = false;
     nodes_.erase(it);
     changed_ = true;
     return 0;
@@ -117,15 +145,25 @@ int Tree::rename(const std::string& from, const std::string& to, unsigned flags)
     if (target != nodes_.end() && (flags & RENAME_NOREPLACE)) return EEXIST;
     if (from == to) return 0;
     const std::shared_ptr<Node> node = source->second;
+    const bool packed = node->created ? packedCreated : packedMember;
+    std::size_t members = packedFiles_;
+    std::int64_t bytes = packedBytes_;
+    for (const Node* gone : {node.get(), target == nodes_.end() ? nullptr : target->second.get()})
+        if (gone && gone->packed) --members, bytes -= gone->size;
+    if (packed) ++members, bytes += node->size;
+    if (const int e = take(members, bytes)) return e;
     if (node->scratch >= 0) {
         if (const int e = scratch_->rename(from, to)) return e;
     } else if (target != nodes_.end() && target->second->scratch >= 0) {
         if (const int e = scratch_->remove(to)) return e;
     }
-    if (target != nodes_.end()) target->second->name.clear();
+    if (target != nodes_.end()) {
+        target->second->name.clear();
+        target->second->packed = false;
+    }
     nodes_.erase(source);
     node->name = to;
-    node->packed = node->created ? packedCreated : packedMember;
+    node->packed = packed;
     nodes_[to] = node;
     changed_ = true;
     return 0;
@@ -152,6 +190,39 @@ int Tree::makeWritable(Node& node, bool empty) {
     return 0;
 }
 
+int Tree::grow(Node& node, std::int64_t end) {
+    const std::lock_guard lock(mutex_);
+    if (end <= node.size) return 0;
+    if (const int e = node.packed ? take(packedFiles_, packedBytes_ - node.size + end) : 0)
+        return e;
+    node.size = end;
+    return 0;
+}
+
+void Tree::writeFailed(Node& node, int error) {
+    const std::lock_guard lock(mutex_);
+    node.writeError = error;
+    struct stat st {};
+    if (node.scratch < 0 || ::fstat(node.scratch, &st) != 0 || st.st_size >= node.size) return;
+    if (node.packed) static_cast<void>(take(packedFiles_, packedBytes_ - node.size + st.st_size));
+    node.size = st.st_size;
+}
+
+int Tree::truncate(Node& node, std::int64_t size) {
+    const std::lock_guard lock(mutex_);
+    if (node.scratch < 0) return EBADF;
+    const std::int64_t before = node.size;
+    if (const int e = node.packed ? take(packedFiles_, packedBytes_ - before + size) : 0) return e;
+    if (::ftruncate(node.scratch, size) != 0) {
+        const int e = errno;
+        if (node.packed) static_cast<void>(take(packedFiles_, packedBytes_ - size + before));
+        return e;
+    }
+    node.size = size;
+    if (size == 0) node.writeError = 0;
+    return 0;
+}
+
 bool Tree::changed() const {
     const std::lock_guard lock(mutex_);
     return changed_;
@@ -166,6 +237,7 @@ Packing Tree::packing() const {
             continue;
         }
         if (!memberNames_.contains(name)) p.added.push_back(name);
+        if (node->writeError) p.cutShort.emplace_back(name, node->writeError);
         if (node->scratch >= 0) {
             p.files.push_back(vct::MemberSource::file(scratch_->path() + "/" + name));
             continue;

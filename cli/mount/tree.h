@@ -36,6 +36,8 @@ struct Node {
     int scratch = -1;              // from the first change on
     bool created = false;          // made while mounted, not left by a member
     bool packed = false;           // whether its name is one the archive takes back
+    std::int64_t size = 0;         // as the archive would hold it
+    int writeError = 0;            // of a write that failed since it was last emptied
 };
 
 // What the archive takes back of the tree, and what the change amounts to, by file name.
@@ -44,6 +46,7 @@ struct Packing {
     std::vector<std::string> added, removed;
     std::vector<std::string> hidden;     // left out: made while mounted, named with a dot
     std::vector<std::string> unnamable;  // left out: no member can have the name
+    std::vector<std::pair<std::string, int>> cutShort;  // a write failed: the name, the errno
 };
 
 // Where a file's bytes can be read right now.
@@ -75,6 +78,12 @@ public:
     [[nodiscard]] int rename(const std::string& from, const std::string& to, unsigned flags);
     // Gives the file a scratch file of its own: empty, or holding the member's bytes.
     [[nodiscard]] int makeWritable(Node& node, bool empty);
+    // Before a write that ends at `end`: EFBIG when the archive could not hold the file so large.
+    [[nodiscard]] int grow(Node& node, std::int64_t end);
+    // After a failed write: the file may now be cut short, until it is emptied.
+    void writeFailed(Node& node, int error);
+    // The scratch file set to `size` bytes; emptying it forgets a failed write.
+    [[nodiscard]] int truncate(Node& node, std::int64_t size);
     bool changed() const;
 
     // Any name the kernel passes is taken while mounted, so that tools may write a temporary
@@ -83,6 +92,9 @@ public:
 
 private:
     bool packs(const std::string& name, bool created) const;
+    // ENOSPC or EFBIG when the archive could not hold `members` packed files of `bytes` in all
+    // while the tree now has fewer or less; otherwise 0, with the totals taken.
+    [[nodiscard]] int take(std::size_t members, std::int64_t bytes);
     [[nodiscard]] int copyMember(const Node& node, int fd) const;
 
     const vct::ArchiveFile& archive_;
@@ -93,6 +105,10 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Node>, std::less<>> nodes_;
     bool changed_ = false;
+    // What the rewritten archive would hold: the packed files, and the members kept as they
+    // stand (refused names, earlier members of a repeated name) with the header and directory.
+    std::size_t packedFiles_ = 0, keptMembers_ = 0;
+    std::int64_t packedBytes_ = 0, fixedBytes_ = 0;
 };
 
 }  // namespace cli::mounting

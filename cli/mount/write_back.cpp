@@ -1,5 +1,8 @@
 #include "cli/mount/write_back.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <utility>
 
 #include "cli/commands.h"
@@ -17,6 +20,13 @@ bool WriteBack::ready() {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::Problem::None) {
         say(vct::describe(r, coreText));
+        return false;
+    }
+    // The new archive is written beside the old one: say so now rather than after the session.
+    const std::string dir = std::filesystem::path(path_).parent_path().string();
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        say(format(tr("%1: cannot be mounted with --write: its directory %2 cannot be written: %3"),
+                   {path_, dir, systemReason(errno)}));
         return false;
     }
     if (const int e = scratch_.make()) {
@@ -50,6 +60,10 @@ int WriteBack::write(const Tree& tree) {
         return ExitFailed;
     }
     Packing packing = tree.packing();
+    if (!packing.cutShort.empty()) {
+        sayKept(cutShort(packing));
+        return ExitFailed;
+    }
     std::vector<std::string> leftOut;
     const std::vector<vct::MemberSource> sources =
         vct::arrangeEdited(archive_, directory_, std::move(packing.files), leftOut);
@@ -70,6 +84,14 @@ int WriteBack::write(const Tree& tree) {
     sayWritten(packing);
     scratch_.removeAll();
     return ExitOk;
+}
+
+std::string WriteBack::cutShort(const Packing& p) const {
+    std::string files;
+    for (const auto& [name, error] : p.cutShort)
+        files += (files.empty() ? "" : ", ") + printable(name) + " (" + systemReason(error) + ")";
+    return format(tr("%1: a write failed while mounted, so these may be cut short: %2"),
+                  {path_, files});
 }
 
 void WriteBack::sayWritten(const Packing& p) const {

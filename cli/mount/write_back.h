@@ -28,6 +28,7 @@ public:
 private:
     bool unchangedOnDisk() const;
     void sayKept(const std::string& why) const;
+    std::string cutShort(const Packing& packing) const;
     // One line naming every file the archive gained, lost or did not take.
     void sayWritten(const Packing& packing) const;
 

@@ -21,6 +21,7 @@
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vct/vct_format.h"
 
 namespace vct::testing {
 namespace {
@@ -468,6 +469,9 @@ public:
         if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    bool makeReadOnly() const {
+        return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
 
 private:
     fs::path dir_;
@@ -491,6 +495,94 @@ TEST_F(MountTest, ARewriteThatFindsTheDiskFullLeavesTheArchiveAndTheChanges) {
     EXPECT_NE(ended.err.find("No space left on device"), std::string::npos) << ended.err;
     EXPECT_TRUE(readFile(small) == before);
     EXPECT_EQ(namesIn(tmp / "disk"), std::vector<std::string>{"A.VCT"});
+}
+
+// One file too many, or too large for the archive, fails as it is made; what is not packed does
+// not count, and a file a refused write may have cut short is packed once it is written anew.
+TEST_F(MountTest, AFileTheArchiveCouldNotHoldIsRefusedWhenItIsMade) {
+    ArchiveBuilder builder;
+    for (std::size_t i = 1; i < MaxMembers; ++i)
+        builder.member("M" + std::to_string(i), "DAT", "m");
+    builder.write(archive());
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const auto create = [&](const std::string& name) {
+        const int fd = ::open(in(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const int e = errorOf(fd);
+        if (fd >= 0) ::close(fd);
+        return e;
+    };
+    EXPECT_EQ(create("N1.TXT"), 0) << "the 8,191st member";
+    EXPECT_EQ(create("N2.TXT"), ENOSPC);
+    EXPECT_EQ(create("tmp.XYZW"), 0) << "not a member's name: not packed";
+    EXPECT_EQ(create(".N3.TXT"), 0) << "hidden: not packed";
+    EXPECT_EQ(errorOf(::rename(in("tmp.XYZW").c_str(), in("N3.TXT").c_str())), ENOSPC);
+    EXPECT_EQ(errorOf(::rename(in("tmp.XYZW").c_str(), in("N1.TXT").c_str())), 0) << "replaces";
+    const int fd = ::open(in("N1.TXT").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(errorOf(::ftruncate(fd, off_t{3} << 30)), EFBIG);
+    EXPECT_EQ(errorOf(::ftruncate(fd, 1 << 20)), 0);
+    EXPECT_EQ(errorOf(static_cast<int>(::pwrite(fd, "x", 1, MaxOffset - 100))), EFBIG);
+    EXPECT_EQ(errorOf(::ftruncate(fd, 0)), 0);
+    EXPECT_EQ(::pwrite(fd, "fits", 4, 0), 4);
+    ::close(fd);
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(cli({"list", "A.VCT"}).out.substr(0, 3), "M1.");
+    EXPECT_EQ(linesOf(cli({"list", "A.VCT"}).out).back(), "N1.TXT");
+}
+
+TEST_F(MountTest, AWritableMountOfAnArchiveWhoseDirectoryCannotBeWrittenIsRefused) {
+    SmallDisk disk(tmp / "disk");
+    const fs::path locked = disk.mounted() ? tmp / "disk" : tmp / "locked";
+    fs::create_directories(locked);
+    ArchiveBuilder().member("B", "TXT", "b").write(locked / "A.VCT");
+    // Root writes wherever the permissions say no; a read-only file system stops everyone.
+    if (disk.mounted()) {
+        ASSERT_TRUE(disk.makeReadOnly());
+    } else {
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    {
+        Mounted mount({"--write"}, locked / "A.VCT", mountPoint());
+        EXPECT_FALSE(mount.ready());
+        const std::string said = mount.err();
+        EXPECT_NE(said.find("A.VCT: cannot be mounted with --write: its directory " +
+                            locked.string() + " cannot be written: "),
+                  std::string::npos)
+            << said;
+    }
+    Mounted readOnly({}, locked / "A.VCT", mountPoint());
+    EXPECT_TRUE(readOnly.ready()) << readOnly.err();
+    if (!disk.mounted()) fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(MountTest, AFileAWriteFailedOnFailsTheWriteBackInsteadOfBeingPackedCutShort) {
+    SmallDisk disk(tmp / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    const std::string before = readFile(archive());
+    ::setenv("TMPDIR", (tmp / "disk").c_str(), 1);  // the scratch disk
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(tmp / "disk" / "filler", std::string(768 << 10, 'x'));
+    const int fd = ::open(in("BIG.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block = pattern(64 << 10, 'f');
+    int failed = 0;
+    for (int i = 0; i < 64 && !failed; ++i)
+        failed = errorOf(static_cast<int>(::write(fd, block.data(), block.size())));
+    ::close(fd);
+    EXPECT_EQ(failed, ENOSPC);
+    fs::remove(tmp / "disk" / "filler");  // room again, for what is said at the end
+    writeFile(in("B.TXT"), "new b");
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_NE(ended.err.find("a write failed while mounted, so these may be cut short: BIG.DAT "
+                             "(No space left on device)"),
+              std::string::npos)
+        << ended.err;
+    EXPECT_TRUE(readFile(archive()) == before);
 }
 
 TEST_F(MountTest, AKilledWritableMountLeavesTheArchiveAsItWas) {
