@@ -122,6 +122,13 @@ Command mountCommand(cli::MountOptions& o) {
     return c;
 }
 
+Command unmountCommand(std::string& dir) {
+    Command c{"unmount", trNoop("end a mount and wait for its archive to be rewritten")};
+    c.arguments = {{"DIR", false, [&dir](const std::string& d) { dir = d; }}};
+    c.run = [&dir] { return cli::unmount(dir); };
+    return c;
+}
+
 int run(int argc, char** argv) {
     cli::ExtractOptions extract;
     extract.jobs = static_cast<int>(vct::defaultJobs());
@@ -129,9 +136,10 @@ int run(int argc, char** argv) {
     cli::CreateOptions create;
     cli::CheckOptions check;
     cli::MountOptions mount;
+    std::string unmounted;
     const std::vector<Command> commands = {extractCommand(extract), listCommand(list),
-                                           createCommand(create), checkCommand(check),
-                                           mountCommand(mount)};
+                                           createCommand(create),   checkCommand(check),
+                                           mountCommand(mount),     unmountCommand(unmounted)};
     // What escapes a command (memory, a code page the C library lacks) is one line, as any other
     // failure.
     try {

@@ -9,6 +9,7 @@ _quillmere_cli_options() {
         create) echo "--kind --like -h --help" ;;
         check) echo "--json --only --exclude -h --help" ;;
         mount) echo "--write -f --foreground -h --help" ;;
+        unmount) echo "-h --help" ;;
     esac
 }
 
@@ -51,7 +52,7 @@ _quillmere_cli() {
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version" -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount unmount" -- "$cur")
         fi
         return
     fi
@@ -72,6 +73,8 @@ _quillmere_cli() {
     elif [[ $command == create && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     elif [[ $command == mount && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+    elif [[ $command == unmount ]]; then
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
     else
         _quillmere_cli_archives "$cur"

@@ -1,6 +1,6 @@
 # fish completion for quillmere-cli: commands, options, archives (.vct in any letter case).
 
-set -l commands extract list create check mount
+set -l commands extract list create check mount unmount
 
 # Directories, and files whose name ends in .vct in any letter case.
 function __quillmere_cli_archives
@@ -24,7 +24,9 @@ complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a chec
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a mount -d "show an archive's members as files in a directory"
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a unmount -d 'end a mount and wait for its archive to be rewritten'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from unmount" -a '(__fish_complete_directories)'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'show this help'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l only -x -d 'take only members whose name matches PATTERN'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -l exclude -x -d 'leave out members whose name matches PATTERN'

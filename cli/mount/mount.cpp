@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/i18n.h"
 #include "cli/mount/operations.h"
+#include "cli/mount/session.h"
 #include "cli/mount/write_back.h"
 #include "cli/output.h"
 #include "vct/cp932.h"
@@ -78,8 +79,9 @@ Fuse newFuse(const MountOptions& o, const std::string& archive, MountState& stat
     return f;
 }
 
-// Like fuse_daemonize, but stderr stays where it was, for the line a failed write-back says.
-// Only the child returns; the parent ends as soon as the mount is ready, which it already is.
+// As fuse_daemonize: only the child returns, the parent ends as soon as the mount is ready, which
+// it already is. The caller's terminal or pipe is let go, so that `mount … | tee` ends there; what
+// the write-back says is kept with the session's state, where `unmount` finds it.
 void detach() {
     const pid_t child = ::fork();
     if (child < 0) return;  // stays in the foreground rather than fail a ready mount
@@ -88,9 +90,31 @@ void detach() {
     if (::chdir("/") != 0) return;
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0) return;
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
     ::close(null);
+}
+
+// Once per session, whoever mounts the archive next hears how the last writable mount failed.
+void tellLastEnd(const Session& session, const std::string& archive) {
+    const std::optional<SessionEnd> end = session.lastEnd();
+    if (!end || end->status == ExitOk) return;
+    say(format(tr("%1: the last mount with --write ended with exit status %2:"),
+               {archive, std::to_string(end->status)}));
+    for (const std::string& line : end->lines) say(line);
+}
+
+// A writable mount holds the archive's lock until its write-back has ended. False after saying
+// why it cannot start.
+bool startSession(Session& session, const std::string& archive, bool writable) {
+    if (const int e = writable ? session.lock(false) : 0) {
+        say(e == EWOULDBLOCK
+                ? format(tr("%1: already mounted with --write"), {archive})
+                : format(tr("%1: cannot keep the mount's state: %2"), {archive, systemReason(e)}));
+        return false;
+    }
+    tellLastEnd(session, archive);
+    if (writable) session.forgetEnd();
+    return true;
 }
 
 // Serves requests until the mount ends: unmounted, or a signal in the foreground.
@@ -124,12 +148,16 @@ bool mountPointReady(const std::string& dir) {
 }  // namespace
 
 int mount(const MountOptions& o) {
-    std::error_code ec;
-    // The mount runs on from "/": the archive is found again by its full path.
-    const std::string archivePath = std::filesystem::absolute(o.archive, ec).string();
     vct::ArchiveFile archive(vct::Io::system());
     vct::Directory directory;
     if (!openArchive(o.archive, archive, directory) || !mountPointReady(o.dir)) return ExitFailed;
+    std::error_code ec;
+    // The mount runs on from "/": the archive is found again by its full path, which also names
+    // its session's state and the mount's source, where `unmount` reads it.
+    const std::string archivePath = std::filesystem::canonical(o.archive, ec).string();
+    if (ec) return ExitFailed;
+    Session session(archivePath);
+    if (!startSession(session, archivePath, o.writable)) return ExitFailed;
     // Absolute, so that unmounting from "/" at the end cannot name another directory.
     const std::string dir = std::filesystem::canonical(o.dir, ec).string();
     if (ec) return ExitFailed;
@@ -156,7 +184,9 @@ int mount(const MountOptions& o) {
     if (!o.foreground) detach();
     int status = serve(f.get());
     f.reset();
-    if (writeBack) status = std::max(status, writeBack->write(tree));
+    if (!writeBack) return status;
+    status = std::max(status, writeBack->write(tree));
+    static_cast<void>(session.recordEnd({status, writeBack->said()}));
     return status;
 }
 

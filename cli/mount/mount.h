@@ -13,4 +13,8 @@ struct MountOptions {
 };
 int mount(const MountOptions& options);
 
+// Ends the mount at `dir` and, for a writable one, waits for its write-back: the exit status is
+// the write-back's, and so are the lines said.
+int unmount(const std::string& dir);
+
 }  // namespace cli

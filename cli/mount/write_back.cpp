@@ -16,6 +16,11 @@ WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
                      const vct::Directory& directory, const struct stat& mounted)
     : path_(std::move(path)), archive_(archive), directory_(directory), mounted_(mounted) {}
 
+void WriteBack::tell(const std::string& line) {
+    say(line);
+    said_.push_back(line);
+}
+
 bool WriteBack::ready() {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::Problem::None) {
@@ -43,10 +48,10 @@ bool WriteBack::unchangedOnDisk() const {
     return ::stat(path_.c_str(), &now) == 0 && vct::identityOf(now) == vct::identityOf(mounted_);
 }
 
-void WriteBack::sayKept(const std::string& why) const {
-    say(format(tr("%1; the archive is left as it was, the mount's changed and new files are kept "
-                  "in %2"),
-               {why, scratch_.path()}));
+void WriteBack::sayKept(const std::string& why) {
+    tell(format(tr("%1; the archive is left as it was, the mount's changed and new files are kept "
+                   "in %2"),
+                {why, scratch_.path()}));
 }
 
 int WriteBack::write(const Tree& tree) {
@@ -68,8 +73,8 @@ int WriteBack::write(const Tree& tree) {
     const std::vector<vct::MemberSource> sources =
         vct::arrangeEdited(archive_, directory_, std::move(packing.files), leftOut);
     for (const std::string& name : leftOut)
-        say(format(tr("%1: %2 left out: %3"),
-                   {path_, name, coreText(vct::textOf(vct::Problem::OutsideArchive))}));
+        tell(format(tr("%1: %2 left out: %3"),
+                    {path_, name, coreText(vct::textOf(vct::Problem::OutsideArchive))}));
     catchStopSignals();  // so that the temporary beside the archive is removed
     vct::ignoreFileSizeSignal();
     vct::WriteCallbacks callbacks;
@@ -94,7 +99,7 @@ std::string WriteBack::cutShort(const Packing& p) const {
                   {path_, files});
 }
 
-void WriteBack::sayWritten(const Packing& p) const {
+void WriteBack::sayWritten(const Packing& p) {
     std::string parts;
     const auto add = [&parts](const char* text, const std::vector<std::string>& names) {
         if (names.empty()) return;
@@ -106,7 +111,7 @@ void WriteBack::sayWritten(const Packing& p) const {
     add(trNoop("removed %1"), p.removed);
     add(trNoop("left out, hidden files made while mounted: %1"), p.hidden);
     add(trNoop("left out, names no member can have: %1"), p.unnamable);
-    if (!parts.empty()) say(format(tr("%1 written back: %2"), {path_, parts}));
+    if (!parts.empty()) tell(format(tr("%1 written back: %2"), {path_, parts}));
 }
 
 }  // namespace cli::mounting

@@ -65,15 +65,24 @@ protected:
         if (const std::string why = whyNoFuse(); !why.empty()) GTEST_SKIP() << why;
         fs::create_directory(mountPoint());
         fs::create_directory(tmp / "scratch");
-        // Where the mounts keep their scratch directories; TempDir uses it too, so only meanwhile.
-        if (const char* old = ::getenv("TMPDIR")) oldTmpdir_ = old;
-        ::setenv("TMPDIR", (tmp / "scratch").c_str(), 1);
+        fs::create_directory(tmp / "state");
+        // Where the mounts keep their scratch directories and their state; TempDir uses TMPDIR
+        // too, so only meanwhile.
+        for (const auto& [name, dir] :
+             {std::pair{"TMPDIR", "scratch"}, {"XDG_STATE_HOME", "state"}}) {
+            const char* old = ::getenv(name);
+            oldEnvironment_.emplace_back(name,
+                                         old ? std::optional<std::string>(old) : std::nullopt);
+            ::setenv(name, (tmp / dir).c_str(), 1);
+        }
     }
     void TearDown() override {
-        if (oldTmpdir_)
-            ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        for (const auto& [name, old] : oldEnvironment_) {
+            if (old)
+                ::setenv(name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
     }
 
     fs::path archive() const { return tmp / "A.VCT"; }
@@ -92,7 +101,7 @@ protected:
     TempDir tmp;
 
 private:
-    std::optional<std::string> oldTmpdir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> oldEnvironment_;
 };
 
 // Every case of naming extraction has: equal names, two code points of one character, a trail
@@ -280,7 +289,7 @@ TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
                                        " written back: added E.TXT, N1.TXT, N2.TXT; removed "
                                        "C.TXT, D.TXT"});
     EXPECT_EQ(scratchDirs(), std::vector<std::string>{});
-    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch", "state"}));
     const std::vector<std::string> listed = linesOf(cli({"list", "--long", "A.VCT"}).out);
     std::vector<std::string> names;
     for (const std::string& line : listed) names.push_back(line.substr(line.rfind(' ') + 1));
@@ -444,6 +453,7 @@ TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
          }},
     };
     for (const auto& [what, change] : changes) {
+        fs::remove_all(tmp / "state");  // each a first mount of the archive
         ArchiveBuilder().member("B", "TXT", "old b").write(archive());
         Mounted mount({"--write"}, archive(), mountPoint());
         ASSERT_TRUE(mount.ready()) << mount.err();
@@ -454,7 +464,8 @@ TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
         SCOPED_TRACE(what);
         expectKept(ended, tmp / "scratch", "new b");
         EXPECT_TRUE(readFile(archive()) == changed);
-        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+        EXPECT_EQ(namesIn(tmp.path()),
+                  (std::vector<std::string>{"A.VCT", "m", "scratch", "state"}));
     }
 }
 
@@ -595,7 +606,7 @@ TEST_F(MountTest, AKilledWritableMountLeavesTheArchiveAsItWas) {
     fs::remove(in("C.TXT"));
     EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
     EXPECT_TRUE(readFile(archive()) == before);
-    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch", "state"}));
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -632,39 +643,85 @@ TEST_F(MountTest, AMountKilledWhileItRewritesTheArchiveLeavesItAndNoTemporaryFor
     EXPECT_FALSE(temporaryBeside());
 }
 
-// Without -f the command returns once the directory is ready; the mount's own process writes
-// the archive after the unmount and ends, closing the stderr it kept.
-TEST_F(MountTest, InTheBackgroundItReturnsOnceMountedAndWritesBackAfterTheUnmount) {
-    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+// Starts `mount ARGS… A.VCT m` in the background with its stderr into a pipe, and reads the pipe
+// until every writer let it go: true when that came while the directory was still mounted.
+bool mountsAndLetsGoOfStderr(const std::vector<std::string>& args, const fs::path& archive,
+                             const fs::path& dir, std::string& said) {
     int err[2];
-    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    if (::pipe2(err, O_CLOEXEC) != 0) return false;
     ::fcntl(err[0], F_SETFL, O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(err[1], 2);
-        ::execl(QUILLMERE_CLI, QUILLMERE_CLI, "mount", "--write", archive().c_str(),
-                mountPoint().c_str(), nullptr);
+        std::vector<std::string> argv = {QUILLMERE_CLI, "mount"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(archive.string());
+        argv.push_back(dir.string());
+        std::vector<char*> pointers;
+        for (std::string& a : argv) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        ::execv(QUILLMERE_CLI, pointers.data());
         ::_exit(127);
     }
     ::close(err[1]);
     int status = -1;
-    ASSERT_TRUE(waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(isMounted(mountPoint()));
-    writeFile(in("B.TXT"), "new b");
-    ASSERT_TRUE(unmount(mountPoint()));
-    std::string said;
-    const bool ended = waitUntil([&] {
+    const bool returned = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    const bool letGo = waitUntil([&] {
         char buffer[256];
         const ssize_t n = ::read(err[0], buffer, sizeof buffer);
         if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
         return n == 0;
     });
     ::close(err[0]);
-    ASSERT_TRUE(ended);
+    return returned && status == 0 && letGo && isMounted(dir);
+}
+
+// Without -f the command returns once the directory is ready, and lets go of its stderr then, as
+// `mount … 2>&1 | tee log` needs; `unmount` waits for the write-back and reports it.
+TEST_F(MountTest, InTheBackgroundUnmountWaitsForTheWriteBackAndSaysHowItWent) {
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    std::string said;
+    ASSERT_TRUE(mountsAndLetsGoOfStderr({"--write"}, archive(), mountPoint(), said));
     EXPECT_EQ(said, "");
+    writeFile(in("B.TXT"), "new b");
+    writeFile(in("N.TXT"), "new");
+    const CliResult unmounted = cli({"unmount", "m"});
+    EXPECT_EQ(unmounted.status, 0);
+    EXPECT_EQ(unmounted.err,
+              "quillmere-cli: " + archive().string() + " written back: added N.TXT\n");
+    EXPECT_FALSE(isMounted(mountPoint()));
+    // No race: the archive is complete once unmount has returned.
     ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
-    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"B.TXT", "new b"}}));
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"B.TXT", "new b"}, {"N.TXT", "new"}}));
+    EXPECT_EQ(cli({"unmount", "m"}).err, "quillmere-cli: m: no archive is mounted there\n");
+}
+
+// A failed write-back said nothing anyone could see in the background; now unmount exits with
+// it, and the next mount of the archive repeats it, once.
+TEST_F(MountTest, AFailedWriteBackIsReportedByUnmountAndByTheNextMount) {
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    std::string said;
+    ASSERT_TRUE(mountsAndLetsGoOfStderr({"--write"}, archive(), mountPoint(), said));
+    writeFile(in("B.TXT"), "new b");
+    ArchiveBuilder().member("Z", "TXT", "other").write(archive());
+    const CliResult unmounted = cli({"unmount", "m"});
+    EXPECT_EQ(unmounted.status, 1);
+    const std::string changed = archive().string() + ": changed on disk since it was mounted";
+    EXPECT_NE(unmounted.err.find(changed), std::string::npos) << unmounted.err;
+    {
+        Mounted readOnly({}, archive(), mountPoint());
+        ASSERT_TRUE(readOnly.ready()) << readOnly.err();
+        const std::string told = readOnly.err();
+        EXPECT_NE(told.find("the last mount with --write ended with exit status 1"),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find(changed), std::string::npos) << told;
+        const CliResult readOnlyEnd = cli({"unmount", "m"});
+        EXPECT_EQ(readOnlyEnd.status, 0);
+        EXPECT_EQ(readOnlyEnd.err, "");
+    }
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    EXPECT_EQ(cli({"unmount", "no-such-dir"}).status, 1);
 }
 
 }  // namespace
