@@ -115,6 +115,18 @@ Command mountCommand(cli::MountOptions& o) {
                   o.writable),
         cli::flag("f", "foreground", trNoop("stay in the foreground until unmounted or Ctrl-C"),
                   o.foreground),
+        cli::flag("", "resume",
+                  trNoop("with --write, take up the edits an earlier mount left unwritten"),
+                  o.resume),
+        cli::flag("", "discard-earlier",
+                  trNoop("with --write, drop the edits an earlier mount left unwritten"),
+                  o.discardEarlier),
+    };
+    c.options[3].excludes = "resume";
+    c.validate = [&o] {
+        return (o.resume || o.discardEarlier) && !o.writable
+                   ? cli::tr("--resume and --discard-earlier go with --write")
+                   : std::string();
     };
     c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }},
                    {"DIR", false, [&o](const std::string& d) { o.dir = d; }}};

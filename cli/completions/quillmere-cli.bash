@@ -8,7 +8,7 @@ _quillmere_cli_options() {
         list) echo "-l --long --json --only --exclude -h --help" ;;
         create) echo "--kind --like -h --help" ;;
         check) echo "--json --only --exclude -h --help" ;;
-        mount) echo "--write -f --foreground -h --help" ;;
+        mount) echo "--write -f --foreground --resume --discard-earlier -h --help" ;;
         unmount) echo "-h --help" ;;
     esac
 }

@@ -48,3 +48,5 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -F
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l write -d 'let files be changed; the archive is rewritten when the mount ends'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'stay in the foreground'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l resume -d 'take up the edits an earlier mount left unwritten'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l discard-earlier -d 'drop the edits an earlier mount left unwritten'

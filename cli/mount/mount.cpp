@@ -147,6 +147,52 @@ bool mountPointReady(const std::string& dir) {
 
 }  // namespace
 
+// What a writable mount does with the edits an earlier one left: true to take them up, false to
+// start afresh; nothing after saying why it cannot start. A read-only mount only says where they
+// are. Nothing of the user's is removed unless asked.
+std::optional<bool> earlierEdits(const Session& session, const std::string& archive,
+                                 const MountOptions& o) {
+    const std::string& dir = session.directory();
+    std::error_code ec;
+    if (!Scratch::holdsEdits(dir)) {
+        // Held by no mount (the lock is ours) and without a change, it holds nothing of anyone's.
+        if (o.writable) std::filesystem::remove_all(dir, ec);
+        if (!o.resume) return false;
+        say(format(tr("%1: no earlier mount left edits to take up"), {archive}));
+        return std::nullopt;
+    }
+    const std::string files = dir + "/files";
+    if (o.writable && o.discardEarlier) {
+        std::filesystem::remove_all(dir, ec);
+        say(format(tr("%1: dropped the earlier mount's edits"), {archive}));
+        return false;
+    }
+    if (o.resume) return true;
+    say(format(tr("%1: an earlier mount's edits wait in %2; mount with --write --resume to take "
+                  "them up, or with --write --discard-earlier to drop them"),
+               {archive, files}));
+    return o.writable ? std::nullopt : std::optional<bool>(false);
+}
+
+// Only edits of the archive as it still is can be taken up.
+bool takeUp(const Scratch& scratch, Tree& tree, const std::string& archive,
+            const struct stat& now) {
+    vct::FileIdentity then;
+    if (!scratch.identity(then) || then != vct::identityOf(now)) {
+        say(format(tr("%1: changed since the earlier mount, so its edits cannot be taken up; they "
+                      "are in %2: copy what you need, then mount with --discard-earlier"),
+                   {archive, scratch.path()}));
+        return false;
+    }
+    std::string missing;
+    if (const int e = tree.resume(scratch.changes(), missing)) {
+        say(format(tr("%1: cannot take up the earlier mount's edits: %2: %3"),
+                   {archive, missing, systemReason(e)}));
+        return false;
+    }
+    return true;
+}
+
 int mount(const MountOptions& o) {
     vct::ArchiveFile archive(vct::Io::system());
     vct::Directory directory;
@@ -167,18 +213,22 @@ int mount(const MountOptions& o) {
     if (::fstat(archive.fd(), &state.archiveStat) != 0) return ExitFailed;
     state.uid = ::getuid();
     state.gid = ::getgid();
+    const std::optional<bool> resume = earlierEdits(session, archivePath, o);
+    if (!resume) return ExitFailed;
     std::optional<WriteBack> writeBack;
     if (o.writable) {
         writeBack.emplace(archivePath, archive, directory, state.archiveStat);
-        if (!writeBack->ready()) return ExitFailed;
+        if (!writeBack->ready(session.directory(), *resume)) return ExitFailed;
     }
     Tree tree(archive, directory, writeBack ? &writeBack->scratch() : nullptr);
+    if (*resume && !takeUp(writeBack->scratch(), tree, archivePath, state.archiveStat))
+        return ExitFailed;
     state.tree = &tree;
     sayRefused(o.archive, directory, tree);
     Fuse f = newFuse(o, archivePath, state);
     if (!f || fuse_mount(f.get(), dir.c_str()) != 0) {
         say(format(tr("%1: cannot mount %2"), {o.dir, o.archive}));
-        if (writeBack) writeBack->scratch().removeAll();
+        if (writeBack && !*resume) writeBack->scratch().removeAll();
         return ExitFailed;
     }
     if (!o.foreground) detach();

@@ -10,6 +10,8 @@ struct MountOptions {
     std::string dir;
     bool writable = false;
     bool foreground = false;
+    bool resume = false;          // take up the edits an earlier writable mount left
+    bool discardEarlier = false;  // drop them
 };
 int mount(const MountOptions& options);
 

@@ -35,11 +35,63 @@ Tree::Tree(const vct::ArchiveFile& archive, const vct::Directory& directory, Scr
     }
     std::int64_t all = 0;
     for (const vct::DirEntry& e : directory.entries) all += std::max<std::int32_t>(e.size, 0);
-    for (const auto& [name, node] : nodes_) packedBytes_ += node->size;
-    packedFiles_ = nodes_.size();
+    recount();
     keptMembers_ = directory.entries.size() - nodes_.size();
     fixedBytes_ = static_cast<std::int64_t>(vct::HeaderSizes.at(archive.kind())) +
                   static_cast<std::int64_t>(vct::DirEntrySize) + (all - packedBytes_);
+}
+
+void Tree::recount() {
+    packedFiles_ = 0;
+    packedBytes_ = 0;
+    for (const auto& [name, node] : nodes_) {
+        if (!node->packed) continue;
+        ++packedFiles_;
+        packedBytes_ += node->size;
+    }
+}
+
+// The changes as the session made them, without doing them again: files/ already holds each
+// file under its last name.
+int Tree::resume(const std::vector<Change>& changes, std::string& missing) {
+    const std::lock_guard lock(mutex_);
+    std::set<std::shared_ptr<Node>> withBytes;
+    for (const Change& c : changes) {
+        const auto it = nodes_.find(c.name);
+        const std::shared_ptr<Node> node = it == nodes_.end() ? nullptr : it->second;
+        if (c.kind == Change::Created) {
+            auto made = std::make_shared<Node>();
+            made->name = c.name;
+            made->created = true;
+            withBytes.insert(made);
+            nodes_[c.name] = std::move(made);
+        } else if (!node) {
+            continue;
+        } else if (c.kind == Change::Writable) {
+            withBytes.insert(node);
+        } else if (c.kind == Change::Removed) {
+            nodes_.erase(it);
+        } else if (c.kind == Change::Renamed) {
+            nodes_.erase(it);
+            node->name = c.to;
+            nodes_[c.to] = node;
+        } else {
+            node->writeError = c.kind == Change::Failed ? std::atoi(c.to.c_str()) : 0;
+        }
+    }
+    for (auto& [name, node] : nodes_) {
+        node->packed = packs(name, node->created);
+        if (!withBytes.contains(node)) continue;
+        struct stat st {};
+        if ((node->scratch = scratch_->reopen(name)) < 0 || ::fstat(node->scratch, &st) != 0) {
+            missing = name;
+            return errno;
+        }
+        node->size = st.st_size;
+    }
+    recount();
+    changed_ = !changes.empty();
+    return 0;
 }
 
 int Tree::take(std::size_t members, std::int64_t bytes) {
@@ -117,6 +169,7 @@ int Tree::create(const std::string& name, std::shared_ptr<Node>& node) {
     node->packed = packed;
     nodes_[name] = node;
     changed_ = true;
+    scratch_->note({Change::Created, name, {}});
     return 0;
 }
 
@@ -132,6 +185,7 @@ int Tree::remove(const std::string& name) {
     it->second->packed = false;
     nodes_.erase(it);
     changed_ = true;
+    scratch_->note({Change::Removed, name, {}});
     return 0;
 }
 
@@ -166,6 +220,7 @@ int Tree::rename(const std::string& from, const std::string& to, unsigned flags)
     node->packed = packed;
     nodes_[to] = node;
     changed_ = true;
+    scratch_->note({Change::Renamed, from, to});
     return 0;
 }
 
@@ -187,6 +242,7 @@ int Tree::makeWritable(Node& node, bool empty) {
     }
     node.scratch = fd;
     changed_ = true;
+    if (!node.name.empty()) scratch_->note({Change::Writable, node.name, {}});
     return 0;
 }
 
@@ -202,6 +258,7 @@ int Tree::grow(Node& node, std::int64_t end) {
 void Tree::writeFailed(Node& node, int error) {
     const std::lock_guard lock(mutex_);
     node.writeError = error;
+    if (!node.name.empty()) scratch_->note({Change::Failed, node.name, std::to_string(error)});
     struct stat st {};
     if (node.scratch < 0 || ::fstat(node.scratch, &st) != 0 || st.st_size >= node.size) return;
     if (node.packed) static_cast<void>(take(packedFiles_, packedBytes_ - node.size + st.st_size));
@@ -219,6 +276,8 @@ int Tree::truncate(Node& node, std::int64_t size) {
         return e;
     }
     node.size = size;
+    if (size == 0 && node.writeError && !node.name.empty())
+        scratch_->note({Change::Emptied, node.name, {}});
     if (size == 0) node.writeError = 0;
     return 0;
 }

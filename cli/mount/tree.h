@@ -85,6 +85,9 @@ public:
     // The scratch file set to `size` bytes; emptying it forgets a failed write.
     [[nodiscard]] int truncate(Node& node, std::int64_t size);
     bool changed() const;
+    // Takes up the changes of a session that ended without writing back. 0, or the errno value
+    // with the name of the file that could not be opened.
+    [[nodiscard]] int resume(const std::vector<Change>& changes, std::string& missing);
 
     // Any name the kernel passes is taken while mounted, so that tools may write a temporary
     // and rename it into place; the archive's name rule applies here, at the end.
@@ -92,6 +95,7 @@ public:
 
 private:
     bool packs(const std::string& name, bool created) const;
+    void recount();
     // ENOSPC or EFBIG when the archive could not hold `members` packed files of `bytes` in all
     // while the tree now has fewer or less; otherwise 0, with the totals taken.
     [[nodiscard]] int take(std::size_t members, std::int64_t bytes);

@@ -109,8 +109,8 @@ int unmount(const std::string& typed) {
     const std::optional<SessionEnd> end = session.lastEnd();
     if (!end) {
         say(format(tr("%1: the mount ended without writing back; its edits wait in %2 for the "
-                      "next mount with --write"),
-                   {entry->source, session.directory()}));
+                      "next mount with --write --resume"),
+                   {entry->source, session.directory() + "/files"}));
         return ExitFailed;
     }
     for (const std::string& line : end->lines) say(line);

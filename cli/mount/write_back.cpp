@@ -21,7 +21,7 @@ void WriteBack::tell(const std::string& line) {
     said_.push_back(line);
 }
 
-bool WriteBack::ready() {
+bool WriteBack::ready(const std::string& session, bool resume) {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::Problem::None) {
         say(vct::describe(r, coreText));
@@ -34,8 +34,10 @@ bool WriteBack::ready() {
                    {path_, dir, systemReason(errno)}));
         return false;
     }
-    if (const int e = scratch_.make()) {
-        say(format(tr("cannot make a scratch directory for the mount: %1"), {systemReason(e)}));
+    if (const int e =
+            resume ? scratch_.open(session) : scratch_.make(session, vct::identityOf(mounted_))) {
+        say(format(tr("%1: cannot keep the mount's edits in %2: %3"),
+                   {path_, session, systemReason(e)}));
         return false;
     }
     return true;
@@ -50,7 +52,7 @@ bool WriteBack::unchangedOnDisk() const {
 
 void WriteBack::sayKept(const std::string& why) {
     tell(format(tr("%1; the archive is left as it was, the mount's changed and new files are kept "
-                   "in %2"),
+                   "in %2 and the next mount with --write --resume takes them up"),
                 {why, scratch_.path()}));
 }
 

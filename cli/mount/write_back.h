@@ -18,8 +18,9 @@ public:
     WriteBack(std::string path, const vct::ArchiveFile& archive, const vct::Directory& directory,
               const struct stat& mounted);
 
-    // Makes the scratch directory and takes the header; false after saying why not.
-    [[nodiscard]] bool ready();
+    // Takes the header and makes the session's directory `session`, or opens it to take up the
+    // edits a mount left there; false after saying why not.
+    [[nodiscard]] bool ready(const std::string& session, bool resume);
     Scratch& scratch() { return scratch_; }
 
     // The exit status. On failure the archive stays as it was, and so does the scratch

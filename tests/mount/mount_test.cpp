@@ -64,34 +64,27 @@ protected:
     void SetUp() override {
         if (const std::string why = whyNoFuse(); !why.empty()) GTEST_SKIP() << why;
         fs::create_directory(mountPoint());
-        fs::create_directory(tmp / "scratch");
         fs::create_directory(tmp / "state");
-        // Where the mounts keep their scratch directories and their state; TempDir uses TMPDIR
-        // too, so only meanwhile.
-        for (const auto& [name, dir] :
-             {std::pair{"TMPDIR", "scratch"}, {"XDG_STATE_HOME", "state"}}) {
-            const char* old = ::getenv(name);
-            oldEnvironment_.emplace_back(name,
-                                         old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name, (tmp / dir).c_str(), 1);
-        }
+        // Where the mounts keep their state and their sessions' edits.
+        if (const char* old = ::getenv("XDG_STATE_HOME")) oldStateHome_ = old;
+        ::setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
     }
     void TearDown() override {
-        for (const auto& [name, old] : oldEnvironment_) {
-            if (old)
-                ::setenv(name.c_str(), old->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
+        if (oldStateHome_)
+            ::setenv("XDG_STATE_HOME", oldStateHome_->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
     }
 
     fs::path archive() const { return tmp / "A.VCT"; }
     fs::path mountPoint() const { return tmp / "m"; }
     fs::path in(const std::string& name) const { return mountPoint() / name; }
-    std::vector<std::string> scratchDirs() const {
+    // The sessions whose edits wait for a write-back.
+    std::vector<std::string> sessions() const {
         std::vector<std::string> dirs;
-        for (const std::string& name : namesIn(tmp / "scratch"))
-            if (name.starts_with("quillmere-mount-")) dirs.push_back(name);
+        const fs::path states = tmp / "state" / "quillmere" / "mounts";
+        for (const std::string& name : fs::exists(states) ? namesIn(states) : dirs)
+            if (fs::is_directory(states / name)) dirs.push_back(name);
         return dirs;
     }
 
@@ -101,7 +94,7 @@ protected:
     TempDir tmp;
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> oldEnvironment_;
+    std::optional<std::string> oldStateHome_;
 };
 
 // Every case of naming extraction has: equal names, two code points of one character, a trail
@@ -288,8 +281,8 @@ TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
               std::vector<std::string>{"quillmere-cli: " + archive().string() +
                                        " written back: added E.TXT, N1.TXT, N2.TXT; removed "
                                        "C.TXT, D.TXT"});
-    EXPECT_EQ(scratchDirs(), std::vector<std::string>{});
-    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch", "state"}));
+    EXPECT_EQ(sessions(), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "state"}));
     const std::vector<std::string> listed = linesOf(cli({"list", "--long", "A.VCT"}).out);
     std::vector<std::string> names;
     for (const std::string& line : listed) names.push_back(line.substr(line.rfind(' ') + 1));
@@ -432,14 +425,18 @@ TEST_F(MountTest, ANameAMemberLeftMayComeBackWithItsRecord) {
     EXPECT_EQ(readFile(archive()).substr(20, 24), field);
 }
 
-// One line names the scratch directory, which still holds the changed file.
-void expectKept(const Ended& ended, const fs::path& scratch, const std::string& file) {
+// One line names where the edits wait, which still holds the changed file.
+void expectKept(const Ended& ended, const std::string& file) {
     EXPECT_EQ(ended.status, 1);
     const std::vector<std::string> lines = linesOf(ended.err);
     ASSERT_EQ(lines.size(), 1u) << ended.err;
-    const auto at = lines[0].find(scratch.string() + "/quillmere-mount-");
+    const std::string kept = "are kept in ", next = " and the next mount with --write --resume";
+    const auto at = lines[0].find(kept), end = lines[0].find(next);
+    ASSERT_NE(end, std::string::npos) << lines[0];
     ASSERT_NE(at, std::string::npos) << lines[0];
-    EXPECT_EQ(readFile(fs::path(lines[0].substr(at)) / "B.TXT"), file);
+    const fs::path files = lines[0].substr(at + kept.size(), end - at - kept.size());
+    EXPECT_EQ(files.filename(), "files");
+    EXPECT_EQ(readFile(files / "B.TXT"), file);
 }
 
 TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
@@ -462,10 +459,9 @@ TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
         const std::string changed = readFile(archive());
         const Ended ended = mount.unmount();
         SCOPED_TRACE(what);
-        expectKept(ended, tmp / "scratch", "new b");
+        expectKept(ended, "new b");
         EXPECT_TRUE(readFile(archive()) == changed);
-        EXPECT_EQ(namesIn(tmp.path()),
-                  (std::vector<std::string>{"A.VCT", "m", "scratch", "state"}));
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "state"}));
     }
 }
 
@@ -502,7 +498,7 @@ TEST_F(MountTest, ARewriteThatFindsTheDiskFullLeavesTheArchiveAndTheChanges) {
     ASSERT_TRUE(mount.ready()) << mount.err();
     writeFile(in("B.TXT"), "new b");
     const Ended ended = mount.unmount();
-    expectKept(ended, tmp / "scratch", "new b");
+    expectKept(ended, "new b");
     EXPECT_NE(ended.err.find("No space left on device"), std::string::npos) << ended.err;
     EXPECT_TRUE(readFile(small) == before);
     EXPECT_EQ(namesIn(tmp / "disk"), std::vector<std::string>{"A.VCT"});
@@ -573,7 +569,7 @@ TEST_F(MountTest, AFileAWriteFailedOnFailsTheWriteBackInsteadOfBeingPackedCutSho
     if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
     ArchiveBuilder().member("B", "TXT", "old b").write(archive());
     const std::string before = readFile(archive());
-    ::setenv("TMPDIR", (tmp / "disk").c_str(), 1);  // the scratch disk
+    ::setenv("XDG_STATE_HOME", (tmp / "disk").c_str(), 1);  // where the edits wait
     Mounted mount({"--write"}, archive(), mountPoint());
     ASSERT_TRUE(mount.ready()) << mount.err();
     writeFile(tmp / "disk" / "filler", std::string(768 << 10, 'x'));
@@ -596,17 +592,81 @@ TEST_F(MountTest, AFileAWriteFailedOnFailsTheWriteBackInsteadOfBeingPackedCutSho
     EXPECT_TRUE(readFile(archive()) == before);
 }
 
-TEST_F(MountTest, AKilledWritableMountLeavesTheArchiveAsItWas) {
-    ArchiveBuilder().member("B", "TXT", "old b").member("C", "TXT", "c").write(archive());
-    const std::string before = readFile(archive());
-    Mounted mount({"--write"}, archive(), mountPoint());
-    ASSERT_TRUE(mount.ready()) << mount.err();
-    writeFile(in("B.TXT"), "new b");
-    writeFile(in("N.TXT"), "new");
-    fs::remove(in("C.TXT"));
-    EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
-    EXPECT_TRUE(readFile(archive()) == before);
-    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch", "state"}));
+// The edits of a killed mount wait with the archive's state: unmount and the next mount say so,
+// and nothing is written or dropped until the user picks --resume or --discard-earlier.
+TEST_F(MountTest, AKilledWritableMountsEditsWaitForTheNextMountToTakeUpOrDrop) {
+    const std::vector<std::pair<std::string, Files>> choices = {
+        {"--resume", {{"B.TXT", "new b"}, {"N.TXT", "new"}}},
+        {"--discard-earlier", {{"B.TXT", "old b"}, {"C.TXT", "c"}, {"D.TXT", "d"}}},
+    };
+    for (const auto& [choice, after] : choices) {
+        SCOPED_TRACE(choice);
+        ArchiveBuilder()
+            .member("B", "TXT", "old b")
+            .member("C", "TXT", "c")
+            .member("D", "TXT", "d")
+            .write(archive());
+        const std::string before = readFile(archive());
+        {
+            Mounted mount({"--write"}, archive(), mountPoint());
+            ASSERT_TRUE(mount.ready()) << mount.err();
+            writeFile(in("B.TXT"), "new b");
+            writeFile(in("T.TXT"), "new");
+            fs::rename(in("T.TXT"), in("N.TXT"));
+            fs::remove(in("C.TXT"));
+            fs::remove(in("D.TXT"));
+            EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
+        }
+        EXPECT_TRUE(readFile(archive()) == before);
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "state"}));
+        ASSERT_EQ(sessions().size(), 1u);
+        {
+            Mounted refused({"--write"}, archive(), mountPoint());
+            EXPECT_FALSE(refused.ready());
+            EXPECT_NE(refused.err().find("an earlier mount's edits wait in "), std::string::npos)
+                << refused.err();
+            Mounted readOnly({}, archive(), mountPoint());
+            ASSERT_TRUE(readOnly.ready()) << readOnly.err();
+            EXPECT_NE(readOnly.err().find("--write --resume to take them up"), std::string::npos);
+            EXPECT_EQ(readThrough(in("B.TXT")), "old b");
+        }
+        Mounted again({"--write", choice}, archive(), mountPoint());
+        ASSERT_TRUE(again.ready()) << again.err();
+        EXPECT_EQ(filesIn(mountPoint()), after);
+        EXPECT_EQ(again.unmount().status, 0);
+        ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+        EXPECT_EQ(filesIn(tmp / "out"), after);
+        EXPECT_EQ(sessions(), std::vector<std::string>{});
+        fs::remove_all(tmp / "out");
+    }
+}
+
+// What an unmount finds of a mount that ended without writing back, and what --resume refuses.
+TEST_F(MountTest, EditsLeftByAKilledMountAreNamedByUnmountAndKeptWhenTheArchiveChanged) {
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    {
+        Mounted mount({"--write"}, archive(), mountPoint());
+        ASSERT_TRUE(mount.ready()) << mount.err();
+        writeFile(in("B.TXT"), "new b");
+        ::kill(mount.pid(), SIGKILL);
+        const CliResult unmounted = cli({"unmount", "m"});
+        EXPECT_EQ(unmounted.status, 1);
+        EXPECT_NE(unmounted.err.find("the mount ended without writing back; its edits wait in "),
+                  std::string::npos)
+            << unmounted.err;
+        mount.end(SIGKILL);
+    }
+    EXPECT_EQ(cli({"mount", "--resume", "A.VCT", "m"}).status, 2) << "only with --write";
+    ArchiveBuilder().member("B", "TXT", "changed elsewhere").write(archive());
+    Mounted resumed({"--write", "--resume"}, archive(), mountPoint());
+    EXPECT_FALSE(resumed.ready());
+    EXPECT_NE(
+        resumed.err().find("changed since the earlier mount, so its edits cannot be taken up"),
+        std::string::npos)
+        << resumed.err();
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(readFile(tmp / "state" / "quillmere" / "mounts" / sessions()[0] / "files" / "B.TXT"),
+              "new b");
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
