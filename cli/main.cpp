@@ -155,10 +155,29 @@ Command mountCommand(cli::MountOptions& o) {
                   o.writable),
         cli::flag("f", "foreground", trNoop("stay in the foreground until unmounted or Ctrl-C"),
                   o.foreground),
+        cli::flag("", "resume",
+                  trNoop("with --write, take up the edits an earlier mount left unwritten"),
+                  o.resume),
+        cli::flag("", "discard-earlier",
+                  trNoop("with --write, drop the edits an earlier mount left unwritten"),
+                  o.discardEarlier),
+    };
+    c.options[3].excludes = "resume";
+    c.validate = [&o] {
+        return (o.resume || o.discardEarlier) && !o.writable
+                   ? cli::tr("--resume and --discard-earlier go with --write")
+                   : std::string();
     };
     c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }},
                    {"DIR", false, [&o](const std::string& d) { o.dir = d; }}};
     c.run = [&o] { return cli::mount(o); };
+    return c;
+}
+
+Command unmountCommand(std::string& dir) {
+    Command c{"unmount", trNoop("end a mount and wait for its archive to be rewritten")};
+    c.arguments = {{"DIR", false, [&dir](const std::string& d) { dir = d; }}};
+    c.run = [&dir] { return cli::unmount(dir); };
     return c;
 }
 
@@ -170,9 +189,13 @@ int run(int argc, char** argv) {
     cli::CheckOptions check;
     cli::MountOptions mount;
     cli::ListFiles extractLists, listLists, createLists, checkLists;
-    const std::vector<Command> commands = {
-        extractCommand(extract, extractLists), listCommand(list, listLists),
-        createCommand(create, createLists), checkCommand(check, checkLists), mountCommand(mount)};
+    std::string unmounted;
+    const std::vector<Command> commands = {extractCommand(extract, extractLists),
+                                           listCommand(list, listLists),
+                                           createCommand(create, createLists),
+                                           checkCommand(check, checkLists),
+                                           mountCommand(mount),
+                                           unmountCommand(unmounted)};
     // What escapes a command (memory, a code page the C library lacks) is one line, as any other
     // failure.
     try {

@@ -8,7 +8,7 @@ build=(cmake g++ make pkg-config gettext libgtest-dev nlohmann-json3-dev qt6-bas
        libfuse3-dev)
 run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good
      fuse3 fonts-ipafont-gothic)
-test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang-format
+test=(imagemagick hyperfine jq rsync vim desktop-file-utils clang libclang-rt-14-dev clang-format
       debhelper devscripts librsvg2-bin
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
       qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n

@@ -9,7 +9,8 @@ _quillmere_cli_options() {
                     -X --exclude-from --null --help" ;;
         create) echo "--kind --like -T --files-from --null -h --help" ;;
         check) echo "--json --only --exclude -T --files-from -X --exclude-from --null -h --help" ;;
-        mount) echo "--write -f --foreground -h --help" ;;
+        mount) echo "--write -f --foreground --resume --discard-earlier -h --help" ;;
+        unmount) echo "-h --help" ;;
     esac
 }
 
@@ -77,7 +78,7 @@ _quillmere_cli() {
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version" -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount unmount" -- "$cur")
         fi
         return
     fi
@@ -98,6 +99,8 @@ _quillmere_cli() {
     elif [[ $command == create && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     elif [[ $command == mount && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+    elif [[ $command == unmount ]]; then
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
     else
         _quillmere_cli_archives "$cur"

@@ -1,6 +1,6 @@
 # fish completion for quillmere-cli: commands, options, archives (.vct in any letter case).
 
-set -l commands extract list create check mount
+set -l commands extract list create check mount unmount
 
 # The current token as the command will get it: an opening quote or backslashes taken away, a
 # leading ~ the home directory.
@@ -74,8 +74,10 @@ complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a chec
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a mount -d "show an archive's members as files in a directory"
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a unmount -d 'end a mount and wait for its archive to be rewritten'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount; and not __quillmere_cli_mount_has_archive" -a '(__quillmere_cli_archives)'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount; and __quillmere_cli_mount_has_archive" -a '(__quillmere_cli_directories)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from unmount" -a '(__quillmere_cli_directories)'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from $commands; and not __fish_seen_subcommand_from list" -s h -l help -d 'show this help'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -l help -d 'show this help'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s h -l human-readable -d 'with -l, sizes as 1.5 KiB'
@@ -103,3 +105,5 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from create" -F
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l write -d 'let files be changed; the archive is rewritten when the mount ends'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'stay in the foreground'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l resume -d 'take up the edits an earlier mount left unwritten'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l discard-earlier -d 'drop the edits an earlier mount left unwritten'
