@@ -5,13 +5,14 @@ set -euo pipefail
 
 build=(cmake g++ make pkg-config gettext libgtest-dev nlohmann-json3-dev qt6-base-dev
        qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev
-       libfuse3-dev)
+       libfuse3-dev libzstd-dev libssl-dev)
 run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good
      fuse3 fonts-ipafont-gothic)
 test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang-format
       debhelper devscripts librsvg2-bin
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
-      qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n)
+      qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n
+      xdelta3)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
