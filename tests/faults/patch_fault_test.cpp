@@ -137,8 +137,9 @@ TEST(PatchKill, LeavesTheArchiveOrTheWholeResult) {
         interrupted += WIFSIGNALED(status);
         const std::string game = readFile(tmp / "GAME.VCT");
         EXPECT_TRUE(game == old || (inPlace && game == made)) << "run " << run;
-        if (fs::exists(tmp / "OUT.VCT"))
+        if (fs::exists(tmp / "OUT.VCT")) {
             EXPECT_TRUE(readFile(tmp / "OUT.VCT") == made) << "run " << run;
+        }
         fs::remove(tmp / "OUT.VCT");
         for (const std::string& name : namesIn(tmp.path()))
             EXPECT_TRUE(name.ends_with(".VCT") || name.ends_with(".QMP") || isTemporaryName(name))
