@@ -48,6 +48,7 @@ package: deps-package
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD) --target bench
+	cmake --build $(BUILD) --target bench-patch
 	cmake --build $(BUILD) --target bench-window
 	cmake --build $(BUILD) --target bench-browser
 

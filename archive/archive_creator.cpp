@@ -545,6 +545,23 @@ CreateResult writeArchiveTo(int fd, const std::string& label, const ArchiveHeade
     return {};
 }
 
+CreateResult writeFile(const std::string& target,
+                       const std::function<CreateResult(const AppendBytes&)>& produce, Io& io,
+                       const std::optional<FileIdentity>& onlyReplacing) {
+    Destination destination;
+    if (CreateResult r = findDestination(io, target, destination); r.problem != Problem::None)
+        return r;
+    Output out(io, destination.path);
+    if (const int e = out.create()) return {Problem::WriteFailed, e, target};
+    if (destination.old)
+        if (const int e = out.keep(*destination.old)) return {Problem::WriteFailed, e, target};
+    const AppendBytes append = [&out](const std::uint8_t* p, std::size_t n) {
+        return out.append(reinterpret_cast<const char*>(p), n);
+    };
+    if (CreateResult r = produce(append); r.problem != Problem::None) return r;
+    return out.commit(destination, onlyReplacing, target);
+}
+
 NameProblem makeNameField(std::string_view utf8BaseName, NameField& field) {
     if (utf8BaseName.find('\0') != std::string_view::npos) return NameProblem::HasNul;
     const auto bytes = cp932::fromUtf8(utf8BaseName);

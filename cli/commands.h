@@ -48,4 +48,33 @@ struct CheckOptions {
 };
 int check(const CheckOptions& options);
 
+// Exit status as diff(1)'s: 0 the same, 1 different, 2 trouble.
+struct DiffOptions {
+    std::string older, newer;
+    bool quiet = false;
+    bool json = false;
+};
+int diff(const DiffOptions& options);
+
+struct PatchCreateOptions {
+    std::string older, newer;
+    std::optional<std::string> output;
+    bool forwardOnly = false;
+};
+int patchCreate(const PatchCreateOptions& options);
+
+struct PatchApplyOptions {
+    std::string patch, archive;
+    std::optional<std::string> output;
+    bool reverse = false;
+    bool inPlace = false;
+    bool noBackup = false;
+};
+int patchApply(const PatchApplyOptions& options);
+
+struct PatchInfoOptions {
+    std::string patch;
+};
+int patchInfo(const PatchInfoOptions& options);
+
 }  // namespace cli

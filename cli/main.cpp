@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/args.h"
 #include "cli/commands.h"
@@ -181,6 +183,82 @@ Command unmountCommand(std::string& dir) {
     return c;
 }
 
+Command diffCommand(cli::DiffOptions& o) {
+    Command c{"diff", trNoop("compare two archives member by member (exit 0 same, 1 different)")};
+    c.options = {
+        cli::flag("q", "quiet", trNoop("say only whether they differ"), o.quiet),
+        cli::flag("", "json", trNoop("print the differences as JSON"), o.json),
+    };
+    c.options[1].excludes = "quiet";
+    c.arguments = {{"OLD.VCT", false, [&o](const std::string& a) { o.older = a; }},
+                   {"NEW.VCT", false, [&o](const std::string& a) { o.newer = a; }}};
+    c.run = [&o] { return cli::diff(o); };
+    return c;
+}
+
+Command patchCreateCommand(cli::PatchCreateOptions& o) {
+    Command c{"patch create", trNoop("write a patch that makes NEW.VCT from OLD.VCT")};
+    c.options = {
+        cli::text("o", "output", "FIX.QMP", trNoop("the patch to write (needed)"), o.output),
+        cli::flag("", "forward-only", trNoop("leave out the way back: smaller, cannot be reverted"),
+                  o.forwardOnly),
+    };
+    c.arguments = {{"OLD.VCT", false, [&o](const std::string& a) { o.older = a; }},
+                   {"NEW.VCT", false, [&o](const std::string& a) { o.newer = a; }}};
+    c.validate = [&o] { return o.output ? std::string() : cli::tr("--output is needed"); };
+    c.run = [&o] { return cli::patchCreate(o); };
+    return c;
+}
+
+Command patchApplyCommand(cli::PatchApplyOptions& o) {
+    Command c{"patch apply", trNoop("apply a patch to an archive whose needed members match")};
+    c.options = {
+        cli::text("o", "output", "OUT", trNoop("write the patched archive to OUT"), o.output),
+        cli::flag("", "in-place", trNoop("replace ARCHIVE, keeping it as ARCHIVE.orig"), o.inPlace),
+        cli::flag("", "no-backup", trNoop("with --in-place, keep no ARCHIVE.orig"), o.noBackup),
+        cli::flag("R", "reverse", trNoop("revert: make the archive the patch was made from"),
+                  o.reverse),
+    };
+    c.options[1].excludes = "output";
+    c.arguments = {{"FIX.QMP", false, [&o](const std::string& a) { o.patch = a; }},
+                   {"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }}};
+    c.validate = [&o]() -> std::string {
+        if (!o.output && !o.inPlace) return cli::tr("--output or --in-place is needed");
+        if (o.noBackup && !o.inPlace) return cli::tr("--no-backup goes with --in-place");
+        return std::string();
+    };
+    c.run = [&o] { return cli::patchApply(o); };
+    return c;
+}
+
+Command patchInfoCommand(cli::PatchInfoOptions& o) {
+    Command c{"patch info", trNoop("say what a patch changes and what it needs")};
+    c.arguments = {{"FIX.QMP", false, [&o](const std::string& a) { o.patch = a; }}};
+    c.run = [&o] { return cli::patchInfo(o); };
+    return c;
+}
+
+// "patch" alone, or with a word that is none of its commands: which there are.
+Command patchCommand(std::string& word) {
+    Command c{"patch", trNoop("make, apply or describe a patch: patch create|apply|info")};
+    c.arguments = {{"create|apply|info", false, [&word](const std::string& a) { word = a; }}};
+    c.run = [&word] {
+        cli::say(cli::format(cli::tr("unknown patch command %1; see %2"),
+                             {word, "quillmere-cli patch create --help"}));
+        return cli::ExitUsage;
+    };
+    return c;
+}
+
+// "patch create …" is a command of two words: the grammar is given one name for them.
+bool isPatchCommand(int argc, char** argv, std::string& joined) {
+    if (argc < 3 || std::string_view(argv[1]) != "patch") return false;
+    const std::string_view word = argv[2];
+    if (word != "create" && word != "apply" && word != "info") return false;
+    joined = "patch " + std::string(word);
+    return true;
+}
+
 int run(int argc, char** argv) {
     cli::ExtractOptions extract;
     extract.jobs = static_cast<int>(vct::defaultJobs());
@@ -190,16 +268,34 @@ int run(int argc, char** argv) {
     cli::MountOptions mount;
     cli::ListFiles extractLists, listLists, createLists, checkLists;
     std::string unmounted;
+    cli::DiffOptions diff;
+    cli::PatchCreateOptions patchCreate;
+    cli::PatchApplyOptions patchApply;
+    cli::PatchInfoOptions patchInfo;
+    std::string patchWord;
     const std::vector<Command> commands = {extractCommand(extract, extractLists),
                                            listCommand(list, listLists),
                                            createCommand(create, createLists),
                                            checkCommand(check, checkLists),
                                            mountCommand(mount),
-                                           unmountCommand(unmounted)};
+                                           unmountCommand(unmounted),
+                                           diffCommand(diff),
+                                           patchCommand(patchWord)};
+    const std::vector<Command> patchCommands = {patchCreateCommand(patchCreate),
+                                                patchApplyCommand(patchApply),
+                                                patchInfoCommand(patchInfo)};
+    std::string joined;
+    std::vector<char*> words(argv, argv + argc);
+    const bool patch = isPatchCommand(argc, argv, joined);
+    if (patch) {
+        words.erase(words.begin() + 1);
+        words[1] = joined.data();
+    }
     // What escapes a command (memory, a code page the C library lacks) is one line, as any other
     // failure.
     try {
-        return cli::dispatch(commands, argc, argv);
+        return cli::dispatch(patch ? patchCommands : commands, static_cast<int>(words.size()),
+                             words.data());
     } catch (const std::exception& e) {
         cli::say(e.what());
         return cli::ExitFailed;

@@ -5,14 +5,14 @@ set -euo pipefail
 
 build=(cmake g++ make pkg-config gettext libgtest-dev nlohmann-json3-dev qt6-base-dev
        qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev
-       libfuse3-dev)
+       libfuse3-dev libzstd-dev libssl-dev)
 run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good
      fuse3 fonts-ipafont-gothic)
 test=(imagemagick hyperfine jq rsync vim desktop-file-utils clang libclang-rt-14-dev clang-format
       debhelper devscripts librsvg2-bin
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
       qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n
-      tumbler dbus libfile-mimeinfo-perl xdg-utils)
+      tumbler dbus libfile-mimeinfo-perl xdg-utils xdelta3)
 
 # A package build needs dpkg-buildpackage and what debian/control declares, nothing of the tests.
 if [ "${1:-}" = package ]; then

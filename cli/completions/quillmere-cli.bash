@@ -11,6 +11,13 @@ _quillmere_cli_options() {
         check) echo "--json --only --exclude -T --files-from -X --exclude-from --null -h --help" ;;
         mount) echo "--write -f --foreground --resume --discard-earlier -h --help" ;;
         unmount) echo "-h --help" ;;
+        diff) echo "-q --quiet --json -h --help" ;;
+        patch)
+            case $2 in
+                create) echo "-o --output --forward-only -h --help" ;;
+                apply) echo "-o --output --in-place --no-backup -R --reverse -h --help" ;;
+                *) echo "-h --help" ;;
+            esac ;;
     esac
 }
 
@@ -78,7 +85,15 @@ _quillmere_cli() {
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version" -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount unmount" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount unmount diff patch" -- "$cur")
+        fi
+        return
+    fi
+    if [[ $command == patch && $cur != -* ]]; then
+        if ((COMP_CWORD == 2)); then
+            mapfile -t COMPREPLY < <(compgen -W "create apply info" -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")  # patches and archives of any name
         fi
         return
     fi
@@ -95,7 +110,7 @@ _quillmere_cli() {
     fi
     ((COMP_CWORD > 2)) && _quillmere_cli_value "$option" "$value" && return
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$(_quillmere_cli_options "$command")" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$(_quillmere_cli_options "$command" "${COMP_WORDS[2]}")" -- "$cur")
     elif [[ $command == create && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     elif [[ $command == mount && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then

@@ -1,6 +1,6 @@
 # fish completion for quillmere-cli: commands, options, archives (.vct in any letter case).
 
-set -l commands extract list create check mount unmount
+set -l commands extract list create check mount unmount diff patch
 
 # The current token as the command will get it: an opening quote or backslashes taken away, a
 # leading ~ the home directory.
@@ -72,6 +72,8 @@ complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a list
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a create -d 'pack files into an archive'
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a check -d 'report what extracting each archive would refuse'
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a mount -d "show an archive's members as files in a directory"
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a diff -d 'compare two archives member by member'
+complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a patch -d 'make, apply or describe a patch'
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract list check" -a '(__quillmere_cli_archives)'
 complete -c quillmere-cli -n "not __fish_seen_subcommand_from $commands" -a unmount -d 'end a mount and wait for its archive to be rewritten'
@@ -107,3 +109,15 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l write -d 'le
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'stay in the foreground'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l resume -d 'take up the edits an earlier mount left unwritten'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l discard-earlier -d 'drop the edits an earlier mount left unwritten'
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from diff" -a '(__quillmere_cli_archives)'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from diff" -s q -l quiet -d 'say only whether they differ'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from diff" -l json -d 'print the differences as JSON'
+
+complete -c quillmere-cli -n "__fish_seen_subcommand_from patch; and not __fish_seen_subcommand_from create apply info" -a 'create apply info'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from patch; and __fish_seen_subcommand_from create apply info" -F
+complete -c quillmere-cli -n "__fish_seen_subcommand_from patch; and __fish_seen_subcommand_from create apply" -s o -l output -r -d 'the file to write'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from patch; and __fish_seen_subcommand_from create" -l forward-only -d 'leave out the way back'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from patch; and __fish_seen_subcommand_from apply" -l in-place -d 'replace ARCHIVE, keeping it as ARCHIVE.orig'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from patch; and __fish_seen_subcommand_from apply" -l no-backup -d 'with --in-place, keep no ARCHIVE.orig'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from patch; and __fish_seen_subcommand_from apply" -s R -l reverse -d 'revert: make the archive the patch was made from'

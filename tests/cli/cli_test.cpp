@@ -722,7 +722,7 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     std::string stale = ".qm-" + std::to_string(ended) + "-";
     stale += std::string(vct::TemporaryNameLength - stale.size() - 5, '0') + "0.tmp";
     writeFile(tmp / "stale" / stale, "left by a kill");
-    const std::string commands = "extract, list, create, check, mount or unmount";
+    const std::string commands = "extract, list, create, check, mount, unmount, diff or patch";
     const std::string ownDirectory = ": no directory of its own beside it; name one with -o";
     struct Row {
         Args args;

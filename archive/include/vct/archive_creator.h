@@ -104,6 +104,16 @@ struct WriteCallbacks {
                                           Io& io = Io::system(),
                                           const WriteCallbacks& callbacks = {});
 
+// Hands bytes to the file being written, in order: 0, or the errno value of writing them.
+using AppendBytes = std::function<int(const std::uint8_t* bytes, std::size_t count)>;
+
+// Writes `target` with whatever `produce` appends, through the same temporary beside it and the
+// same swap as writeArchive, with the same guarantees; a problem `produce` returns abandons it.
+[[nodiscard]] CreateResult writeFile(const std::string& target,
+                                     const std::function<CreateResult(const AppendBytes&)>& produce,
+                                     Io& io = Io::system(),
+                                     const std::optional<FileIdentity>& onlyReplacing = {});
+
 // The record's name field for a file's base name (UTF-8).
 [[nodiscard]] NameProblem makeNameField(std::string_view utf8BaseName, NameField& field);
 
