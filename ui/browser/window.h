@@ -10,19 +10,17 @@
 #include <optional>
 #include <vector>
 
-#include "browser/document.h"
-#include "browser/drag_directory.h"
-#include "browser/drop_hint.h"
-#include "browser/extract.h"
-#include "browser/member_model.h"
-#include "browser/open_member.h"
-#include "browser/open_with_dialog.h"
-#include "browser/session.h"
+#include "document.h"
+#include "drag_directory.h"
+#include "drop_hint.h"
+#include "extract.h"
+#include "member_model.h"
+#include "open_member.h"
+#include "open_with_dialog.h"
+#include "session.h"
 
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 namespace browser {
 class ShowInFolderButton;
 }
@@ -41,8 +39,6 @@ public:
     // Opens `path` in place of the archive shown, asking first about unsaved changes. A box says
     // why when it cannot; false then, or when the user cancelled.
     bool openArchive(const QString& path);
-    // A browser of its own on `path`, deleted when it is closed.
-    static TBrowser* browse(const QString& path);
     const browser::Session* session() const {
         return document_.isOpen() ? &document_.session() : nullptr;
     }
@@ -154,8 +150,3 @@ private:
         bool waited = false;  // the button was let go while they were written
     } dragged_;
 };
-
-// Gives a field's context menu an entry that opens a browser on the archive `archive` names when
-// the menu is shown: how the main window reaches the browser.
-void offerBrowser(QLineEdit* field, std::function<QString()> archive);
-void offerBrowser(QPlainTextEdit* field, std::function<QString()> archive);

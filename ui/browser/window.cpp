@@ -1,4 +1,4 @@
-#include "Browser.h"
+#include "window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,17 +32,18 @@
 #include <mutex>
 #include <numeric>
 
-#include "browser/drag_directory.h"
-#include "browser/existing_files.h"
-#include "browser/extract.h"
-#include "browser/extract_dialog.h"
-#include "browser/member_table.h"
-#include "browser/preview_pane.h"
-#include "browser/save.h"
-#include "browser/show_in_folder.h"
-#include "browser/texts.h"
-#include "forms.h"
-#include "ui_Browser.h"
+#include "common/forms.h"
+#include "common/translations.h"
+#include "drag_directory.h"
+#include "existing_files.h"
+#include "extract.h"
+#include "extract_dialog.h"
+#include "member_table.h"
+#include "preview_pane.h"
+#include "save.h"
+#include "show_in_folder.h"
+#include "texts.h"
+#include "ui_window.h"
 #include "vct/output_dir.h"
 
 using browser::MemberModel;
@@ -69,7 +70,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
       io_(io),
       document_(io),
       opened_(std::make_unique<browser::OpenedFiles>(document_)) {
-    browser::loadTranslation();
+    loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere-32.png")));
@@ -970,43 +971,4 @@ void TBrowser::showFindings() {
     }
     ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
     ui_->FindingsBanner->setVisible(!lines.isEmpty());
-}
-
-TBrowser* TBrowser::browse(const QString& path) {
-    auto* browser = new TBrowser;
-    browser->setAttribute(Qt::WA_DeleteOnClose);
-    browser->show();
-    browser->openArchive(path);
-    return browser;
-}
-
-namespace {
-
-// The entry goes below the field's own ones; it is greyed while the field names nothing.
-void showWithBrowseEntry(QMenu* menu, QWidget* field, const QString& archive, QPoint at) {
-    browser::loadTranslation();
-    menu->addSeparator();
-    QAction* entry = menu->addAction(TBrowser::tr("Browse the Archive…"));
-    entry->setObjectName(QStringLiteral("BrowseArchiveAction"));
-    entry->setToolTip(TBrowser::tr("Open the browser on the archive named in this field"));
-    entry->setEnabled(!archive.trimmed().isEmpty());
-    QObject::connect(entry, &QAction::triggered, [archive] { TBrowser::browse(archive); });
-    menu->exec(field->mapToGlobal(at));
-    delete menu;
-}
-
-}  // namespace
-
-void offerBrowser(QLineEdit* field, std::function<QString()> archive) {
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [=](QPoint at) {
-        showWithBrowseEntry(field->createStandardContextMenu(), field, archive(), at);
-    });
-}
-
-void offerBrowser(QPlainTextEdit* field, std::function<QString()> archive) {
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [=](QPoint at) {
-        showWithBrowseEntry(field->createStandardContextMenu(at), field, archive(), at);
-    });
 }
