@@ -1,10 +1,15 @@
 #include "thumbnail.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "browser/member_type.h"
@@ -52,30 +57,95 @@ bool isPicture(vct::Io& io, const vct::ArchiveFile& file, const vct::DirEntry& e
     return type == MemberType::Bmp || type == MemberType::Png || type == MemberType::Jpeg;
 }
 
-// The reader's own limit stays: what the browser would refuse to show is not shown here either.
-// Scaled as ARGB: smooth scaling keeps a one-bit picture one bit, and turns it black.
-QImage decode(vct::Io& io, int fd, const vct::DirEntry& entry) {
-    MemberRange device(io, fd, entry);
-    if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
-    QImageReader reader(&device);
-    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
+constexpr int JpegScaledQuality = 49;
 
-std::vector<QImage> firstPictures(vct::Io& io, const vct::ArchiveFile& file,
-                                  const vct::Directory& directory) {
-    std::vector<QImage> pictures;
-    for (const vct::DirEntry& entry : directory.entries) {
-        if (!isPicture(io, file, entry)) continue;
-        QImage picture = decode(io, file.fd(), entry);
-        if (!picture.isNull()) pictures.push_back(std::move(picture));
-        if (pictures.size() == GridPictures) break;
-    }
-    return pictures;
+// The largest size that fits a square of `side`, never enlarged.
+QSize fittedSize(const QSize& size, int side) {
+    if (size.width() <= side && size.height() <= side) return size;
+    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo({1, 1});
 }
 
 QImage fitted(const QImage& picture, int side) {
     if (picture.width() <= side && picture.height() <= side) return picture;
     return picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// The reader's own limit stays: what the browser would refuse to show is not shown here either.
+// Where the format can, the reader decodes at the shown size (JPEG while decoding); otherwise the
+// full picture lives only until it is scaled. A picture with a colour table is scaled as ARGB by
+// us: smooth scaling keeps a one-bit picture one bit and turns it black, and the reader's own
+// scaling of one turns it white.
+QImage decode(vct::Io& io, int fd, const vct::DirEntry& entry, int side) {
+    MemberRange device(io, fd, entry);
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+    QImageReader reader(&device);
+    const QSize full = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const bool coloured = format != QImage::Format_Invalid && format != QImage::Format_Mono &&
+                          format != QImage::Format_MonoLSB && format != QImage::Format_Indexed8;
+    if (full.isValid() && coloured && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        const QSize shown = fittedSize(full, side);
+        if (shown != full) {
+            reader.setScaledSize(shown);
+            // Below this quality Qt's JPEG reader lets the decoder scale, so the full picture
+            // is never held.
+            if (reader.format() == "jpeg") reader.setQuality(JpegScaledQuality);
+        }
+    }
+    QImage picture = reader.read();
+    if (picture.colorCount() > 0 || picture.depth() < 8)
+        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    picture = fitted(picture, side);
+    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return picture;
+}
+
+// Decodes the pictures to show, within the run's limits. Many members may share one byte range,
+// so each range is decoded once.
+class Pictures {
+public:
+    Pictures(vct::Io& io, int fd, int side, const Limits& limits)
+        : io_(io), fd_(fd), side_(side), limits_(limits) {
+        clock_.start();
+    }
+    bool exhausted() const {
+        return failures_ >= limits_.failedDecodes ||
+               std::chrono::milliseconds(clock_.elapsed()) >= limits_.deadline;
+    }
+    // The member's picture, null when it does not decode.
+    QImage of(const vct::DirEntry& entry) {
+        const std::pair<std::int32_t, std::int32_t> range{entry.offset, entry.size};
+        const auto known = decoded_.find(range);
+        if (known != decoded_.end()) return known->second;
+        ++attempts_;
+        QImage picture = decode(io_, fd_, entry, side_);
+        if (picture.isNull()) ++failures_;
+        decoded_.emplace(range, picture);
+        return picture;
+    }
+    int attempts() const { return attempts_; }
+
+private:
+    vct::Io& io_;
+    int fd_;
+    int side_;
+    const Limits& limits_;
+    QElapsedTimer clock_;
+    std::map<std::pair<std::int32_t, std::int32_t>, QImage> decoded_;
+    int attempts_ = 0, failures_ = 0;
+};
+
+std::vector<QImage> firstPictures(Pictures& decoder, vct::Io& io, const vct::ArchiveFile& file,
+                                  const vct::Directory& directory) {
+    std::vector<QImage> pictures;
+    for (const vct::DirEntry& entry : directory.entries) {
+        if (decoder.exhausted()) break;
+        if (!isPicture(io, file, entry)) continue;
+        QImage picture = decoder.of(entry);
+        if (!picture.isNull()) pictures.push_back(std::move(picture));
+        if (pictures.size() == GridPictures) break;
+    }
+    return pictures;
 }
 
 QImage grid(const std::vector<QImage>& pictures, int size) {
@@ -94,7 +164,7 @@ QImage grid(const std::vector<QImage>& pictures, int size) {
 
 }  // namespace
 
-Outcome render(const std::string& archive, int size, vct::Io& io) {
+Outcome render(const std::string& archive, int size, vct::Io& io, const Limits& limits) {
     vct::ArchiveFile file(io);
     bool recognised = false;
     vct::Directory directory;
@@ -103,10 +173,100 @@ Outcome render(const std::string& archive, int size, vct::Io& io) {
     if (!error && !recognised) return {{}, QStringLiteral("not a VCT archive")};
     if (!error) error = vct::FileError::system(file.readDirectory(directory));
     if (error) return {{}, QString::fromStdString(vct::describe(error))};
-    const std::vector<QImage> pictures = firstPictures(io, file, directory);
-    if (pictures.empty()) return {{}, QStringLiteral("no picture that can be shown")};
-    if (pictures.size() == GridPictures && size >= 2) return {grid(pictures, size), {}};
-    return {fitted(pictures.front(), size), {}};
+    Pictures decoder(io, file.fd(), size, limits);
+    const std::vector<QImage> pictures = firstPictures(decoder, io, file, directory);
+    if (pictures.empty())
+        return {{}, QStringLiteral("no picture that can be shown"), decoder.attempts()};
+    if (pictures.size() == GridPictures && size >= 2)
+        return {grid(pictures, size), {}, decoder.attempts()};
+    return {pictures.front(), {}, decoder.attempts()};
+}
+
+Output::Output(const std::string& path, const std::string& archive, vct::Io& io)
+    : io_(io), path_(path) {
+    struct stat st {};
+    if (io_.fstatat(AT_FDCWD, path_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            fail(errno);
+            return;
+        }
+        // O_EXCL fails on any link left at the name, dangling or not: it is never followed.
+        fd_ = io_.open(path_.c_str(), vct::CreateNewFlags | O_NOFOLLOW, 0666);
+        created_ = fd_ >= 0;
+    } else if (S_ISREG(st.st_mode)) {
+        // Not O_TRUNC: what stands there is only known to be a regular file once it is open.
+        fd_ = io_.open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } else {
+        problem_ = QStringLiteral("not a regular file");
+        return;
+    }
+    if (fd_ < 0) {
+        fail(errno == EEXIST || errno == ELOOP ? 0 : errno);
+        return;
+    }
+    struct stat input {};
+    if (io_.fstat(fd_, &st) != 0) {
+        fail(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        fail(0);
+    } else if (io_.stat(archive.c_str(), &input) == 0 && input.st_dev == st.st_dev &&
+               input.st_ino == st.st_ino) {
+        problem_ = QStringLiteral("is the archive itself");
+    }
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+}
+
+Output::~Output() {
+    if (fd_ >= 0) (void)io_.close(fd_);
+    if (!written_) removeCreated();
+}
+
+QString Output::fail(int error) {
+    problem_ =
+        error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("not a regular file");
+    return problem_;
+}
+
+// Only the file this run made goes, not one that took its name since.
+void Output::removeCreated() {
+    struct stat st {};
+    if (created_ && io_.fstatat(AT_FDCWD, path_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == device_ && st.st_ino == inode_)
+        (void)io_.unlink(path_.c_str());
+    created_ = false;
+}
+
+QString Output::write(const QByteArray& bytes) {
+    if (!problem_.isEmpty()) return problem_;
+    int error = io_.ftruncate(fd_, 0) != 0 ? errno : 0;
+    if (!error)
+        error = vct::writeAllAt(io_, fd_, reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                static_cast<std::size_t>(bytes.size()), 0);
+    if (error) (void)io_.ftruncate(fd_, 0);
+    const bool closed = io_.close(std::exchange(fd_, -1)) == 0;
+    if (!closed && !error) {
+        error = errno;
+        emptyAgain();
+    }
+    if (error) {
+        removeCreated();
+        written_ = true;  // nothing of this run's is left to remove
+        return fail(error);
+    }
+    written_ = true;
+    return {};
+}
+
+// After a failed close the descriptor is gone: the file is opened again by name only to be
+// emptied, if it is still the one written.
+void Output::emptyAgain() {
+    const int fd = io_.open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (io_.fstat(fd, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+        (void)io_.ftruncate(fd, 0);
+    (void)io_.close(fd);
 }
 
 }  // namespace thumbnail

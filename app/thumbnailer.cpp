@@ -1,10 +1,10 @@
 // quillmere-thumbnailer -s SIZE INPUT OUTPUT: the thumbnail of an archive as a PNG file, for file
 // managers, which run it as its .thumbnailer entry says. Without a picture to show it writes
 // nothing and fails, so that the file manager keeps the type's icon.
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "thumbnail.h"
@@ -24,12 +24,13 @@ int fail(const QString& file, const QString& problem) {
     return ExitFailure;
 }
 
-// Written under another name and renamed when complete: a failure leaves nothing at OUTPUT.
-int write(const QImage& image, const QString& output) {
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        return fail(output, file.errorString());
-    return 0;
+int write(const QImage& image, thumbnail::Output& output, const QString& name) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return fail(name, QStringLiteral("cannot encode the thumbnail"));
+    const QString problem = output.write(png);
+    return problem.isEmpty() ? 0 : fail(name, problem);
 }
 
 }  // namespace
@@ -60,8 +61,11 @@ int main(int argc, char** argv) {
     const int side = parser.value(size).toInt(&number);
     if (!parser.isSet(size) || !number || side < 1 || side > thumbnail::MaxSize)
         return usage(QStringLiteral("-s takes a size from 1 to %1").arg(thumbnail::MaxSize));
-    const thumbnail::Outcome outcome =
-        thumbnail::render(QFile::encodeName(files[0]).toStdString(), side);
+    const std::string input = QFile::encodeName(files[0]).toStdString();
+    // OUTPUT is looked at first: a run that could not write its picture is not worth its decoding.
+    thumbnail::Output output(QFile::encodeName(files[1]).toStdString(), input);
+    if (!output.problem().isEmpty()) return fail(files[1], output.problem());
+    const thumbnail::Outcome outcome = thumbnail::render(input, side);
     if (outcome.image.isNull()) return fail(files[0], outcome.problem);
-    return write(outcome.image, files[1]);
+    return write(outcome.image, output, files[1]);
 }

@@ -79,6 +79,9 @@ int Io::flock(int fd, int operation) {
 int Io::fallocate(int fd, int mode, off_t offset, off_t length) {
     return ::fallocate(fd, mode, offset, length);
 }
+int Io::ftruncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
 
 Io& Io::system() {
     static Io io;

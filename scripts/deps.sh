@@ -11,7 +11,8 @@ run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0
 test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang-format
       debhelper devscripts librsvg2-bin
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
-      qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n)
+      qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n
+      tumbler dbus libfile-mimeinfo-perl xdg-utils)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;

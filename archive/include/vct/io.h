@@ -47,6 +47,7 @@ public:
     [[nodiscard]] virtual int unlinkat(int dirFd, const char* name, int flags);
     [[nodiscard]] virtual int flock(int fd, int operation);
     [[nodiscard]] virtual int fallocate(int fd, int mode, off_t offset, off_t length);
+    [[nodiscard]] virtual int ftruncate(int fd, off_t length);
 
     static Io& system();
 };
