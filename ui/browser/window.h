@@ -58,11 +58,9 @@ private:
     void setUpActions();
     void setUpUndo();
     void setUpMenus();
-    // Window geometry, splitter, columns and sort as the last browser closed left them.
-    void restoreLayout();
-    void rememberLayout() const;
-    void rememberRecent(const QString& path);
     void showRecent();
+    // Opens an archive from File ▸ Open Recent; one that is gone is dropped from there.
+    void openRecent(const QString& path);
     void setUpRowMenu();
     void setUpOpening();
     void showAbout();
@@ -70,8 +68,8 @@ private:
     bool save();
     bool saveAs();
     bool saveTo(const QString& target);
-    // Opens `path` without asking about the archive shown.
-    bool load(const QString& path);
+    // Opens `path` without asking about the archive shown; why not in `failure` when it cannot.
+    bool load(const QString& path, browser::OpenFailure* failure = nullptr);
     // Nothing when the archive on disk is still the one opened, or `target` is another file;
     // else what the user chose instead of overwriting it: the outcome of Save As, or false.
     std::optional<bool> answerChangeOnDisk(const QString& target);
