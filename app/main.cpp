@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "About.h"
-#include "Application.h"
-#include "Browser.h"
 #include "UnitMain.h"
+#include "browser/start.h"
+#include "common/Application.h"
 #include "vct/io.h"
 
 namespace {
@@ -79,11 +79,8 @@ int run(std::unique_ptr<TApplication>& application, int& argc, char** argv) {
     // Each window is its own desktop entry, so the desktop groups and names it by that entry.
     if (browse) {
         QGuiApplication::setDesktopFileName(QStringLiteral("quillmere_browser"));
-        // The browser alone, empty without a file (File ▸ Open then). A file it cannot open is
-        // said in a box, and another can be opened.
-        TBrowser browser;
-        browser.show();
-        if (!file.isEmpty()) browser.openArchive(file);
+        // The browser alone, empty without a file (File ▸ Open then).
+        browser::browse(file);
         return application->exec();
     }
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));

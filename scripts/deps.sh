@@ -5,7 +5,7 @@ set -euo pipefail
 
 build=(cmake g++ make pkg-config gettext libgtest-dev nlohmann-json3-dev qt6-base-dev
        qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev
-       libfuse3-dev libzstd-dev libssl-dev)
+       libfuse3-dev libglib2.0-dev libzstd-dev libssl-dev)
 run=(fonts-noto-cjk qt6-translations-l10n gstreamer1.0-plugins-base gstreamer1.0-plugins-good
      fuse3 fonts-ipafont-gothic)
 test=(imagemagick hyperfine jq rsync vim desktop-file-utils clang libclang-rt-14-dev clang-format

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "forms.h"
+#include "common/forms.h"
 #include "ui_About.h"
 
 namespace {

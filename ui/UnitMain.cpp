@@ -19,9 +19,9 @@
 #include <utility>
 
 #include "About.h"
-#include "Browser.h"
+#include "browser/start.h"
 #include "browser/texts.h"
-#include "forms.h"
+#include "common/forms.h"
 #include "ui_UnitMain.h"
 #include "vct/archive_file.h"
 #include "vct/output_dir.h"
@@ -164,8 +164,8 @@ void TFormMain::setUpWindow() {
     ui_->MemoList->viewport()->setAcceptDrops(false);
     // Both context menus open the browser on the archive EditInput names.
     const auto archive = [this] { return ui_->EditInput->text(); };
-    offerBrowser(ui_->EditInput, archive);
-    offerBrowser(ui_->MemoList, archive);
+    browser::offerBrowser(ui_->EditInput, archive);
+    browser::offerBrowser(ui_->MemoList, archive);
     for (QPushButton* button : {ui_->BitBtnFileOpen, ui_->btnAbout, ui_->BtnAct})
         button->installEventFilter(this);
     connect(ui_->BitBtnFileOpen, &QPushButton::clicked, this, &TFormMain::BitBtnFileOpenClick);

@@ -34,9 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Browser.h"
 #include "browser/preview_pane.h"
+#include "browser/window.h"
+#include "common/Application.h"
 #include "support/archive_builder.h"
 
 namespace fs = std::filesystem;

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
 #include "UnitMain.h"
+#include "common/Application.h"
 #include "support/archive_builder.h"
 
 namespace fs = std::filesystem;

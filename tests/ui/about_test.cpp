@@ -10,9 +10,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "Application.h"
+#include "common/Application.h"
+#include "common/forms.h"
 #include "form_fixture.h"
-#include "forms.h"
 #include "modal.h"
 #include "quillmere_version.h"
 

@@ -210,5 +210,29 @@ TEST_F(BrowserDocument, ANewBrowserHasTheColumnsSortAndRecentArchivesTheLastOneL
     EXPECT_EQ(next.session()->path(), path("SAMPLE.VCT"));
 }
 
+TEST_F(BrowserDocument, AnOpenRecentEntryWhoseFileIsGoneIsDroppedAfterTheFailure) {
+    const auto recent = [this] {
+        auto* menu = child<QMenu>("MenuRecent");
+        emit menu->aboutToShow();
+        QStringList texts;
+        for (QAction* a : menu->actions()) texts << a->text();
+        return std::pair{menu, texts};
+    };
+    open(writeSample("GONE.VCT"));
+    open(writeSample("UNREADABLE.VCT"));
+    open(writeSample());
+    std::filesystem::remove(dir / "GONE.VCT");
+    std::filesystem::resize_file(dir / "UNREADABLE.VCT", 2);  // no longer an archive, still there
+    ASSERT_EQ(recent().second,
+              (QStringList{path("SAMPLE.VCT"), path("UNREADABLE.VCT"), path("GONE.VCT")}));
+    for (int entry : {2, 1}) {
+        ModalAnswerer answerer(nullptr);
+        recent().first->actions().at(entry)->trigger();
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_TRUE(answerer.seen.front().text.endsWith(" cannot be opened."));
+    }
+    EXPECT_EQ(recent().second, (QStringList{path("SAMPLE.VCT"), path("UNREADABLE.VCT")}));
+}
+
 }  // namespace
 }  // namespace uitest

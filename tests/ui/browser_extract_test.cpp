@@ -15,6 +15,7 @@
 
 #include "browser/texts.h"
 #include "browser_fixture.h"
+#include "common/translations.h"
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "vct/archive_creator.h"
@@ -238,7 +239,7 @@ protected:
     ~BrowserTexts() override { inLocale(before_); }
     static void inLocale(const QLocale& locale) {
         QLocale::setDefault(locale);
-        browser::loadTranslation();
+        loadTranslation();
     }
     const QLocale before_;
 };

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Browser.h"
 #include "browser/member_table.h"
 #include "browser/preview_pane.h"
+#include "browser/window.h"
 #include "modal.h"
 #include "printers.h"
 #include "support/media_bytes.h"

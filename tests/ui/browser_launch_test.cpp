@@ -14,6 +14,7 @@
 #include "browser/member_model.h"
 #include "browser/texts.h"
 #include "browser_fixture.h"
+#include "common/translations.h"
 
 namespace uitest {
 namespace {
@@ -90,7 +91,7 @@ class BrowserJapanese : public ::testing::Test {
 protected:
     ~BrowserJapanese() override {
         QLocale::setDefault(before_);
-        browser::loadTranslation();
+        loadTranslation();
     }
     const QLocale before_;
 };
@@ -99,7 +100,7 @@ TEST_F(BrowserJapanese, BrowserSpeaksTheLocaleAndTheMainWindowDoesNot) {
     QLocale::setDefault(QLocale::c());
     TFormMain before;
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    browser::loadTranslation();
+    loadTranslation();
     TFormMain after;
     EXPECT_EQ(textsOf(&after), textsOf(&before));
     TBrowser browser;

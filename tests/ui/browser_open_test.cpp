@@ -101,17 +101,36 @@ TEST(ExecLine, GivesTheFileAsOneArgumentAndNeverToAShell) {
         SCOPED_TRACE(row.exec);
         EXPECT_EQ(browser::execArguments(QString::fromUtf8(row.exec), f), row.args);
     }
-    EXPECT_EQ(browser::commandArguments("gimp --new-instance", f),
-              (QStringList{"gimp", "--new-instance", f}));
-    EXPECT_EQ(browser::commandArguments("\"my editor\" -w \"two words\"", f),
-              (QStringList{"my editor", "-w", "two words", f}));
-    // Qt's splitting knows double quotes only, and tripled ones for a quote itself.
-    EXPECT_EQ(browser::commandArguments("edit 'a b' \"\"\"q\"\"\"", f),
-              (QStringList{"edit", "'a", "b'", "\"q\"", f}));
-    EXPECT_EQ(browser::commandArguments("   ", f), std::nullopt);
+}
+
+TEST(TypedCommand, IsSplitAsAShellSplitsItAndNeverExpanded) {
+    const QString f = "/tmp/a b/FILE.TXT";
+    const struct {
+        const char* typed;
+        std::optional<QStringList> args;
+    } rows[] = {
+        {"gimp --new-instance", QStringList{"gimp", "--new-instance", f}},
+        {"\"my editor\" -w \"two words\"", QStringList{"my editor", "-w", "two words", f}},
+        {"'my editor' -w 'two words'", QStringList{"my editor", "-w", "two words", f}},
+        {"edit 'it'\\''s' a\\ b", QStringList{"edit", "it's", "a b", f}},
+        {"edit \"say \\\"hi\\\"\" ''", QStringList{"edit", "say \"hi\"", "", f}},
+        // What a shell would expand or run stays as typed.
+        {"edit $HOME *.txt ; rm -rf x | y",
+         QStringList{"edit", "$HOME", "*.txt", ";", "rm", "-rf", "x", "|", "y", f}},
+        {"edit '$(touch x)'", QStringList{"edit", "$(touch x)", f}},
+        {"   ", std::nullopt},
+        {"''", std::nullopt},
+        {"edit 'open", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        EXPECT_EQ(browser::commandArguments(QString::fromUtf8(row.typed), f), row.args);
+    }
     EXPECT_EQ(browser::startCommand("/nonexistent/editor -w", f).failure,
               "There is no program /nonexistent/editor.");
     EXPECT_EQ(browser::startCommand("", f).failure, "No program is named.");
+    EXPECT_EQ(browser::startCommand("edit 'open", f).failure,
+              "The command edit 'open cannot be split into arguments: a quote is not closed.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -449,6 +468,40 @@ TEST_F(BrowserOpen, WithoutARegisteredApplicationItSaysSoAndOffersOpenWith) {
     const QStringList args = startedWith(dir / "desktop/typed.args");
     ASSERT_EQ(args.size(), 1);
     EXPECT_EQ(fs::path(args[0].toStdString()).filename(), "DATA.BIN");
+}
+
+TEST_F(BrowserOpen, AProgramThatEndsAsSoonAsItStartsIsSaidInTheWindow) {
+    const fs::path program = dir / "desktop/bin/no display";
+    fs::create_directories(program.parent_path());
+    writeFile(program, "#!/bin/sh\necho 'no display: cannot open the file' >&2\nexit 1\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path quiet = desktop.program("quiet");
+    open(writeSample());
+    const auto openWith = [&](const std::string& command) {
+        select({"README.TXT"});
+        answerer.emplace(nullptr, [&, command](QWidget* w) {
+            if (qobject_cast<QProgressDialog*>(w)) return;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                boxes << box->text() + "\n" + box->informativeText();
+                return box->buttons().front()->click();
+            }
+            w->findChild<QLineEdit*>("CommandEdit")->setText(QString::fromStdString(command));
+            static_cast<QDialog*>(w)->accept();
+        });
+        action("ActionOpenWith")->trigger();
+    };
+    // Named in single quotes, as a shell takes a name with a space.
+    openWith("'" + program.string() + "' --view");
+    ASSERT_TRUE(answered(1));
+    EXPECT_EQ(boxes.front(), "README.TXT cannot be opened.\n" +
+                                 QString::fromStdString(program.string()) +
+                                 " ended as soon as it started, saying:\n"
+                                 "no display: cannot open the file");
+    // One that ends at once in silence handed the file on: nothing is said.
+    openWith(quiet.string());
+    EXPECT_EQ(startedWith(dir / "desktop/quiet.args").size(), 1);
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.size(), 1) << boxes.join("\n").toStdString();
 }
 
 TEST_F(BrowserOpen, WhenTheDesktopsOpenerCannotStartTheDefaultApplicationIsStarted) {

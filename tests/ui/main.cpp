@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "Application.h"
+#include "common/Application.h"
 
 namespace {
 

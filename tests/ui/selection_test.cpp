@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "Application.h"
+#include "common/Application.h"
 #include "form_fixture.h"
 #include "modal.h"
 #include "support/archive_builder.h"

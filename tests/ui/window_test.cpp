@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/texts.h"
+#include "common/translations.h"
 #include "form_fixture.h"
 #include "modal.h"
 #include "quillmere_version.h"
@@ -301,10 +302,10 @@ TEST_P(Messages, ShowCaptionTextAndIconAndSayWhereAndWhy) {
 TEST_P(Messages, SayWhereAndWhyInJapaneseUnderAJapaneseLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    browser::loadTranslation();
+    loadTranslation();
     const std::vector<SeenModal> seen = run();
     QLocale::setDefault(before);
-    browser::loadTranslation();
+    loadTranslation();
     for (std::size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i].informative, expected(GetParam().boxes[i].japanese));
 }

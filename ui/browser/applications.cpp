@@ -1,5 +1,9 @@
 #include "applications.h"
 
+#include <glib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -9,7 +13,10 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -316,10 +323,33 @@ std::optional<QStringList> execArguments(const QString& exec, const QString& fil
     return args;
 }
 
-std::optional<QStringList> commandArguments(const QString& command, const QString& file) {
-    QStringList args = QProcess::splitCommand(command);
+namespace {
+
+// Split as a shell splits words, but nothing is expanded or run: $VAR, globs, ";" and "|" stay in
+// the arguments as typed. `badQuoting` tells a quote left open from a line of no words.
+std::optional<QStringList> splitCommand(const QString& command, const QString& file,
+                                        bool& badQuoting) {
+    int count = 0;
+    char** argv = nullptr;
+    GError* error = nullptr;
+    badQuoting = false;
+    if (!g_shell_parse_argv(command.toUtf8().constData(), &count, &argv, &error)) {
+        badQuoting = g_error_matches(error, G_SHELL_ERROR, G_SHELL_ERROR_BAD_QUOTING);
+        g_error_free(error);
+        return std::nullopt;
+    }
+    QStringList args;
+    for (int i = 0; i < count; ++i) args << QString::fromUtf8(argv[i]);
+    g_strfreev(argv);
     if (args.isEmpty() || args.front().isEmpty()) return std::nullopt;
     return args << file;
+}
+
+}  // namespace
+
+std::optional<QStringList> commandArguments(const QString& command, const QString& file) {
+    bool badQuoting = false;
+    return splitCommand(command, file, badQuoting);
 }
 
 Started startProgram(QStringList arguments, const QString& workingDirectory) {
@@ -334,9 +364,77 @@ Started startProgram(QStringList arguments, const QString& workingDirectory) {
     process.setArguments(arguments);
     if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    // Its first words on its error output, kept only while it is watched: the file is unlinked
+    // then, and what it writes later is not ours to keep.
+    auto errors = std::make_shared<QTemporaryFile>(QDir::tempPath() +
+                                                   QStringLiteral("/quillmere-start-XXXXXX"));
+    if (errors->open())
+        process.setStandardErrorFile(errors->fileName());
+    else
+        errors.reset();
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
         return {tr("%1 cannot be started: %2").arg(program, process.errorString())};
-    return {};
+    return {{}, program, pid, std::move(errors)};
+}
+
+namespace {
+
+// The last few lines of what a program wrote on its error output, trimmed.
+QString lastWords(QTemporaryFile& errors) {
+    constexpr qint64 Most = 4096;
+    const qint64 size = errors.size();
+    if (!errors.seek(std::max<qint64>(0, size - Most))) return {};
+    QStringList lines = QString::fromUtf8(errors.read(Most)).split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    return lines.mid(std::max<qsizetype>(0, lines.size() - 5)).join(QLatin1Char('\n')).trimmed();
+}
+
+// A process's descriptor that becomes readable when it ends, watched until then or a deadline.
+class StartWatch : public QObject {
+public:
+    StartWatch(int pidFd, const Started& started, QObject* context,
+               std::function<void(const QString&)> ended)
+        : QObject(context),
+          pidFd_(pidFd),
+          errors_(started.errors),
+          ended_(std::move(ended)),
+          notifier_(pidFd, QSocketNotifier::Read, this) {
+        // Off before `ended` is called: it may show a box, and the descriptor stays readable.
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] {
+            notifier_.setEnabled(false);
+            deleteLater();
+            const QString said = lastWords(*errors_);
+            if (!said.isEmpty()) ended_(said);
+        });
+        QTimer::singleShot(StartWatchMs, this, [this] {
+            notifier_.setEnabled(false);
+            deleteLater();
+        });
+    }
+    ~StartWatch() override { ::close(pidFd_); }
+
+private:
+    int pidFd_;
+    std::shared_ptr<QTemporaryFile> errors_;
+    std::function<void(const QString&)> ended_;
+    QSocketNotifier notifier_;
+};
+
+}  // namespace
+
+void watchStart(const Started& started, QObject* context,
+                std::function<void(const QString& said)> endedAtOnce) {
+    if (!started || started.pid <= 0 || !started.errors) return;
+    const int pidFd = int(::syscall(SYS_pidfd_open, pid_t(started.pid), 0));
+    if (pidFd >= 0) {
+        new StartWatch(pidFd, started, context, std::move(endedAtOnce));
+        return;
+    }
+    // Already ended and gone.
+    if (errno != ESRCH) return;
+    const QString said = lastWords(*started.errors);
+    if (!said.isEmpty()) endedAtOnce(said);
 }
 
 Started startApplication(const Application& application, const QString& file) {
@@ -356,7 +454,11 @@ Started startApplication(const Application& application, const QString& file) {
 }
 
 Started startCommand(const QString& command, const QString& file) {
-    const std::optional<QStringList> args = commandArguments(command, file);
+    bool badQuoting = false;
+    const std::optional<QStringList> args = splitCommand(command, file, badQuoting);
+    if (badQuoting)
+        return {tr("The command %1 cannot be split into arguments: a quote is not closed.")
+                    .arg(command.trimmed())};
     if (!args) return {tr("No program is named.")};
     return startProgram(*args);
 }

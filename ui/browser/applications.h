@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QObject;
+class QTemporaryFile;
 class QUrl;
 
 namespace browser {
@@ -63,15 +66,28 @@ private:
 // the file as one argument, %% a percent sign, any other field code is dropped, and the file is
 // appended when the line has no code for it. Nothing when the line is malformed or empty.
 std::optional<QStringList> execArguments(const QString& exec, const QString& file);
-// A typed command line split into arguments at spaces, an argument with spaces in double quotes
-// (QProcess::splitCommand), with `file` appended as the last one; nothing when it names no program.
+// A typed command line split into arguments as a shell splits it (quotes of both kinds,
+// backslashes) but never expanded, with `file` appended as the last one; nothing when it names no
+// program or a quote is left open.
 std::optional<QStringList> commandArguments(const QString& command, const QString& file);
 
-// How starting a program went: empty when it started, else why not.
+// How starting a program went: no failure when it started, else why not.
 struct Started {
     QString failure;
+    QString program;                         // as named
+    qint64 pid = 0;                          // of the program started
+    std::shared_ptr<QTemporaryFile> errors;  // what it writes on its error output, for a while
     explicit operator bool() const { return failure.isEmpty(); }
 };
+
+// How long a started program is watched for ending at once.
+constexpr int StartWatchMs = 2000;
+// Calls `endedAtOnce` with what the program said on its error output when the program `started`
+// ends within StartWatchMs and said something there: it did not really open the file (a bad
+// option, no display, a library missing). One that ends in silence handed the file on to a
+// running instance. Nothing is called once `context` is gone.
+void watchStart(const Started& started, QObject* context,
+                std::function<void(const QString& said)> endedAtOnce);
 // Starts `arguments` (the program first) detached from us, in `workingDirectory` when given.
 Started startProgram(QStringList arguments, const QString& workingDirectory = {});
 // Starts `application` on `file`, in a terminal when its entry asks for one.

@@ -36,7 +36,4 @@ public:
     static QString number(std::int64_t n);     // digits grouped as the user's locale groups them
 };
 
-// Installs the translation of the browser's texts for the default locale (again when it changed).
-void loadTranslation();
-
 }  // namespace browser

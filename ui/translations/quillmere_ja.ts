@@ -542,6 +542,12 @@
         <source>%1 is open in another program; what it saves there is offered back to the archive.</source>
         <translation>%1 をほかのプログラムで開きました。そこで保存した内容をアーカイブに戻すか尋ねます。</translation>
     </message>
+    <message>
+        <source>%1 ended as soon as it started, saying:
+%2</source>
+        <translation>%1 は起動してすぐに終了しました。そのメッセージ:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -654,6 +660,10 @@
     <message>
         <source>No application is registered for files of the type %1.</source>
         <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
+    </message>
+    <message>
+        <source>The command %1 cannot be split into arguments: a quote is not closed.</source>
+        <translation>コマンド %1 を引数に分けられません: 引用符が閉じていません。</translation>
     </message>
 </context>
 <context>

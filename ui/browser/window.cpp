@@ -1,4 +1,4 @@
-#include "Browser.h"
+#include "window.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,25 +24,28 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <numeric>
 
-#include "browser/drag_directory.h"
-#include "browser/existing_files.h"
-#include "browser/extract.h"
-#include "browser/extract_dialog.h"
-#include "browser/member_table.h"
-#include "browser/preview_pane.h"
-#include "browser/save.h"
-#include "browser/show_in_folder.h"
-#include "browser/texts.h"
-#include "forms.h"
-#include "ui_Browser.h"
+#include "common/forms.h"
+#include "common/translations.h"
+#include "drag_directory.h"
+#include "existing_files.h"
+#include "extract.h"
+#include "extract_dialog.h"
+#include "layout_memory.h"
+#include "member_table.h"
+#include "preview_pane.h"
+#include "save.h"
+#include "show_in_folder.h"
+#include "texts.h"
+#include "ui_window.h"
 #include "vct/output_dir.h"
 
 using browser::MemberModel;
@@ -69,7 +72,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
       io_(io),
       document_(io),
       opened_(std::make_unique<browser::OpenedFiles>(document_)) {
-    browser::loadTranslation();
+    loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere-32.png")));
@@ -105,40 +108,14 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
-    restoreLayout();
-}
-
-void TBrowser::restoreLayout() {
-    const QSettings settings;
-    restoreGeometry(settings.value(QStringLiteral("browser/geometry")).toByteArray());
-    ui_->Splitter->restoreState(settings.value(QStringLiteral("browser/splitter")).toByteArray());
-    QHeaderView* header = ui_->MemberTable->horizontalHeader();
-    if (header->restoreState(settings.value(QStringLiteral("browser/columns")).toByteArray()))
-        ui_->MemberTable->sortByColumn(header->sortIndicatorSection(),
-                                       header->sortIndicatorOrder());
-}
-
-void TBrowser::rememberLayout() const {
-    QSettings settings;
-    settings.setValue(QStringLiteral("browser/geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("browser/splitter"), ui_->Splitter->saveState());
-    settings.setValue(QStringLiteral("browser/columns"),
-                      ui_->MemberTable->horizontalHeader()->saveState());
-}
-
-void TBrowser::rememberRecent(const QString& path) {
-    QSettings settings;
-    QStringList recent = settings.value(QStringLiteral("browser/recent")).toStringList();
-    recent.removeAll(path);
-    recent.prepend(path);
-    settings.setValue(QStringLiteral("browser/recent"), recent.mid(0, 8));
+    browser::LayoutMemory::restore(*this, *ui_->Splitter, *ui_->MemberTable);
 }
 
 void TBrowser::showRecent() {
     recent_->clear();
-    const QStringList paths = QSettings().value(QStringLiteral("browser/recent")).toStringList();
+    const QStringList paths = browser::LayoutMemory::recent();
     for (const QString& path : paths)
-        recent_->addAction(browser::visibleName(path), this, [this, path] { openArchive(path); });
+        recent_->addAction(browser::visibleName(path), this, [this, path] { openRecent(path); });
     if (paths.isEmpty()) recent_->addAction(tr("No archive opened yet"))->setEnabled(false);
 }
 
@@ -318,14 +295,23 @@ bool TBrowser::openArchive(const QString& path) {
     return !busy() && mayLeave() && load(path);
 }
 
-bool TBrowser::load(const QString& path) {
+void TBrowser::openRecent(const QString& path) {
+    if (busy() || !mayLeave()) return;
+    browser::OpenFailure failure;
+    const int gone[] = {ENOENT, ENOTDIR};
+    if (!load(path, &failure) && std::ranges::count(gone, failure.error.error) > 0)
+        browser::LayoutMemory::forgetRecent(path);
+}
+
+bool TBrowser::load(const QString& path, browser::OpenFailure* failed) {
     browser::OpenFailure failure;
     if (!document_.open(path, failure)) {
         refuse(tr("%1 cannot be opened.").arg(browser::visibleName(path)),
                failure.error ? Texts::fileError(failure.error) : tr("It is not a VCT archive."));
+        if (failed) *failed = failure;
         return false;
     }
-    rememberRecent(document_.path());
+    browser::LayoutMemory::rememberRecent(document_.path());
     showInFolder_->withdraw();
     ui_->Preview->say(tr("Select a member to preview it."));
     ++revision_;
@@ -614,6 +600,11 @@ void TBrowser::openSelected(bool choose) {
                : browser::startDefault(written->path, type.name(), QDesktopServices::openUrl);
     const QString failure = started.failure;
     if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
+    browser::watchStart(
+        started, this, [this, name, program = started.program](const QString& said) {
+            refuse(tr("%1 cannot be opened.").arg(name),
+                   tr("%1 ended as soon as it started, saying:\n%2").arg(program, said));
+        });
     ui_->StatusBar->showMessage(
         tr("%1 is open in another program; what it saves there is offered back to the archive.")
             .arg(name),
@@ -893,7 +884,7 @@ void TBrowser::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    rememberLayout();
+    browser::LayoutMemory::remember(*this, *ui_->Splitter, *ui_->MemberTable);
     dragRoot_.reset();
     opened_->clear();
     QMainWindow::closeEvent(event);
@@ -970,43 +961,4 @@ void TBrowser::showFindings() {
     }
     ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
     ui_->FindingsBanner->setVisible(!lines.isEmpty());
-}
-
-TBrowser* TBrowser::browse(const QString& path) {
-    auto* browser = new TBrowser;
-    browser->setAttribute(Qt::WA_DeleteOnClose);
-    browser->show();
-    browser->openArchive(path);
-    return browser;
-}
-
-namespace {
-
-// The entry goes below the field's own ones; it is greyed while the field names nothing.
-void showWithBrowseEntry(QMenu* menu, QWidget* field, const QString& archive, QPoint at) {
-    browser::loadTranslation();
-    menu->addSeparator();
-    QAction* entry = menu->addAction(TBrowser::tr("Browse the Archive…"));
-    entry->setObjectName(QStringLiteral("BrowseArchiveAction"));
-    entry->setToolTip(TBrowser::tr("Open the browser on the archive named in this field"));
-    entry->setEnabled(!archive.trimmed().isEmpty());
-    QObject::connect(entry, &QAction::triggered, [archive] { TBrowser::browse(archive); });
-    menu->exec(field->mapToGlobal(at));
-    delete menu;
-}
-
-}  // namespace
-
-void offerBrowser(QLineEdit* field, std::function<QString()> archive) {
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [=](QPoint at) {
-        showWithBrowseEntry(field->createStandardContextMenu(), field, archive(), at);
-    });
-}
-
-void offerBrowser(QPlainTextEdit* field, std::function<QString()> archive) {
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [=](QPoint at) {
-        showWithBrowseEntry(field->createStandardContextMenu(at), field, archive(), at);
-    });
 }

@@ -7,8 +7,8 @@
 #include <QTranslator>
 #include <memory>
 
-#include "browser/texts.h"
 #include "quillmere_version.h"
+#include "translations.h"
 
 void describeApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
@@ -18,7 +18,7 @@ void describeApplication() {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     describeApplication();
     installQtTranslations(QLocale());
-    browser::loadTranslation();
+    loadTranslation();
 }
 
 QTranslator* installQtTranslations(const QLocale& locale) {

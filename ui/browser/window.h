@@ -10,19 +10,17 @@
 #include <optional>
 #include <vector>
 
-#include "browser/document.h"
-#include "browser/drag_directory.h"
-#include "browser/drop_hint.h"
-#include "browser/extract.h"
-#include "browser/member_model.h"
-#include "browser/open_member.h"
-#include "browser/open_with_dialog.h"
-#include "browser/session.h"
+#include "document.h"
+#include "drag_directory.h"
+#include "drop_hint.h"
+#include "extract.h"
+#include "member_model.h"
+#include "open_member.h"
+#include "open_with_dialog.h"
+#include "session.h"
 
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 namespace browser {
 class ShowInFolderButton;
 }
@@ -41,8 +39,6 @@ public:
     // Opens `path` in place of the archive shown, asking first about unsaved changes. A box says
     // why when it cannot; false then, or when the user cancelled.
     bool openArchive(const QString& path);
-    // A browser of its own on `path`, deleted when it is closed.
-    static TBrowser* browse(const QString& path);
     const browser::Session* session() const {
         return document_.isOpen() ? &document_.session() : nullptr;
     }
@@ -62,11 +58,9 @@ private:
     void setUpActions();
     void setUpUndo();
     void setUpMenus();
-    // Window geometry, splitter, columns and sort as the last browser closed left them.
-    void restoreLayout();
-    void rememberLayout() const;
-    void rememberRecent(const QString& path);
     void showRecent();
+    // Opens an archive from File ▸ Open Recent; one that is gone is dropped from there.
+    void openRecent(const QString& path);
     void setUpRowMenu();
     void setUpOpening();
     void showAbout();
@@ -74,8 +68,8 @@ private:
     bool save();
     bool saveAs();
     bool saveTo(const QString& target);
-    // Opens `path` without asking about the archive shown.
-    bool load(const QString& path);
+    // Opens `path` without asking about the archive shown; why not in `failure` when it cannot.
+    bool load(const QString& path, browser::OpenFailure* failure = nullptr);
     // Nothing when the archive on disk is still the one opened, or `target` is another file;
     // else what the user chose instead of overwriting it: the outcome of Save As, or false.
     std::optional<bool> answerChangeOnDisk(const QString& target);
@@ -154,8 +148,3 @@ private:
         bool waited = false;  // the button was let go while they were written
     } dragged_;
 };
-
-// Gives a field's context menu an entry that opens a browser on the archive `archive` names when
-// the menu is shown: how the main window reaches the browser.
-void offerBrowser(QLineEdit* field, std::function<QString()> archive);
-void offerBrowser(QPlainTextEdit* field, std::function<QString()> archive);
