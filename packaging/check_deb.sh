@@ -27,7 +27,8 @@ full=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 [ "${full%-*}" = "$version" ] || problem "debian/changelog's newest entry is $full, the project $version"
 arch=$(dpkg --print-architecture)
 deb() { echo "$one/$1_${full}_$arch.deb"; }
-for package in quillmere quillmere-cli quillmere-dbgsym quillmere-cli-dbgsym; do
+for package in quillmere quillmere-cli quillmere-sound quillmere-dbgsym quillmere-cli-dbgsym \
+    quillmere-sound-dbgsym; do
     name=$(basename "$(deb "$package")")
     if [ ! -f "$one/$name" ]; then
         problem "no $name; the build made: $(cd "$one" && echo *.deb)"
@@ -46,13 +47,21 @@ field quillmere Depends | grep -q 'libqt6widgets6' || problem "quillmere does no
 if field quillmere-cli Depends | grep -q qt; then
     problem "quillmere-cli depends on Qt: $(field quillmere-cli Depends)"
 fi
-recommends="fonts-ipafont-gothic, fonts-noto-cjk, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qt6-translations-l10n, quillmere-cli (= $full)"
+recommends="fonts-ipafont-gothic, fonts-noto-cjk, qt6-translations-l10n, quillmere-cli (= $full), quillmere-sound (= $full)"
 [ "$(field quillmere Recommends)" = "$recommends" ] ||
     problem "quillmere recommends '$(field quillmere Recommends)'"
+# Qt Multimedia and what it pulls in come with the sound plugin only.
+if field quillmere Depends | grep -q multimedia; then
+    problem "quillmere depends on Qt Multimedia: $(field quillmere Depends)"
+fi
+field quillmere-sound Depends | grep -q 'libqt6multimedia6' ||
+    problem "quillmere-sound does not depend on Qt Multimedia: $(field quillmere-sound Depends)"
+[ "$(field quillmere-sound Recommends)" = "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good" ] ||
+    problem "quillmere-sound recommends '$(field quillmere-sound Recommends)'"
 
 # Each package's files, in a tree of its own and in the tree both make together.
 root=$scratch/root
-for package in quillmere quillmere-cli; do
+for package in quillmere quillmere-cli quillmere-sound; do
     dpkg-deb -x "$(deb "$package")" "$scratch/$package"
     dpkg-deb -x "$(deb "$package")" "$root"
     if (cd "$scratch/$package" && find . ! -type d) | grep -v '^\./usr/'; then
