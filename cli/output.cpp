@@ -136,19 +136,12 @@ void say(std::string_view line) {
 }
 
 std::string describe(const vct::Message& m, std::string_view archive, std::string_view outDir) {
-    switch (m.id) {
-        case vct::MessageId::CannotRead:
-            return readFailure(m, archive);
-        case vct::MessageId::NotVct:
-            return m.path + ": " + reason(m);
-        case vct::MessageId::WillCreateDir:
-            return format(tr("creating directory %1"), {outDir});
-        case vct::MessageId::CannotCreateDir:
-            return format(tr("%1: cannot create directory: %2"), {m.path, reason(m)});
-        case vct::MessageId::CannotWrite:
-            return writeFailure(m, archive);
-    }
-    return m.path;
+    using enum vct::Problem;
+    if (m.problem == NotAnArchive) return m.path + ": " + reason(m);
+    if (vct::readsFailed(m)) return readFailure(m, archive);
+    if (m.stage != vct::Stage::CreateDirectory) return writeFailure(m, archive);
+    if (m.problem == None) return format(tr("creating directory %1"), {outDir});
+    return format(tr("%1: cannot create directory: %2"), {m.path, reason(m)});
 }
 
 std::string toJsonText(const nlohmann::ordered_json& json) {

@@ -114,15 +114,14 @@ QString Texts::message(const vct::Message& m) {
     if (m.problem == NotAnArchive || m.problem == DanglingLink)
         return tr("%1: %2.").arg(path, core(m.problem));
     const QString why = systemError(m.error);
-    if (m.id == vct::MessageId::CannotRead)
-        return tr("%1 cannot be read from %2: %3").arg(member, path, why);
-    if (m.id == vct::MessageId::CannotCreateDir)
+    if (vct::readsFailed(m)) return tr("%1 cannot be read from %2: %3").arg(member, path, why);
+    if (m.stage == vct::Stage::CreateDirectory)
         return tr("The directory %1 cannot be created: %2").arg(path, why);
     return tr("%1 cannot be written: %2").arg(path, why);
 }
 
-QString Texts::problem(vct::Problem problem) {
-    return problem == vct::Problem::None ? QString() : core(problem);
+QString Texts::reason(const vct::Message& m, vct::SystemReason systemReason) {
+    return QString::fromStdString(vct::reasonOf(m, translated, systemReason));
 }
 
 QString Texts::nameProblem(vct::NameProblem problem) {
