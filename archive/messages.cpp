@@ -37,6 +37,21 @@ Box boxOf(const Message& m) {
     return m.problem == Problem::None ? Box::WillCreateDir : Box::CannotCreateDir;
 }
 
+const std::string& wordingFor(const Message& m, const MessageWording& w) {
+    using enum Problem;
+    if (m.problem == NotAnArchive) return w.notAnArchive;
+    if (readsFailed(m)) {
+        if (m.member.empty()) return w.cannotReadArchive;
+        return m.problem == OutsideArchive || m.problem == ShortRead ? w.memberBytesLost
+                                                                     : w.cannotReadMember;
+    }
+    if (m.stage == Stage::CreateDirectory) {
+        if (m.problem == None) return w.creatingDirectory;
+        return m.problem == DanglingLink ? w.directoryIsALinkToNothing : w.cannotCreateDirectory;
+    }
+    return m.problem == RefusedName ? w.refusedName : w.cannotWrite;
+}
+
 }  // namespace
 
 bool readsFailed(const Message& m) {
@@ -62,6 +77,12 @@ std::string reasonOf(const Message& m, Translate translate, SystemReason systemR
         return systemReason ? systemReason(m.error) : errorText(m.error);
     if (m.problem == Problem::RefusedName) return describe(m.name, translate);
     return inLanguage(translate, textOf(m.problem));
+}
+
+std::string sentenceOf(const Message& m, const MessageWording& w, const MessageParts& parts) {
+    const std::string& wording = wordingFor(m, w);
+    return fill(wording.empty() ? "%3" : wording,
+                {parts.member, m.path, parts.reason, parts.archive, parts.outDir});
 }
 
 std::string progressText(std::size_t done, std::size_t total) {

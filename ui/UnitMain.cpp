@@ -79,10 +79,14 @@ std::string systemReason(int error) {
 
 // The box keeps its text as designed; below it, the file or directory concerned and the reason,
 // in the desktop's language (Japanese or English).
+// A member whose bytes cannot be read is named before the reason; every other message is told by
+// its reason alone.
 QString whereAndWhy(const vct::Message& m) {
-    QString why = browser::Texts::reason(m, systemReason);
-    if (vct::readsFailed(m) && !m.member.empty())
-        why = TFormMain::tr("%1: %2").arg(fromUtf8(m.member), why);
+    const std::string ofMember = vct::fill(TFormMain::tr("%1: %2").toStdString(), {"%1", "%3"});
+    const vct::MessageWording wording{.cannotReadMember = ofMember, .memberBytesLost = ofMember};
+    const std::string reason = browser::Texts::reason(m, systemReason).toStdString();
+    const QString why =
+        fromUtf8(vct::sentenceOf(m, wording, {.member = m.member, .reason = reason}));
     QStringList lines;
     for (const QString& line : {fromUtf8(m.path), why})
         if (!line.isEmpty()) lines.append(line);

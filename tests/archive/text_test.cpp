@@ -173,6 +173,47 @@ TEST(ReasonOf, TakesTheSystemsReasonFromTheFrontEnd) {
               textOf(Problem::NotAnArchive));
 }
 
+// Each way a message can go has its wording, which names what it needs of the parts; one left
+// empty tells the reason alone.
+TEST(SentenceOf, PicksTheWordingAndFillsItsBlanks) {
+    const MessageWording wording{
+        .notAnArchive = "not an archive: %2 (%3)",
+        .cannotReadArchive = "archive %4 unread: %3",
+        .cannotReadMember = "member %1 of %4 unread: %3",
+        .memberBytesLost = "member %1 lost: %3",
+        .creatingDirectory = "creating %5",
+        .cannotCreateDirectory = "cannot create %2: %3",
+        .directoryIsALinkToNothing = "%2 leads nowhere",
+        .refusedName = "%1 refused: %3",
+    };
+    const MessageParts parts{.member = "M.DAT", .reason = "why", .archive = "A.VCT", .outDir = "A"};
+    using enum Problem;
+    const struct {
+        Stage stage;
+        Problem problem;
+        const char* member;
+        const char* said;
+    } cases[] = {
+        {Stage::Read, NotAnArchive, "", "not an archive: p (why)"},
+        {Stage::Open, ReadFailed, "", "archive A.VCT unread: why"},
+        {Stage::Read, ReadFailed, "", "archive A.VCT unread: why"},
+        {Stage::WriteMember, ReadFailed, "M.DAT", "member M.DAT of A.VCT unread: why"},
+        {Stage::WriteMember, ReadFailed, "", "archive A.VCT unread: why"},
+        {Stage::WriteMember, OutsideArchive, "M.DAT", "member M.DAT lost: why"},
+        {Stage::WriteMember, ShortRead, "M.DAT", "member M.DAT lost: why"},
+        {Stage::CreateDirectory, None, "", "creating A"},
+        {Stage::CreateDirectory, WriteFailed, "", "cannot create p: why"},
+        {Stage::CreateDirectory, DanglingLink, "", "p leads nowhere"},
+        {Stage::WriteMember, RefusedName, "M.DAT", "M.DAT refused: why"},
+        {Stage::WriteMember, WriteFailed, "M.DAT", "why"},
+    };
+    for (const auto& c : cases) {
+        Message m{c.stage, c.problem, 0, "p", c.member};
+        EXPECT_EQ(sentenceOf(m, wording, parts), c.said)
+            << int(c.stage) << " " << identifierOf(c.problem);
+    }
+}
+
 TEST(ProgressText, PadsToThreeDigitsButNeverCuts) {
     EXPECT_EQ(progressText(1, 120), " 001 / 120");
     EXPECT_EQ(progressText(7, 120), " 007 / 120");

@@ -56,6 +56,34 @@ using SystemReason = std::string (*)(int error);
 std::string reasonOf(const Message& message, Translate translate = nullptr,
                      SystemReason systemReason = nullptr);
 
+// How a front end words the sentence that tells a message, one wording for each way a message
+// can go. In each, %1 stands for the member, %2 for the message's path, %3 for its reason, %4 for
+// the archive and %5 for the output directory, as MessageParts gives them; a front end whose
+// translated texts number their blanks otherwise fills them with these first. A wording left
+// empty tells the reason alone.
+struct MessageWording {
+    std::string notAnArchive;
+    std::string cannotReadArchive;  // the archive, or a member's file, with no member named
+    std::string cannotReadMember;   // a member's bytes, with the system's reason
+    std::string memberBytesLost;    // a member's bytes outside the archive, or cut short
+    std::string creatingDirectory;  // the notice
+    std::string cannotCreateDirectory;
+    std::string directoryIsALinkToNothing;
+    std::string refusedName;
+    std::string cannotWrite;
+};
+
+struct MessageParts {
+    std::string_view member;   // as the front end shows it
+    std::string_view reason;   // reasonOf() in the front end's language
+    std::string_view archive;  // as the front end names it
+    std::string_view outDir;
+};
+
+// The sentence for `message` in the front end's wording.
+std::string sentenceOf(const Message& message, const MessageWording& wording,
+                       const MessageParts& parts);
+
 // " %03d / %03d"; counts above 999 keep all their digits.
 std::string progressText(std::size_t done, std::size_t total);
 
