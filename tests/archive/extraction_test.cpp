@@ -406,7 +406,9 @@ TEST_F(Extraction, KeepSkipsOnlyWhereARegularFileStands) {
         const auto before = fs::symlink_status(at).type();
         const RunResult r = window.click({.keepExisting = true});
         EXPECT_EQ(r.completed(), c.completes) << c.what;
-        if (!c.completes) EXPECT_EQ(r.stage, Stage::WriteMember) << c.what;
+        if (!c.completes) {
+            EXPECT_EQ(r.stage, Stage::WriteMember) << c.what;
+        }
         EXPECT_EQ(r.skipped, c.skipped ? 1u : 0u) << c.what;
         if (c.skipped) {
             EXPECT_EQ(fs::symlink_status(at).type(), before) << c.what;
