@@ -69,12 +69,11 @@ bool report(const vct::RunResult& r, const std::string& archive, const std::stri
                    {archive, std::to_string(r.skipped)}));
     signal = caughtSignal();
     // Also when it came after the last member: it still ends the command.
-    if (r.outcome == vct::RunOutcome::Interrupted ||
-        (signal && r.outcome == vct::RunOutcome::Completed))
+    if (r.interrupted() || (signal && r.completed()))
         say(format(trCount("%1: stopped after %2 of %3 member",
                            "%1: stopped after %2 of %3 members", r.members),
                    {archive, std::to_string(r.written + r.skipped), std::to_string(r.members)}));
-    return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
+    return r.completed() || r.interrupted();
 }
 
 // False when the archive failed; `signal` as report() gives it.

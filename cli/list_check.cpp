@@ -23,9 +23,7 @@ using json = nlohmann::ordered_json;
 // An archive that cannot be read at all (`problem` ReadFailed or NotRegularArchive), or is none
 // (NotAnArchive), in the line extraction gives it.
 void sayUnread(const std::string& path, vct::Problem problem, int error) {
-    const vct::MessageId id =
-        problem == vct::Problem::NotAnArchive ? vct::MessageId::NotVct : vct::MessageId::CannotRead;
-    say(describe({id, problem, error, path}, path, ""));
+    say(describe({vct::Stage::Read, problem, error, path}, path, ""));
 }
 
 // The directory as extraction reads it; false after the failure has been said.

@@ -33,11 +33,11 @@ bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Direct
     if (!e) e = vct::FileError::system(archive.recognise(recognised));
     if (!e && recognised) e = vct::FileError::system(archive.readDirectory(directory));
     if (e) {
-        say(describe({vct::MessageId::CannotRead, e.problem, e.error, path}, path, ""));
+        say(describe({vct::Stage::Open, e.problem, e.error, path}, path, ""));
         return false;
     }
     if (!recognised) {
-        say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, path}, path, ""));
+        say(describe({vct::Stage::Read, vct::Problem::NotAnArchive, 0, path}, path, ""));
         return false;
     }
     return true;

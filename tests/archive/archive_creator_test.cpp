@@ -665,7 +665,7 @@ TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {
     FakeWindow window;
     window.input = tmp / "A.VCT";
     window.outDir = tmp / "out";
-    ASSERT_EQ(window.click().outcome, RunOutcome::Completed);
+    ASSERT_TRUE(window.click().completed());
     EXPECT_EQ(filesIn(tmp / "out"), made);
 }
 
@@ -1008,7 +1008,7 @@ TEST(RoundTrip, RepackingAnExtractionLikeItsArchiveGivesItBack) {
         FakeWindow window;
         window.input = tmp / "OLD.VCT";
         window.outDir = tmp / "out";
-        ASSERT_EQ(window.click().outcome, RunOutcome::Completed) << c.what;
+        ASSERT_TRUE(window.click().completed()) << c.what;
         const CreateResult r = testing::repackLike(tmp / "out", tmp / "OLD.VCT", tmp / "NEW.VCT");
         ASSERT_EQ(r.problem, Problem::None) << c.what << ": " << describe(r);
         const std::string repacked = readFile(tmp / "NEW.VCT");
@@ -1089,7 +1089,7 @@ TEST(RoundTrip, OurArchivesExtractToTheirFilesAndRepackToThemselves) {
         window.input = tmp / "A.VCT";
         window.outDir = tmp / "out";
         const RunResult r = window.click();
-        ASSERT_EQ(r.outcome, RunOutcome::Completed) << round;
+        ASSERT_TRUE(r.completed()) << round;
         EXPECT_EQ(r.members, made.size());
         EXPECT_EQ(filesIn(tmp / "out"), made) << round;
         ASSERT_EQ(testing::repackLike(tmp / "out", tmp / "A.VCT", tmp / "B.VCT").problem,

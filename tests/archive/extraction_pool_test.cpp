@@ -670,7 +670,7 @@ class ParallelRun : public ::testing::TestWithParam<RunCase> {
 protected:
     struct Seen {
         RunResult result;
-        std::vector<std::pair<MessageId, std::string>> messages;  // and the member
+        std::vector<std::tuple<Stage, Problem, std::string>> messages;  // and the member
         std::optional<FakeWindow::Progress> last;
         Files files;  // a link as "-> " and its target
     };
@@ -694,7 +694,8 @@ protected:
         window.outDir = out;
         Seen seen;
         seen.result = window.click({.keepExisting = c.keep, .jobs = jobs});
-        for (const Message& m : window.messages) seen.messages.emplace_back(m.id, m.member);
+        for (const Message& m : window.messages)
+            seen.messages.emplace_back(m.stage, m.problem, m.member);
         if (!window.progress.empty()) seen.last = window.progress.back();
         seen.files = entriesIn(out);
         return seen;
@@ -705,7 +706,8 @@ protected:
 TEST_P(ParallelRun, LeavesWhatOneThreadLeaves) {
     GetParam().archive.write(tmp / "A.VCT");
     const Seen one = run(1), four = run(4);
-    EXPECT_EQ(four.result.outcome, one.result.outcome);
+    EXPECT_EQ(four.result.problem, one.result.problem);
+    EXPECT_EQ(four.result.stage, one.result.stage);
     EXPECT_EQ(four.result.members, one.result.members);
     EXPECT_EQ(four.result.written, one.result.written);
     EXPECT_EQ(four.result.skipped, one.result.skipped);
@@ -783,7 +785,7 @@ TEST(ParallelReplace, OldFilesKeepTheirModesWhateverNewFilesAreCreatedWith) {
             const mode_t before = ::umask(row.umask);
             const RunResult r = window.click({.jobs = jobs});
             ::umask(before);
-            EXPECT_EQ(r.outcome, RunOutcome::Completed) << what;
+            EXPECT_TRUE(r.completed()) << what;
             for (std::size_t i = 0; i < Members; ++i) {
                 const fs::path file = out / ("M" + std::to_string(i) + ".DAT");
                 struct stat st {};
@@ -816,7 +818,7 @@ TEST(ParallelRunStop, LeavesTheFirstMembersOnly) {
                 window.click();
         };
         const RunResult r = window.click({.jobs = 4, .stopSignal = &signal});
-        EXPECT_EQ(r.outcome, RunOutcome::Interrupted);
+        EXPECT_TRUE(r.interrupted());
         EXPECT_GT(r.written, 0u);
         EXPECT_LE(r.written, 151u);
         std::vector<std::string> first;

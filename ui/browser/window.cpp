@@ -761,7 +761,7 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
         showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
                                             ? outcome.files.front()
                                             : QString());
-    if (outcome.failure && outcome.failure->id == vct::MessageId::CannotCreateDir)
+    if (outcome.failure && outcome.failure->stage == vct::Stage::CreateDirectory)
         refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
     else if (outcome.failure)
         refuse(n == 1 ? tr("Extraction ended after 1 member.")
