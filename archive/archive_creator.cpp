@@ -86,7 +86,16 @@ CreateResult failure(Problem problem, int error, const MemberSource& s, std::siz
 }  // namespace
 
 FileIdentity identityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return {st.st_dev,          st.st_ino,         st.st_size,         st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_nlink == 0};
+}
+
+bool FileIdentity::operator==(const FileIdentity& o) const {
+    const bool sameChange =
+        unlinked || o.unlinked ||
+        (changeSeconds == o.changeSeconds && changeNanoseconds == o.changeNanoseconds);
+    return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+           nanoseconds == o.nanoseconds && sameChange;
 }
 
 namespace {
@@ -125,10 +134,17 @@ CreateResult findDestination(Io& io, const std::string& target, Destination& d) 
 }
 
 // Whether what stands at the destination may be replaced: only a regular file, and with
-// `expected`, only that file as it was.
-Problem replaceable(const struct stat& st, const std::optional<FileIdentity>& expected) {
+// `expected`, only that file as it was. Renaming a file moves its change time: one our own swap
+// has just renamed is compared without it, having been compared whole before the swap.
+Problem replaceable(const struct stat& st, const std::optional<FileIdentity>& expected,
+                    bool swapped = false) {
     if (!S_ISREG(st.st_mode)) return Problem::NotRegularArchive;
-    if (expected && identityOf(st) != *expected) return Problem::ArchiveChanged;
+    FileIdentity found = identityOf(st);
+    if (expected && swapped) {
+        found.changeSeconds = expected->changeSeconds;
+        found.changeNanoseconds = expected->changeNanoseconds;
+    }
+    if (expected && found != *expected) return Problem::ArchiveChanged;
     return Problem::None;
 }
 
@@ -310,7 +326,12 @@ public:
             // EEXIST: something was put there meanwhile, and the swap looks at it.
             if (e != EEXIST && !cannotSwap(e)) return {Problem::WriteFailed, e, target};
         }
-        const int held = lockCurrent();
+        struct stat current {};
+        const int held = lockCurrent(current);
+        if (held >= 0 && expected && replaceable(current, expected) != Problem::None) {
+            static_cast<void>(io_.close(held));
+            return {Problem::ArchiveChanged, 0, target};
+        }
         const int swapError = io_.exchange(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
         std::optional<CreateResult> in;
         if (swapError == 0) in = swappedIn(expected, target);
@@ -335,11 +356,10 @@ private:
     // A descriptor holding the lock of the file now at the target, or -1. Swapped out, it has a
     // temporary's name until it is looked at: unlocked, a sweep beside us would take it for one
     // that a killed writer left.
-    int lockCurrent() {
+    int lockCurrent(struct stat& st) {
         const int fd =
             io_.open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return -1;
-        struct stat st {};
         // One that another holds is as safe from sweeps.
         if (io_.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
             (io_.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != EWOULDBLOCK)) {
@@ -358,7 +378,7 @@ private:
         if (io_.fstatat(AT_FDCWD, temporary_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             wrong = Problem::WriteFailed, error = errno;
         else
-            wrong = replaceable(st, expected);
+            wrong = replaceable(st, expected, true);
         if (wrong == Problem::None) {
             // Left behind, it is unlocked under a temporary's name: the next sweep removes it.
             static_cast<void>(io_.unlink(temporary_.c_str()));

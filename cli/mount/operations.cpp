@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "vct/archive_creator.h"
 #include "vct/io.h"
 
 namespace cli::mounting {
@@ -39,14 +40,14 @@ NodePtr nodeFor(const char* path, const fuse_file_info* fi) {
     return state().tree->find(path + 1);
 }
 
-// Bytes rewritten in place under a mount no longer match the directory read at its start; an
-// archive replaced by a rename leaves the open one as it was (only its change time moves).
+// Bytes rewritten in place under a mount no longer match the directory read at its start, even
+// with the modification time put back: the change time moves. An archive replaced by a rename
+// leaves the open one as it was.
 bool archiveAsMounted() {
     const MountState& s = state();
     struct stat now {};
-    return ::fstat(s.archive->fd(), &now) == 0 && now.st_size == s.archiveStat.st_size &&
-           now.st_mtim.tv_sec == s.archiveStat.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == s.archiveStat.st_mtim.tv_nsec;
+    return ::fstat(s.archive->fd(), &now) == 0 &&
+           vct::identityOf(now) == vct::identityOf(s.archiveStat);
 }
 
 void commonAttributes(struct stat& st, mode_t type, mode_t mode) {

@@ -21,8 +21,15 @@ constexpr const char* JournalName = "journal";
 constexpr const char* IdentityName = "identity";
 
 std::string identityText(const vct::FileIdentity& i) {
-    return std::to_string(i.device) + ' ' + std::to_string(i.inode) + ' ' + std::to_string(i.size) +
-           ' ' + std::to_string(i.seconds) + ' ' + std::to_string(i.nanoseconds) + '\n';
+    std::string text;
+    for (const long long n :
+         {static_cast<long long>(i.device), static_cast<long long>(i.inode),
+          static_cast<long long>(i.size), static_cast<long long>(i.seconds),
+          static_cast<long long>(i.nanoseconds), static_cast<long long>(i.changeSeconds),
+          static_cast<long long>(i.changeNanoseconds)})
+        text += std::to_string(n) + ' ';
+    text.back() = '\n';
+    return text;
 }
 
 }  // namespace
@@ -68,15 +75,15 @@ bool Scratch::identity(vct::FileIdentity& identity) const {
     std::string line;
     std::getline(in, line);
     vct::FileIdentity read;
-    unsigned long long device = 0, inode = 0;
-    long long size = 0, seconds = 0;
-    if (std::sscanf(line.c_str(), "%llu %llu %lld %lld %ld", &device, &inode, &size, &seconds,
-                    &read.nanoseconds) != 5)
+    long long device = 0, inode = 0, size = 0, seconds = 0, changeSeconds = 0;
+    if (std::sscanf(line.c_str(), "%lld %lld %lld %lld %ld %lld %ld", &device, &inode, &size,
+                    &seconds, &read.nanoseconds, &changeSeconds, &read.changeNanoseconds) != 7)
         return false;
-    read.device = device;
-    read.inode = inode;
+    read.device = static_cast<dev_t>(device);
+    read.inode = static_cast<ino_t>(inode);
     read.size = size;
     read.seconds = seconds;
+    read.changeSeconds = changeSeconds;
     identity = read;
     return identityText(read) == line + '\n';
 }

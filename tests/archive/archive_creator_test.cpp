@@ -379,6 +379,20 @@ TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) 
     }
 }
 
+// A program that rewrites the archive in place can put its modification time back; its change
+// time still tells, with or without a swap.
+TEST(CreateArchive, FindsARewriteInPlaceWhoseModificationTimeWasPutBack) {
+    for (const bool canSwap : {true, false}) {
+        SCOPED_TRACE(canSwap ? "swap" : "no swap");
+        const OpenedTarget t;
+        ASSERT_TRUE(testing::rewriteInPlaceKeepingTheTime(t.target, "theirs"));
+        ChangesAtTheSwap io({}, canSwap);
+        EXPECT_EQ(t.save(io).problem, Problem::ArchiveChanged);
+        EXPECT_EQ(readFile(t.target), "theirs");
+        EXPECT_EQ(namesIn(t.tmp.path()), (std::vector<std::string>{"A.TXT", "T.VCT"}));
+    }
+}
+
 // Swapped out, the old file has a temporary's name until the writer has looked at it; a sweep
 // beside it then must not take it for one a killed writer left.
 TEST(CreateArchive, ASweepRightAfterTheSwapTakesNothing) {

@@ -242,6 +242,17 @@ TEST_F(MountTest, AnArchiveReplacedUnderTheMountStillShowsItsOldBytesOneWrittenI
     EXPECT_EQ(readThrough(in("A.TXT")), std::nullopt);
 }
 
+TEST_F(MountTest, ARewriteInPlaceWhoseModificationTimeWasPutBackIsNotServed) {
+    ArchiveBuilder().member("S", "TXT", "hello world").write(archive());
+    const std::string bytes = readFile(archive());
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    std::string theirs = bytes;
+    theirs.replace(theirs.size() - 11, 5, "ZZZZZ");
+    ASSERT_TRUE(rewriteInPlaceKeepingTheTime(archive(), theirs));
+    EXPECT_EQ(readThrough(in("S.TXT")), std::nullopt);
+}
+
 // Replace, change in place, add, remove, rename; what did not change stays where it was, with
 // its raw name field, and new names follow, sorted.
 TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
@@ -445,6 +456,12 @@ TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
              std::ofstream out(archive(), std::ios::in | std::ios::out | std::ios::binary);
              out.seekp(-1, std::ios::end);
              out << 'X';
+         }},
+        {"written in place, its modification time put back",
+         [&] {
+             std::string bytes = readFile(archive());
+             bytes.back() = 'X';
+             ASSERT_TRUE(rewriteInPlaceKeepingTheTime(archive(), bytes));
          }},
     };
     for (const auto& [what, change] : changes) {

@@ -68,7 +68,14 @@ struct FileIdentity {
     off_t size = 0;
     time_t seconds = 0;  // of the last modification
     long nanoseconds = 0;
-    bool operator==(const FileIdentity&) const = default;
+    // Of the last change to the file or its inode: a program can put the modification time
+    // back after rewriting the file in place, but not this.
+    time_t changeSeconds = 0;
+    long changeNanoseconds = 0;
+    // No name is left: removing the last one moved the change time, not the bytes, so an open
+    // file replaced by a rename is still the file it was.
+    bool unlinked = false;
+    bool operator==(const FileIdentity& other) const;
 };
 FileIdentity identityOf(const struct stat& st);
 
