@@ -36,15 +36,21 @@ void write(const std::string& path, const std::vector<Member>& members) {
     head.append(32, '\0');
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(head.data(), static_cast<std::streamsize>(head.size()));
-    for (const Member& m : members) f.write(m.data.data(), static_cast<std::streamsize>(m.data.size()));
+    for (const Member& m : members)
+        f.write(m.data.data(), static_cast<std::streamsize>(m.data.size()));
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
 // Lines of kana and kanji in code page 932, as a game's script holds.
 std::string japanese(std::mt19937& r, std::size_t bytes) {
-    static const char* words[] = {"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd", "\x90\xe6\x94\x79",
-                                  "\x8d\xa1\x93\xfa\x82\xcd", "\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4",
-                                  "\x81\x75", "\x81\x76", "\x81\x42", "\x96\xbe\x93\xfa"};
+    static const char* words[] = {"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",
+                                  "\x90\xe6\x94\x79",
+                                  "\x8d\xa1\x93\xfa\x82\xcd",
+                                  "\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4",
+                                  "\x81\x75",
+                                  "\x81\x76",
+                                  "\x81\x42",
+                                  "\x96\xbe\x93\xfa"};
     std::string s;
     while (s.size() < bytes) {
         s += "#" + std::to_string(r() % 900) + " ";
@@ -55,7 +61,8 @@ std::string japanese(std::mt19937& r, std::size_t bytes) {
 }
 
 std::string english(std::mt19937& r, std::size_t bytes) {
-    static const char* words[] = {"hello ", "senpai ", "today ", "thank you ", "\"", "\" ", ". ", "tomorrow "};
+    static const char* words[] = {"hello ", "senpai ", "today ", "thank you ",
+                                  "\"",     "\" ",     ". ",     "tomorrow "};
     std::string s;
     while (s.size() < bytes) {
         s += "#" + std::to_string(r() % 900) + " ";
@@ -70,7 +77,8 @@ std::string media(std::mt19937& r, std::size_t bytes) {
     std::string s(bytes, '\0');
     for (std::size_t i = 0; i < bytes; i += 4) {
         const std::uint32_t v = r();
-        for (std::size_t k = 0; k < 4 && i + k < bytes; ++k) s[i + k] = static_cast<char>((v >> (8 * k)) & (k < 2 ? 0xFF : 0x0F));
+        for (std::size_t k = 0; k < 4 && i + k < bytes; ++k)
+            s[i + k] = static_cast<char>((v >> (8 * k)) & (k < 2 ? 0xFF : 0x0F));
     }
     return s;
 }
@@ -90,20 +98,24 @@ int main(int argc, char** argv) {
     const std::size_t scripts = 300;
     const std::size_t scriptBytes = std::max<std::uint64_t>(size / 25000, 200);
     for (std::size_t i = 0; i < scripts; ++i) {
-        old.push_back({"SC" + std::to_string(1000 + i), "TXT", japanese(r, scriptBytes / 2 + r() % scriptBytes)});
+        old.push_back({"SC" + std::to_string(1000 + i), "TXT",
+                       japanese(r, scriptBytes / 2 + r() % scriptBytes)});
         total += old.back().data.size();
     }
     const std::size_t film = static_cast<std::size_t>(size / 1024 * 100);  // 100 MiB of 1 GiB
     old.push_back({"OPENING", "MPG", media(r, film)});
     total += film;
     for (int i = 0; total < size && old.size() < 8000; ++i) {
-        const std::size_t n = std::min<std::uint64_t>(size - total, 64 + r() % std::max<std::uint64_t>(size / 500, 1024));
-        old.push_back({(i % 2 ? "BG" : "SE") + std::to_string(10000 + i), i % 2 ? "BMP" : "WAV", media(r, n)});
+        const std::size_t n = std::min<std::uint64_t>(
+            size - total, 64 + r() % std::max<std::uint64_t>(size / 500, 1024));
+        old.push_back({(i % 2 ? "BG" : "SE") + std::to_string(10000 + i), i % 2 ? "BMP" : "WAV",
+                       media(r, n)});
         total += n;
     }
     write(dir + "/OLD.VCT", old);
     std::vector<Member> translated = old;
-    for (std::size_t i = 0; i < scripts; ++i) translated[i].data = english(r, translated[i].data.size());
+    for (std::size_t i = 0; i < scripts; ++i)
+        translated[i].data = english(r, translated[i].data.size());
     write(dir + "/NEW.VCT", translated);
     translated[scripts].data = media(r, film);
     write(dir + "/FILM.VCT", translated);
