@@ -104,14 +104,14 @@ std::vector<std::uint8_t> outsideBytes(Io& io, const ArchiveImage& a) {
     return bytes;
 }
 
-// Copies `count` bytes from `reader` to the output, hashing them.
-void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, Hasher& h,
+// Copies `count` bytes from `reader` to the output, hashing them unless `h` is null.
+void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, Hasher* h,
           std::vector<std::uint8_t>& buffer, const std::string& target) {
     for (std::uint64_t done = 0; done < count;) {
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(count - done, buffer.size()));
         reader.read(buffer.data(), n);
-        h.update(buffer.data(), n);
+        if (h) h->update(buffer.data(), n);
         if (const int e = append(buffer.data(), n)) throw Refusal{target + ": " + errorText(e)};
         done += n;
     }
@@ -160,7 +160,7 @@ public:
         Hasher h;
         for (const Piece& p : pieces) {
             if (p.member == Piece::NoMember) {
-                pass(outside, p.length, append, h, buffer_, target_);
+                pass(outside, p.length, append, &h, buffer_, target_);
             } else {
                 const DirEntry& e = entries[p.member];
                 auto& r = open[p.member];
@@ -168,14 +168,23 @@ public:
                 if (r->decodes() && liveDecoders(open) > MaxLiveDecoders)
                     throw Refusal{"patch: too many overlapping members to rebuild"};
                 r->skipTo(p.offset - std::uint64_t(e.offset));
-                pass(*r, p.length, append, h, buffer_, target_);
+                // A whole member copied from the archive has the digest it was just read with.
+                const bool known = s_.made[p.member].source == Source::Copy &&
+                                   p.offset == std::uint64_t(e.offset) &&
+                                   p.length == std::uint64_t(e.size);
+                pass(*r, p.length, append, known ? nullptr : &h, buffer_, target_);
                 if (p.offset + p.length == std::uint64_t(e.offset) + std::uint64_t(e.size))
                     open.erase(p.member);
+                if (known) {
+                    digests.push_back(t_.digests[s_.made[p.member].from]);
+                    continue;
+                }
             }
             digests.push_back(h.finish());
         }
         if (wholeDigest(s_.to.size, pieces, digests) != s_.to.whole)
             throw Refusal{target_ + ": not the archive this patch makes; nothing written"};
+        unchanged();
     }
 
     // The archive's members with the script's changes, laid out afresh.
@@ -210,12 +219,12 @@ public:
                     ? reader(slot.made, base)
                     : std::make_unique<MemberReader>(
                           io_, t_, std::uint64_t(t_.directory.entries[slot.kept].offset));
-            pass(*r, slot.size, append, h, buffer_, target_);
-            const Digest d = h.finish();
-            if (slot.expected && d != *slot.expected)
+            pass(*r, slot.size, append, slot.expected ? &h : nullptr, buffer_, target_);
+            if (slot.expected && h.finish() != *slot.expected)
                 throw Refusal{shown(s_.made[slot.made].entry) +
                               ": not what this patch makes; nothing written"};
         }
+        unchanged();
     }
 
     // For each base member, the archive's member of its name; every needed one checked.
@@ -241,6 +250,14 @@ public:
     }
 
 private:
+    // The bytes copied without being hashed again are those digested: the archive is the same
+    // file, unchanged, as when it was read.
+    void unchanged() {
+        struct stat st {};
+        if (io_.fstat(t_.file->fd(), &st) != 0 || identityOf(st) != t_.identity)
+            throw Refusal{t_.path + ": changed while the patch was applied; nothing written"};
+    }
+
     struct Slot {
         NameField field{};
         std::uint64_t size = 0;

@@ -2,9 +2,13 @@
 // OLD member of its name, or its bytes compressed; the same again from NEW to OLD for the way back.
 #include <errno.h>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "patch_codec.h"
 #include "patch_format.h"
@@ -18,7 +22,9 @@ namespace {
 
 // Small members are few bytes to compress: a slower, tighter level costs little there.
 constexpr std::uint64_t SmallMember = 1 << 20;
-constexpr int SmallLevel = 12, LargeLevel = 3;
+constexpr int SmallLevel = 9, LargeLevel = 3;
+// Small members compressed at once, bounding the memory their frames take.
+constexpr std::uint64_t BatchBytes = 64 << 20;
 
 int levelFor(std::uint64_t size) {
     return size < SmallMember ? SmallLevel : LargeLevel;
@@ -111,11 +117,13 @@ public:
         const std::vector<std::size_t> match = matchByKey(olds, to_.directory.entries);
         for (std::size_t j = 0; j < to_.directory.entries.size(); ++j)
             s.made.push_back(member(j, match[j], byDigest, s.base));
+        writeBlobs(s);
         outside(s);
         return s;
     }
 
 private:
+    // Where the member's bytes come from; Whole and Delta get their frame in writeBlobs.
     MadeMember member(std::size_t j, std::size_t m, const std::map<Digest, std::size_t>& byDigest,
                       std::vector<BaseMember>& base) {
         MadeMember made{to_.directory.entries[j], to_.digests[j]};
@@ -128,22 +136,93 @@ private:
         }
         if (m != Piece::NoMember) base[m].needed = true;  // changed: only from that version
         const std::uint64_t size = std::uint64_t(made.entry.size);
-        const std::vector<codec::Range> ranges{{std::uint64_t(made.entry.offset), size}};
-        if (named && std::uint64_t(base[m].entry.size) + size <= MaxWindow) {
-            made.source = Source::Delta;
-            made.from = static_cast<std::uint32_t>(m);
-            const std::vector<std::uint8_t> prefix = readRanges(
-                io_, from_,
-                {{std::uint64_t(base[m].entry.offset), std::uint64_t(base[m].entry.size)}});
-            made.blob = blob(ranges, prefix, size, true);
-            if (made.blob.offset == 0)
-                made.source = Source::Whole, made.blob = blob(ranges, {}, size, false);
-        } else {
-            made.source = Source::Whole;
-            made.blob = blob(ranges, {}, size, false);
-        }
-        ++(made.source == Source::Delta ? stats_.deltas : stats_.whole);
+        made.source = named && std::uint64_t(base[m].entry.size) + size <= MaxWindow
+                          ? Source::Delta
+                          : Source::Whole;
+        made.from = static_cast<std::uint32_t>(m);
         return made;
+    }
+
+    // The frames of the members that carry bytes, in the script's order. Small members are
+    // compressed on several threads a batch at a time, both against their old bytes and on their
+    // own, keeping the smaller; a large one is streamed into the patch with zstd's own workers.
+    void writeBlobs(PatchScript& s) {
+        std::vector<std::size_t> batch;
+        std::uint64_t batchBytes = 0;
+        for (std::size_t j = 0; j < s.made.size(); ++j) {
+            MadeMember& m = s.made[j];
+            if (m.source != Source::Whole && m.source != Source::Delta) continue;
+            const std::uint64_t size = std::uint64_t(m.entry.size);
+            if (size < SmallMember) {
+                batch.push_back(j);
+                batchBytes += size;
+                if (batchBytes >= BatchBytes) flush(s, batch), batchBytes = 0;
+                continue;
+            }
+            flush(s, batch);
+            batchBytes = 0;
+            const std::vector<std::uint8_t> prefix =
+                m.source == Source::Delta ? baseBytes(s, m) : std::vector<std::uint8_t>{};
+            m.blob = {w_.at(), frame(rangeOf(m), prefix, size, w_.sink())};
+            count(m);
+        }
+        flush(s, batch);
+    }
+
+    std::vector<codec::Range> rangeOf(const MadeMember& m) const {
+        return {{std::uint64_t(m.entry.offset), std::uint64_t(m.entry.size)}};
+    }
+
+    std::vector<std::uint8_t> baseBytes(const PatchScript& s, const MadeMember& m) const {
+        const DirEntry& e = s.base[m.from].entry;
+        return readRanges(io_, from_, {{std::uint64_t(e.offset), std::uint64_t(e.size)}});
+    }
+
+    void count(const MadeMember& m) {
+        ++(m.source == Source::Delta ? stats_.deltas : stats_.whole);
+    }
+
+    void flush(PatchScript& s, std::vector<std::size_t>& batch) {
+        std::vector<std::string> frames(batch.size());
+        std::atomic<std::size_t> next = 0;
+        std::optional<Failure> failed;
+        std::mutex failing;
+        const auto work = [&] {
+            try {
+                for (std::size_t k; (k = next++) < batch.size();) {
+                    MadeMember& m = s.made[batch[k]];
+                    const std::uint64_t size = std::uint64_t(m.entry.size);
+                    std::string whole;
+                    frame(rangeOf(m), {}, size, appender(whole));
+                    if (m.source == Source::Delta) {
+                        std::string delta;
+                        frame(rangeOf(m), baseBytes(s, m), size, appender(delta));
+                        if (delta.size() < whole.size()) {
+                            frames[k] = std::move(delta);
+                            continue;
+                        }
+                        m.source = Source::Whole;
+                    }
+                    frames[k] = std::move(whole);
+                }
+            } catch (const Failure& f) {
+                const std::lock_guard lock(failing);
+                failed = f;
+                next = batch.size();
+            }
+        };
+        const unsigned threads =
+            batch.size() < 2 ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+        if (failed) throw *failed;
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            s.made[batch[k]].blob = put(frames[k]);
+            count(s.made[batch[k]]);
+        }
+        batch.clear();
     }
 
     MadeMember copy(MadeMember made, std::size_t from) {
@@ -151,23 +230,6 @@ private:
         made.from = static_cast<std::uint32_t>(from);
         ++stats_.copied;
         return made;
-    }
-
-    // Writes the frame of `ranges` of `to_` and says where it lies. A small delta is made in
-    // memory first and kept only when smaller than the bytes compressed on their own; offset 0
-    // says it was not.
-    Blob blob(const std::vector<codec::Range>& ranges, std::span<const std::uint8_t> prefix,
-              std::uint64_t size, bool mayFallBack) {
-        if (mayFallBack && size < SmallMember) {
-            std::string delta, whole;
-            frame(ranges, prefix, size, appender(delta));
-            frame(ranges, {}, size, appender(whole));
-            if (whole.size() < delta.size()) return {};
-            return put(delta);
-        }
-        const Blob b{w_.at(), 0};
-        const std::uint64_t length = frame(ranges, prefix, size, w_.sink());
-        return {b.offset, length};
     }
 
     static AppendBytes appender(std::string& s) {
@@ -202,7 +264,7 @@ private:
         const std::uint64_t before = totalOf(theirs);
         if (before + s.outsideSize > MaxWindow) {
             s.outsideSource = Source::Whole;
-            s.outsideBlob = blob(mine, {}, s.outsideSize, false);
+            s.outsideBlob = {w_.at(), frame(mine, {}, s.outsideSize, w_.sink())};
             return;
         }
         const std::vector<std::uint8_t> old = readRanges(io_, from_, theirs);
@@ -211,9 +273,7 @@ private:
             return;
         }
         s.outsideSource = Source::Delta;
-        s.outsideBlob = blob(mine, old, s.outsideSize, true);
-        if (s.outsideBlob.offset == 0)
-            s.outsideSource = Source::Whole, s.outsideBlob = blob(mine, {}, s.outsideSize, false);
+        s.outsideBlob = {w_.at(), frame(mine, old, s.outsideSize, w_.sink())};
     }
 
     Io& io_;
@@ -255,9 +315,10 @@ std::string createPatch(const std::string& older, const std::string& newer,
                 const PatchScript forward = ScriptMaker(io, x, y, w, s).make();
                 std::optional<PatchScript> backward;
                 if (reversible) backward = ScriptMaker(io, y, x, w, s).make();
-                std::string tables;
-                patchformat::putScript(tables, forward);
-                if (backward) patchformat::putScript(tables, *backward);
+                std::string plain;
+                patchformat::putScript(plain, forward);
+                if (backward) patchformat::putScript(plain, *backward);
+                const std::string tables = patchformat::compressTables(plain);
                 const std::uint64_t tablesAt = w.at();
                 if (const int e = w.put(tables)) return {Problem::WriteFailed, e, output};
                 const std::string trail = patchformat::trail(tablesAt, tables.size(), w.finish());

@@ -1,6 +1,7 @@
 #include "patch_format.h"
 
 #include <cstring>
+#include <new>
 
 #include "patch_codec.h"
 #include "vct/compare.h"
@@ -10,14 +11,22 @@ namespace vct::patchformat {
 
 namespace {
 
-constexpr std::size_t BaseRecord = NameFieldLength + 4 + 4 + DigestLength + 1;
-constexpr std::size_t MadeRecord = NameFieldLength + 4 + 4 + DigestLength + 1 + 4 + 8 + 8;
+// The shortest records: a digest is only held where it is needed or cannot be known otherwise.
+constexpr std::size_t BaseRecord = NameFieldLength + 4 + 4 + 1;
+constexpr std::size_t MadeRecord = NameFieldLength + 4 + 4 + 1;
 
-void putEntry(std::string& out, const DirEntry& e, const Digest& d) {
+void putEntry(std::string& out, const DirEntry& e) {
     out.append(reinterpret_cast<const char*>(e.name.data()), e.name.size());
     putLe32(out, static_cast<std::uint32_t>(e.offset));
     putLe32(out, static_cast<std::uint32_t>(e.size));
+}
+
+void putDigest(std::string& out, const Digest& d) {
     out.append(reinterpret_cast<const char*>(d.data()), d.size());
+}
+
+bool carriesBytes(Source s) {
+    return s == Source::Whole || s == Source::Delta;
 }
 
 void putArchive(std::string& out, const PatchArchive& a) {
@@ -57,12 +66,11 @@ private:
     bool ok_ = true;
 };
 
-DirEntry takeEntry(Cursor& c, Digest& d) {
+DirEntry takeEntry(Cursor& c) {
     DirEntry e;
     c.take(e.name.data(), e.name.size());
     e.offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.le(4)));
     e.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.le(4)));
-    c.take(d.data(), d.size());
     return e;
 }
 
@@ -97,20 +105,27 @@ std::string takeMade(Cursor& c, PatchScript& s, std::span<const std::uint8_t> by
     if (count > MaxMembers || count * MadeRecord > c.left()) return "too many members";
     s.made.resize(static_cast<std::size_t>(count));
     for (MadeMember& m : s.made) {
-        m.entry = takeEntry(c, m.digest);
+        m.entry = takeEntry(c);
         const auto source = c.le(1);
-        m.from = static_cast<std::uint32_t>(c.le(4));
-        m.blob = {c.le(8), c.le(8)};
         if (source > static_cast<std::uint8_t>(Source::Delta)) return "a member of no known source";
         m.source = static_cast<Source>(source);
+        if (m.source == Source::Copy || m.source == Source::Delta)
+            m.from = static_cast<std::uint32_t>(c.le(4));
+        if (carriesBytes(m.source)) {
+            m.blob = {c.le(8), c.le(8)};
+            c.take(m.digest.data(), m.digest.size());
+        }
+        if (!c.ok()) return "cut short";
         if ((m.source == Source::None) == hasBytes(m.entry, s.to.size))
             return "a member whose bytes do not fit its archive";
+        if (m.source == Source::None) m.digest = digestOf({});
         if (m.source == Source::Copy || m.source == Source::Delta) {
             if (m.from >= s.base.size() || !hasBytes(s.base[m.from].entry, s.from.size))
                 return "a member made from one that is not there";
             const BaseMember& b = s.base[m.from];
-            if (m.source == Source::Copy && (b.entry.size != m.entry.size || b.digest != m.digest))
-                return "a member copied from one of other bytes";
+            if (m.source == Source::Copy && b.entry.size != m.entry.size)
+                return "a member copied from one of another size";
+            if (m.source == Source::Copy) m.digest = b.digest;
             if (m.source == Source::Delta &&
                 std::uint64_t(b.entry.size) + std::uint64_t(m.entry.size) > MaxWindow)
                 return "a delta over more than 128 MiB";
@@ -160,11 +175,27 @@ std::string takeScript(Cursor& c, PatchScript& s, std::span<const std::uint8_t> 
     if (count > MaxMembers || count * BaseRecord > c.left()) return "too many members";
     s.base.resize(static_cast<std::size_t>(count));
     for (BaseMember& b : s.base) {
-        b.entry = takeEntry(c, b.digest);
-        b.needed = c.le(1) != 0;
+        b.entry = takeEntry(c);
+        const auto flags = c.le(1);
+        if (flags > 1) return "a member of flags this version does not know";
+        b.needed = flags == 1;
+        if (b.needed) c.take(b.digest.data(), b.digest.size());
     }
     if (std::string e = takeMade(c, s, bytes, areaEnd); !e.empty()) return e;
     return takeOutside(c, s, bytes, areaEnd);
+}
+
+// The tables are one zstd frame of at most MaxTables bytes.
+std::string decompressTables(std::span<const std::uint8_t> frame, std::vector<std::uint8_t>& out) {
+    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN)
+        return "damaged: its tables are not a zstd frame of known size";
+    if (size > MaxTables) return "tables larger than 8191 members need";
+    out.resize(static_cast<std::size_t>(size));
+    codec::Decoder d(frame, {}, size);
+    if (std::string e = d.read(out.data(), out.size()); !e.empty())
+        return "damaged: its tables: " + e;
+    return {};
 }
 
 std::string parse(std::span<const std::uint8_t> bytes, Patch& patch) {
@@ -189,7 +220,10 @@ std::string parse(std::span<const std::uint8_t> bytes, Patch& patch) {
     if (tablesAt < HeadLength || tablesAt > trailAt || tablesLength != trailAt - tablesAt)
         return "damaged: its tables are not where it says";
     patch.reversible = flags & Reversible;
-    Cursor c(bytes.subspan(tablesAt, tablesLength));
+    std::vector<std::uint8_t> tables;
+    if (std::string e = decompressTables(bytes.subspan(tablesAt, tablesLength), tables); !e.empty())
+        return e;
+    Cursor c(tables);
     if (std::string e = takeScript(c, patch.forward, bytes, tablesAt); !e.empty()) return e;
     if (patch.reversible) {
         if (std::string e = takeScript(c, patch.backward, bytes, tablesAt); !e.empty()) return e;
@@ -226,21 +260,33 @@ void putScript(std::string& out, const PatchScript& s) {
     putArchive(out, s.to);
     putLe32(out, static_cast<std::uint32_t>(s.base.size()));
     for (const BaseMember& b : s.base) {
-        putEntry(out, b.entry, b.digest);
+        putEntry(out, b.entry);
         out += static_cast<char>(b.needed ? 1 : 0);
+        if (b.needed) putDigest(out, b.digest);
     }
     putLe32(out, static_cast<std::uint32_t>(s.made.size()));
     for (const MadeMember& m : s.made) {
-        putEntry(out, m.entry, m.digest);
+        putEntry(out, m.entry);
         out += static_cast<char>(m.source);
-        putLe32(out, m.from);
-        putLe64(out, m.blob.offset);
-        putLe64(out, m.blob.length);
+        if (m.source == Source::Copy || m.source == Source::Delta) putLe32(out, m.from);
+        if (carriesBytes(m.source)) {
+            putLe64(out, m.blob.offset);
+            putLe64(out, m.blob.length);
+            putDigest(out, m.digest);
+        }
     }
     out += static_cast<char>(s.outsideSource);
     putLe64(out, s.outsideBlob.offset);
     putLe64(out, s.outsideBlob.length);
     putLe64(out, s.outsideSize);
+}
+
+std::string compressTables(const std::string& tables) {
+    std::string out(ZSTD_compressBound(tables.size()), '\0');
+    const std::size_t n = ZSTD_compress(out.data(), out.size(), tables.data(), tables.size(), 19);
+    if (ZSTD_isError(n)) throw std::bad_alloc();
+    out.resize(n);
+    return out;
 }
 
 std::string trail(std::uint64_t tablesOffset, std::uint64_t tablesLength, const Digest& digest) {

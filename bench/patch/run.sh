@@ -34,15 +34,15 @@ if [[ ! -f inputs.stamp || $(<inputs.stamp) != "$stamp" ]]; then
     echo "$stamp" >inputs.stamp
 fi
 
-mean() { jq -r ".results[] | select(.command == \"$2\") | .mean" "$1"; }
-spread() { jq -r ".results[] | select(.command == \"$2\") | \"\(.min)–\(.max)\"" "$1"; }
+median() { jq -r ".results[] | select(.command == \"$2\") | .median" "$1"; }
+spread() { jq -r ".results[] | select(.command == \"$2\") | \"\(.min*100|round/100)–\(.max*100|round/100)\"" "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }  # KiB
 bytes() { stat -c %s "$1"; }
 
 {
     echo "patch benchmark: OLD.VCT $(bytes OLD.VCT) bytes, $runs runs each, $(date -u +%FT%TZ)"
-    printf '%-12s %-34s %8s %8s  %s\n' case measure ratio limit "ours / reference (s, min–max)"
+    printf '%-12s %-34s %8s %8s  %s\n' case measure ratio limit "medians; ours / reference (s, min–max)"
 } >"$results"
 row() {  # case measure ratio limit detail
     printf '%-12s %-34s %8s %8s  %s\n' "$@" | tee -a "$results"
@@ -53,7 +53,8 @@ for c in NEW FILM; do
     name=$([[ $c == NEW ]] && echo translation || echo film)
     j=$dir/$c.json
     cp --reflink=auto "$c.VCT" "$c-copy.VCT"
-    hyperfine --style basic --warmup 1 --runs "$runs" -i --export-json "$j" \
+    # Each run starts with what earlier runs wrote on the disk, not waiting in the page cache.
+    hyperfine --style basic --warmup 1 --runs "$runs" -i --prepare sync --export-json "$j" \
         -n create "$cli patch create OLD.VCT $c.VCT -o q.qmp" \
         -n xdelta-e "xdelta3 -e -f -s OLD.VCT $c.VCT x.xd" \
         -n apply "$cli patch apply q.qmp OLD.VCT -o out.vct" \
@@ -68,7 +69,7 @@ for c in NEW FILM; do
     createRss=$(rss "$cli" patch create OLD.VCT "$c.VCT" -o q.qmp)
     applyRss=$(rss "$cli" patch apply q.qmp OLD.VCT -o out.vct)
     diffRss=$(rss "$cli" diff -q OLD.VCT "$c.VCT" || true)
-    m() { mean "$j" "$1"; }
+    m() { median "$j" "$1"; }
     row "$name" "patch create ÷ xdelta3 -e" "$(ratio "$(m create)" "$(m xdelta-e)")" "1.0" "$(spread "$j" create) / $(spread "$j" xdelta-e)"
     row "$name" "--forward-only size ÷ xdelta3's" "$(ratio "$(bytes q-forward.qmp)" "$(bytes x.xd)")" "1.0" "$(bytes q-forward.qmp) / $(bytes x.xd) bytes"
     row "$name" "default size ÷ xdelta3's" "$(ratio "$(bytes q.qmp)" "$(bytes x.xd)")" "2.0" "$(bytes q.qmp) / $(bytes x.xd) bytes"

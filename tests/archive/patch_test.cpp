@@ -185,9 +185,10 @@ TEST(Patch, AppliesToAnotherReleaseWhoseNeededMembersMatch) {
     const ApplyResult r = applyPatch(tmp / "FIX.QMP", tmp / "TWO.VCT", o);
     ASSERT_TRUE(r.ok()) << r.problems.front();
     EXPECT_FALSE(r.exact);
-    std::vector<Member> expected = translated;
-    expected[2].data = two[3].data;  // release two's picture, kept
-    expected.insert(expected.begin() + 1, two[1]);
+    // Release two's extra member after the one before it, and its own picture, kept.
+    const std::vector<Member> expected{translated[0], two[1],
+                                       translated[1], {"BG01", "BMP", two[3].data},
+                                       translated[3], translated[4]};
     // Laid out afresh (its own terminating record): the same header, members and order.
     writeFile(tmp / "EXPECTED.VCT", builderOf(expected).bytes());
     EXPECT_TRUE(kindsOf(tmp / "EXPECTED.VCT", tmp / "TWO-JA.VCT").empty());
@@ -259,8 +260,9 @@ std::string sealed(std::string_view blobs, const PatchScript& script, std::uint3
     std::string out = patchformat::head(false);
     out[8] = static_cast<char>(version);
     out += blobs;
-    std::string tables;
-    patchformat::putScript(tables, script);
+    std::string plain;
+    patchformat::putScript(plain, script);
+    const std::string tables = patchformat::compressTables(plain);
     const std::uint64_t at = out.size();
     out += tables;
     return out + patchformat::trail(
@@ -353,11 +355,10 @@ TEST_P(HostilePatch, IsRefusedWithOneLineAndWritesNothing) {
     Patch patch;
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(good.data()), good.size());
     ASSERT_EQ(parsePatch(bytes, patch), "");
-    const std::size_t tablesAt = good.size() - patchformat::TrailLength - [&] {
-        std::string t;
-        patchformat::putScript(t, patch.forward);
-        return t.size();
-    }();
+    std::size_t tablesAt = 0;  // the trail's first field
+    for (int k = 7; k >= 0; --k)
+        tablesAt = tablesAt << 8 |
+                   static_cast<std::uint8_t>(good[good.size() - patchformat::TrailLength + k]);
     std::string blobs = good.substr(patchformat::HeadLength, tablesAt - patchformat::HeadLength);
     PatchScript script = patch.forward;
     GetParam().spoil(script, blobs);
