@@ -12,7 +12,10 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QUrl>
+#include <condition_variable>
+#include <mutex>
 
+#include "browser/texts.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 #include "support/files.h"
@@ -232,6 +235,87 @@ TEST_F(BrowserDocument, AnOpenRecentEntryWhoseFileIsGoneIsDroppedAfterTheFailure
         EXPECT_TRUE(answerer.seen.front().text.endsWith(" cannot be opened."));
     }
     EXPECT_EQ(recent().second, (QStringList{path("SAMPLE.VCT"), path("UNREADABLE.VCT")}));
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// Holds every write until the test lets them go: a save that is surely under way.
+class GateIo : public vct::Io {
+public:
+    ssize_t write(int fd, const void* buffer, std::size_t count) override {
+        wait();
+        return vct::Io::write(fd, buffer, count);
+    }
+    ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+        wait();
+        return vct::Io::pwrite(fd, buffer, count, offset);
+    }
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+TEST(BrowserDocumentJobs, EveryEditIsRefusedWhileASaveReadsTheSession) {
+    vct::testing::TempDir dir;
+    vct::testing::ArchiveBuilder()
+        .member("ONE", "TXT", "1")
+        .member("TWO", "TXT", "2")
+        .write(dir / "JOB.VCT");
+    vct::testing::writeFile(dir / "EXTRA.TXT", "extra");
+    GateIo io;
+    browser::Document document(io);
+    browser::OpenFailure failure;
+    ASSERT_TRUE(document.open(QString::fromStdString((dir / "JOB.VCT").string()), failure));
+    ASSERT_FALSE(document.remove({0}));
+    ASSERT_FALSE(document.undo());  // something to redo, and to undo again below
+
+    browser::SaveJob* job =
+        document.save(QString::fromStdString((dir / "OUT.VCT").string()), {}, "Saving");
+    std::optional<vct::CreateResult> result;
+    QObject::connect(job, &browser::SaveJob::finished,
+                     [&](const vct::CreateResult& r) { result = r; });
+    EXPECT_TRUE(document.reading());
+    const QString extra = QString::fromStdString((dir / "EXTRA.TXT").string());
+    const std::function<browser::Refusal()> edits[] = {
+        [&] { return document.rename(0, "RENAMED.TXT"); },
+        [&] { return document.replace(0, extra); },
+        [&] { return document.add({extra}); },
+        [&] { return document.remove({1}); },
+        [&] { return document.redo(); },
+    };
+    for (const auto& edit : edits) {
+        const browser::Refusal r = edit();
+        EXPECT_TRUE(r.busy);
+        EXPECT_EQ(browser::Texts::refusal(r),
+                  "The archive is being saved; change it once that has finished.");
+    }
+    EXPECT_EQ(document.members().size(), 2u);
+    EXPECT_EQ(document.members()[0].name, "ONE.TXT");
+    EXPECT_TRUE(document.undoStack().canRedo());
+
+    io.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, PatienceMs));
+    EXPECT_EQ(result->problem, vct::Problem::None);
+    EXPECT_FALSE(document.reading());
+    EXPECT_FALSE(document.rename(0, "RENAMED.TXT"));
+    browser::Document saved(vct::Io::system());
+    ASSERT_TRUE(saved.open(QString::fromStdString((dir / "OUT.VCT").string()), failure));
+    EXPECT_EQ(saved.members().size(), 2u);
 }
 
 }  // namespace

@@ -300,7 +300,9 @@ TEST_P(BrowserLeave, ClosingWithUnsavedChangesAsks) {
         for (QAbstractButton* b : box->buttons())
             if (b->text() == QLatin1String(GetParam().answer)) b->click();
     });
-    EXPECT_EQ(browser.close(), GetParam().closed);
+    // Closed once the save it asked for ended.
+    browser.close();
+    ASSERT_TRUE(idle(browser));
     EXPECT_EQ(asked, "SAMPLE.VCT has changes that are not saved.");
     EXPECT_EQ(readFile(archive) != before, GetParam().saved);
     EXPECT_EQ(browser.isVisible(), !GetParam().closed);

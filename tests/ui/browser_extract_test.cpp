@@ -69,6 +69,7 @@ TEST_F(BrowserExtract, ReturnInTheDirectoryFieldExtractsInsteadOfBrowsing) {
         post([edit] { QTest::keyClick(edit, Qt::Key_Return); });
     });
     action("ActionExtractAll")->trigger();
+    ASSERT_TRUE(idle(browser));
     ASSERT_FALSE(answerer.seen.empty());
     EXPECT_EQ(answerer.seen.size(), 1u) << answerer.seen.back().className.toStdString();
     EXPECT_EQ(filesIn(dir / "typed"), sampleFiles());
@@ -175,6 +176,7 @@ TEST(BrowserStop, StopEndsTheExtractionBetweenMembersAndTheWindowAnswersMeanwhil
         static_cast<QDialog*>(w)->accept();
     });
     browser.findChild<QAction*>("ActionExtractAll")->trigger();
+    ASSERT_TRUE(idle(browser));
     const Files written = filesIn(dir / "out");
     EXPECT_GT(written.size(), 0u);
     EXPECT_LT(written.size(), members.size());
@@ -184,15 +186,38 @@ TEST(BrowserStop, StopEndsTheExtractionBetweenMembersAndTheWindowAnswersMeanwhil
     EXPECT_EQ(said, QString("Stopped after %1 of 60 members.").arg(written.size()));
 }
 
-TEST(BrowserDrag, DraggedFilesAreWrittenOffTheWindowThreadWithProgress) {
+// A browser on 60 small members whose files take a while to create.
+class SlowBrowser : public ::testing::Test {
+protected:
+    SlowBrowser() : browser(nullptr, io) {
+        ArchiveBuilder builder;
+        for (int i = 0; i < 60; ++i) builder.member("M" + std::to_string(100 + i), "DAT", "bytes");
+        builder.write(dir / "SLOW.VCT");
+        browser.show();
+        EXPECT_TRUE(browser.openArchive(QString::fromStdString((dir / "SLOW.VCT").string())));
+    }
     vct::testing::TempDir dir;
-    ArchiveBuilder builder;
-    for (int i = 0; i < 60; ++i) builder.member("M" + std::to_string(100 + i), "DAT", "bytes");
-    builder.write(dir / "SLOW.VCT");
     SlowIo io;
-    TBrowser browser(nullptr, io);
-    browser.show();
-    ASSERT_TRUE(browser.openArchive(QString::fromStdString((dir / "SLOW.VCT").string())));
+    TBrowser browser;
+};
+
+TEST_F(SlowBrowser, ClosingDuringAJobStopsItAndClosesOnceItReportedBack) {
+    ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) return;
+        w->findChild<QLineEdit*>("ExtractDirectory")
+            ->setText(QString::fromStdString((dir / "out").string()));
+        static_cast<QDialog*>(w)->accept();
+    });
+    browser.findChild<QAction*>("ActionExtractAll")->trigger();
+    ASSERT_TRUE(browser.busy());
+    EXPECT_FALSE(browser.close());  // the member under way is finished first
+    EXPECT_TRUE(browser.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.isVisible(); }, PatienceMs));
+    EXPECT_FALSE(browser.busy());
+    EXPECT_LT(filesIn(dir / "out").size(), 60u);
+}
+
+TEST_F(SlowBrowser, DraggedFilesAreWrittenOffTheWindowThreadWithProgress) {
     auto* table = browser.findChild<browser::MemberTable*>("MemberTable");
     table->selectAll();
     int ticks = 0;
@@ -205,9 +230,15 @@ TEST(BrowserDrag, DraggedFilesAreWrittenOffTheWindowThreadWithProgress) {
             progress = dialog->labelText();
     });
     ticker.start(10);
-    std::unique_ptr<QMimeData> mime(table->dragMimeData());
+    // The drag waits for its files; without the button held it is not started when they are
+    // ready, and the next drag of the same rows takes them.
+    EXPECT_EQ(table->dragMimeData(), nullptr);
+    ASSERT_TRUE(idle(browser));
     EXPECT_GT(ticks, 2);  // the window went on handling events while the files were written
     EXPECT_EQ(progress, "Preparing the dragged files");
+    EXPECT_EQ(browser.findChild<QStatusBar*>("StatusBar")->currentMessage(),
+              "The files are ready: drag the rows again to drop them.");
+    std::unique_ptr<QMimeData> mime(table->dragMimeData());
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->urls().size(), 60);
 }
@@ -215,6 +246,8 @@ TEST(BrowserDrag, DraggedFilesAreWrittenOffTheWindowThreadWithProgress) {
 TEST_F(BrowserExtract, DraggedRowsAreFilesInAPrivateDirectoryRemovedOnClose) {
     open(writeSample());
     select({"README.TXT", "BG01.BMP"});
+    EXPECT_EQ(table()->dragMimeData(), nullptr);
+    ASSERT_TRUE(idle(browser));
     std::unique_ptr<QMimeData> mime(table()->dragMimeData());
     ASSERT_TRUE(mime);
     Files dragged;

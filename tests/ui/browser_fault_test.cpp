@@ -133,6 +133,7 @@ TEST_P(SaveOverAChangedArchive, WhileItIsWrittenIsRefusedToo) {
     ASSERT_TRUE(saving.isWindowModified());
     BoxAnswers cancel("Cancel");
     saving.findChild<QAction*>("ActionSave")->trigger();
+    ASSERT_TRUE(idle(saving));
     ASSERT_EQ(cancel.said.size(), 1);
     EXPECT_EQ(cancel.said.front(),
               "ChangedOnDiskBox: SV.VCT was changed by another program after it was opened.");
@@ -158,6 +159,7 @@ TEST_F(BrowserFault, SaveAsAfterTheArchiveWasReplacedWritesTheBytesOpened) {
         typeInto(w, {dir / "MINE.VCT"});
     });
     action("ActionSave")->trigger();
+    ASSERT_TRUE(idle(browser));
     EXPECT_EQ(names().size(), 7);
     EXPECT_FALSE(browser.isWindowModified());
     EXPECT_EQ(browser.windowTitle(), "MINE.VCT[*] – Quillmere archive browser");
@@ -229,6 +231,7 @@ TEST_F(BrowserFault, SaveOfADamagedArchiveNamesEveryMemberThatCannotGoInAndMayLe
 
     BoxAnswers leave("Leave Them Out");
     action("ActionSave")->trigger();
+    ASSERT_TRUE(idle(browser));
     EXPECT_EQ(leave.said, QStringList{said});
     EXPECT_EQ(names(), (QStringList{"OK2.TXT"}));
     EXPECT_FALSE(browser.isWindowModified());

@@ -181,8 +181,9 @@ QStringList BrowserTest::act(const char* name, const Answers& answers) {
             typeInto(w, answers.files);
         }
     });
-    action(name)->trigger();  // returns once the work is done and its boxes are closed
-    EXPECT_FALSE(browser.busy());
+    action(name)->trigger();
+    // The job it started reports back; its boxes are answered above meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !browser.busy(); }, PatienceMs));
     return said;
 }
 

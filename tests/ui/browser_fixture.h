@@ -57,6 +57,11 @@ struct Answers {
     QStringList* asked = nullptr;  // gets the files it asked about
 };
 
+// Waits until the job `window` started has reported back, its boxes answered.
+inline bool idle(const TBrowser& window) {
+    return QTest::qWaitFor([&] { return !window.busy(); }, PatienceMs);
+}
+
 class BrowserTest : public ::testing::Test {
 protected:
     BrowserTest();

@@ -387,6 +387,7 @@ TEST_F(BrowserOpen, ANameFromTheArchiveStaysInsideItsDirectory) {
         select({names().at(row)});
         table()->setFocus();
         QTest::keyClick(table(), Qt::Key_Return);
+        ASSERT_TRUE(idle(browser));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 2; }, PatienceMs));
     for (const QUrl& url : opener.opened) {

@@ -1,6 +1,5 @@
 #include "document.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "save.h"
@@ -91,7 +90,26 @@ bool Document::open(const QString& path, OpenFailure& failure) {
     return true;
 }
 
+Refusal Document::refuseWhileRead() const {
+    Refusal r;
+    r.busy = reading_ != nullptr;
+    return r;
+}
+
+Refusal Document::undo() {
+    if (Refusal r = refuseWhileRead()) return r;
+    undo_.undo();
+    return {};
+}
+
+Refusal Document::redo() {
+    if (Refusal r = refuseWhileRead()) return r;
+    undo_.redo();
+    return {};
+}
+
 Refusal Document::rename(std::size_t row, const QString& name) {
+    if (Refusal r = refuseWhileRead()) return r;
     Member after;
     if (Refusal r = session_->renamed(row, name, after)) return r;
     if (after.field == members().at(row).field) return {};
@@ -101,6 +119,7 @@ Refusal Document::rename(std::size_t row, const QString& name) {
 }
 
 Refusal Document::replace(std::size_t row, const QString& file) {
+    if (Refusal r = refuseWhileRead()) return r;
     Member after;
     if (Refusal r = session_->replaced(row, file, after)) return r;
     const QString text = tr("Replace %1").arg(visibleName(members()[row].name));
@@ -109,6 +128,7 @@ Refusal Document::replace(std::size_t row, const QString& file) {
 }
 
 Refusal Document::add(const QStringList& files) {
+    if (Refusal r = refuseWhileRead()) return r;
     std::vector<Member> added;
     if (Refusal r = session_->added(files, added)) return r;
     if (added.empty()) return {};
@@ -119,14 +139,16 @@ Refusal Document::add(const QStringList& files) {
     return {};
 }
 
-void Document::remove(std::vector<std::size_t> rows) {
+Refusal Document::remove(std::vector<std::size_t> rows) {
+    if (Refusal r = refuseWhileRead()) return r;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (rows.empty()) return;
+    if (rows.empty()) return {};
     const QString text =
         rows.size() == 1 ? tr("Remove %1").arg(visibleName(members()[rows[0]].name))
                          : tr("Remove %1 Members").arg(Texts::number(std::int64_t(rows.size())));
     undo_.push(new RemoveCommand(*this, std::move(rows), text));
+    return {};
 }
 
 void Document::put(std::size_t row, Member member) {
@@ -149,28 +171,33 @@ std::vector<Member> Document::take(std::size_t row, std::size_t count) {
     return taken;
 }
 
-QFuture<vct::CreateResult> Document::save(const QString& target, std::vector<std::size_t> leftOut,
-                                          Stop stop) const {
-    // The session is not edited while the save runs: the window holds its input meanwhile.
-    return QtConcurrent::run(
-        &jobs_, [session = session_.get(), to = target.toStdString(), leftOut = std::move(leftOut),
-                 stop = std::move(stop)](QPromise<vct::CreateResult>& promise) {
-            promise.addResult(saveArchive(
-                *session, to, *stop, [&](std::size_t n) { promise.setProgressValue(int(n)); },
-                leftOut));
-        });
+SaveJob* Document::save(const QString& target, std::vector<std::size_t> leftOut,
+                        const QString& label) {
+    const auto steps = static_cast<int>(members().size() - leftOut.size());
+    auto* job = new SaveJob(label, steps, this);
+    // Until it ended, the members it writes are the session's as they stand: edits are refused.
+    reading_ = job;
+    connect(job, &Job::workDone, this, [this, job] {
+        if (reading_ == job) reading_ = nullptr;
+    });
+    job->start(jobs_, [session = session_.get(), to = target.toStdString(),
+                       leftOut = std::move(leftOut)](const auto& stop, const auto& progress) {
+        return saveArchive(
+            *session, to, stop, [&](std::size_t n) { progress(int(n)); }, leftOut);
+    });
+    return job;
 }
 
-QFuture<ExtractOutcome> Document::extract(std::vector<Member> members, const QString& directory,
-                                          Stop stop, ExistingDecider existing) const {
-    return QtConcurrent::run(
-        &jobs_, [archive = archive(), members = std::move(members), to = directory.toStdString(),
-                 stop = std::move(stop),
-                 existing = std::move(existing)](QPromise<ExtractOutcome>& promise) {
-            promise.addResult(extractMembers(
-                *archive, members, to, *stop,
-                [&](std::size_t n) { promise.setProgressValue(int(n)); }, existing));
+ExtractJob* Document::extract(std::vector<Member> members, const QString& directory,
+                              const QString& label, ExistingDecider existing) {
+    auto* job = new ExtractJob(label, static_cast<int>(members.size()), this);
+    job->start(
+        jobs_, [archive = archive(), members = std::move(members), to = directory.toStdString(),
+                existing = std::move(existing)](const auto& stop, const auto& progress) {
+            return extractMembers(
+                *archive, members, to, stop, [&](std::size_t n) { progress(int(n)); }, existing);
         });
+    return job;
 }
 
 }  // namespace browser

@@ -1,9 +1,8 @@
 // The archive the browser shows, without widgets: the open archive and its session, the edits as
-// commands on an undo stack, and Save and Extract as work off the window thread. Views follow
+// commands on an undo stack, and the jobs (Save, Extract) that run on its own pool. Views follow
 // its signals, which name the rows an edit touched.
 #pragma once
 
-#include <QFuture>
 #include <QObject>
 #include <QThreadPool>
 #include <QUndoStack>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "extract.h"
+#include "job.h"
 #include "session.h"
 #include "vct/archive_creator.h"
 
@@ -36,19 +36,26 @@ public:
     bool modified() const { return !undo_.isClean(); }
     QUndoStack& undoStack() { return undo_; }
 
-    // Each edit is one step on the undo stack; a refusal says why it was not made.
+    // Each edit is one step on the undo stack; a refusal says why it was not made. While a job
+    // reads the session (a save), every edit is refused, undo and redo too.
     Refusal rename(std::size_t row, const QString& name);
     Refusal replace(std::size_t row, const QString& file);
     Refusal add(const QStringList& files);
-    void remove(std::vector<std::size_t> rows);
+    Refusal remove(std::vector<std::size_t> rows);
+    Refusal undo();
+    Refusal redo();
+    // A job reads the session now.
+    bool reading() const { return reading_ != nullptr; }
 
-    // Work off the window thread, reading the archive as it stands now; `stop` is looked at
-    // between members.
-    using Stop = std::shared_ptr<const std::atomic<bool>>;
-    QFuture<vct::CreateResult> save(const QString& target, std::vector<std::size_t> leftOut,
-                                    Stop stop) const;
-    QFuture<ExtractOutcome> extract(std::vector<Member> members, const QString& directory,
-                                    Stop stop, ExistingDecider existing = {}) const;
+    // Jobs on the document's pool, started at once and owned by the document until they ended.
+    // A save reads the session as it stands until it finished; an extraction takes the members
+    // given.
+    using Stop = Job::Stop;
+    SaveJob* save(const QString& target, std::vector<std::size_t> leftOut, const QString& label);
+    ExtractJob* extract(std::vector<Member> members, const QString& directory, const QString& label,
+                        ExistingDecider existing = {});
+    // For work of the window's parts that reads members: never Qt's global pool (see `jobs_`).
+    QThreadPool& pool() { return jobs_; }
 
     // For the commands only: the changes, told to the views.
     void put(std::size_t row, Member member);
@@ -66,12 +73,15 @@ signals:
     void edited();             // after every change, undo and redo included
 
 private:
+    Refusal refuseWhileRead() const;
+
     vct::Io& io_;
     std::unique_ptr<Session> session_;
     QUndoStack undo_;
     // Not Qt's global pool: its raster painting splits work onto that one and waits for it, so
     // a long job there stops the window painting where the pool has only one or two threads.
-    mutable QThreadPool jobs_;
+    QThreadPool jobs_;
+    const Job* reading_ = nullptr;  // the job that reads the session, until it ended
 };
 
 }  // namespace browser

@@ -5,6 +5,7 @@
 set(browser_library_sources
     document.cpp
     extract.cpp
+    job.cpp
     media_info.cpp
     member_device.cpp
     member_type.cpp

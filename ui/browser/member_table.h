@@ -19,6 +19,8 @@ public:
     void setDragData(std::function<QMimeData*()> make) { dragData_ = std::move(make); }
     // What a drag of the selected rows carries; the caller owns it. Null when nothing can go.
     QMimeData* dragMimeData() const { return dragData_ ? dragData_() : nullptr; }
+    // Drags the selected rows now, as a drag that the pointer started does.
+    void dragSelected() { startDrag(Qt::CopyAction); }
 
     // Sizes the columns for the widest values they usually hold (a name of 23 bytes, edited, any
     // size and offset, a finding) and for their headers, in the table's font and locale. Returns

@@ -47,7 +47,7 @@ QString safeFileName(const QString& name) {
 namespace {
 
 WrittenMember writeMember(const OpenArchive& archive, const Member& member, const QString& path,
-                          const std::atomic<bool>& stop, QPromise<WrittenMember>& promise) {
+                          const std::atomic<bool>& stop, const Job::Progress& progress) {
     WrittenMember out{path};
     vct::Io& io = archive.io;
     const int fd = io.open(encoded(path).constData(),
@@ -69,7 +69,7 @@ WrittenMember writeMember(const OpenArchive& archive, const Member& member, cons
         if (!error && got == 0) error = EIO;  // shorter than its size says
         if (!error) error = vct::writeAll(io, fd, buffer.data(), got);
         done += static_cast<std::int64_t>(got);
-        promise.setProgressValue(static_cast<int>(done * 100 / size));
+        progress(static_cast<int>(done * 100 / size));
     }
     if (io.close(fd) != 0 && !error) error = errno;
     if (error || out.stopped) {
@@ -190,32 +190,38 @@ QMimeType OpenedFiles::typeOf(std::size_t row) const {
     return QMimeDatabase().mimeTypeForFileNameAndData(safeFileName(member.name), head);
 }
 
-QFuture<WrittenMember> OpenedFiles::write(std::size_t row, Document::Stop stop) {
+void OpenJob::start(QThreadPool& pool,
+                    std::function<WrittenMember(const std::atomic<bool>&, const Progress&)> work) {
+    run<WrittenMember>(pool, std::move(work), [this](const WrittenMember& w) { emit finished(w); });
+}
+
+OpenJob* OpenedFiles::write(std::size_t row, const QString& label) {
     const Member& member = document_.members().at(row);
+    auto* job = new OpenJob(label, &document_);
     int error = 0;
     const QString dir =
         makeRoot(error) ? root_->path() + QLatin1Char('/') + QString::number(++dirs_) : QString();
     // A directory of its own: the file keeps its name beside any other opened one.
     if (!dir.isEmpty() && ::mkdir(encoded(dir).constData(), 0700) != 0) error = errno;
     if (error) {
-        QPromise<WrittenMember> failed;
-        failed.start();
-        failed.addResult(WrittenMember{{}, error});
-        failed.finish();
-        return failed.future();
+        job->start(document_.pool(), [error](const auto&, const auto&) {
+            return WrittenMember{{}, error};
+        });
+        return job;
     }
     const QString path = dir + QLatin1Char('/') + safeFileName(member.name);
     // Hashed beside the writing, not in its way: the digest is wanted only once the file changes.
-    QFuture<QByteArray> digest = QtConcurrent::run([archive = document_.archive(), member, stop] {
-        return digestOf(*archive, member, *stop);
-    });
-    return QtConcurrent::run([archive = document_.archive(), member, path, stop = std::move(stop),
-                              digest](QPromise<WrittenMember>& promise) {
-        promise.setProgressRange(0, 100);
-        WrittenMember written = writeMember(*archive, member, path, *stop, promise);
+    QFuture<QByteArray> digest = QtConcurrent::run(
+        &document_.pool(), [archive = document_.archive(), member, stop = job->stopFlag()] {
+            return digestOf(*archive, member, *stop);
+        });
+    job->start(document_.pool(), [archive = document_.archive(), member, path, digest](
+                                     const auto& stop, const auto& progress) {
+        WrittenMember written = writeMember(*archive, member, path, stop, progress);
         written.digest = digest;
-        promise.addResult(std::move(written));
+        return written;
     });
+    return job;
 }
 
 void OpenedFiles::watch(std::size_t row, const WrittenMember& written) {
@@ -268,7 +274,8 @@ void OpenedFiles::look(int id) {
         watcher->deleteLater();
         copied(id, copy, watcher->result());
     });
-    const QFuture<Copied> future = QtConcurrent::run(&OpenedFiles::copyFile, o.path, copy);
+    const QFuture<Copied> future =
+        QtConcurrent::run(&document_.pool(), &OpenedFiles::copyFile, o.path, copy);
     copying_.push_back(QFuture<void>(future));
     watcher->setFuture(future);
 }

@@ -31,6 +31,19 @@ struct WrittenMember {
     QFuture<QByteArray> digest;  // of the bytes written, once they are hashed
 };
 
+// A member written to a file of its own for another program; its progress is in percent.
+class OpenJob : public Job {
+    Q_OBJECT
+
+public:
+    OpenJob(const QString& label, QObject* parent) : Job(label, 100, false, parent) {}
+    void start(QThreadPool& pool,
+               std::function<WrittenMember(const std::atomic<bool>&, const Progress&)> work);
+
+signals:
+    void finished(const browser::WrittenMember& written);
+};
+
 // The opened file of a member saved with new bytes, frozen in a copy of its own: what a Replace
 // puts in is exactly what the user was asked about, however often the program saves meanwhile.
 struct ChangedFile {
@@ -56,9 +69,8 @@ public:
 
     // The member's type, told from its name and first bytes as the file written for it will be.
     QMimeType typeOf(std::size_t row) const;
-    // Writes the member in `row` under its name into a new directory, off the window thread.
-    // The document is not edited until it is done.
-    QFuture<WrittenMember> write(std::size_t row, Document::Stop stop);
+    // Writes the member in `row` under its name into a new directory, as a job of the document.
+    OpenJob* write(std::size_t row, const QString& label);
     // Watches what `write` wrote for the member in `row` from now on.
     void watch(std::size_t row, const WrittenMember& written);
 

@@ -51,14 +51,16 @@ struct Member {
 };
 
 // Why a change was refused, in the core's terms: RefusedName (a name as `create` refuses it),
-// SameName (another member has it), NotRegularFile, ReadFailed or TooManyMembers.
+// SameName (another member has it), NotRegularFile, ReadFailed or TooManyMembers; or `busy`, a
+// job reading the members as they stand.
 struct Refusal {
     vct::Problem problem = vct::Problem::None;
     vct::NameProblem name = vct::NameProblem::None;  // for RefusedName
     int error = 0;                                   // errno, for ReadFailed
     QString subject;                                 // the file or name concerned
+    bool busy = false;
 
-    explicit operator bool() const { return problem != vct::Problem::None; }
+    explicit operator bool() const { return busy || problem != vct::Problem::None; }
 };
 
 enum class DiskState {

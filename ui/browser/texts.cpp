@@ -88,6 +88,7 @@ QString Texts::createResult(const vct::CreateResult& r) {
 
 QString Texts::refusal(const Refusal& r) {
     using enum vct::Problem;
+    if (r.busy) return tr("The archive is being saved; change it once that has finished.");
     if (r.problem == None) return {};
     if (r.problem == TooManyMembers) return reasonText(r.problem, 0, {});
     // Not the core's same-name finding: the name is another member's now, not after extraction.

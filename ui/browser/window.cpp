@@ -7,10 +7,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -21,13 +19,10 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
@@ -39,6 +34,7 @@
 #include "existing_files.h"
 #include "extract.h"
 #include "extract_dialog.h"
+#include "job_progress.h"
 #include "layout_memory.h"
 #include "member_table.h"
 #include "preview_pane.h"
@@ -71,7 +67,8 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
       ui_(std::make_unique<Ui::TBrowser>()),
       io_(io),
       document_(io),
-      opened_(std::make_unique<browser::OpenedFiles>(document_)) {
+      opened_(std::make_unique<browser::OpenedFiles>(document_)),
+      progress_(new browser::JobProgress(this)) {
     loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
@@ -85,6 +82,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     ui_->Splitter->setStretchFactor(1, 2);
     setUpTable();
     setUpActions();
+    connect(progress_, &browser::JobProgress::busyChanged, this, &TBrowser::refresh);
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
     static std::once_flag swept;
@@ -168,7 +166,7 @@ void TBrowser::setUpActions() {
     ui_->ActionUndo->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
     connect(ui_->ActionOpen, &QAction::triggered, this, &TBrowser::chooseArchive);
     connect(ui_->ActionSave, &QAction::triggered, this, &TBrowser::save);
-    connect(ui_->ActionSaveAs, &QAction::triggered, this, &TBrowser::saveAs);
+    connect(ui_->ActionSaveAs, &QAction::triggered, this, [this] { saveAs([](bool) {}); });
     connect(ui_->ActionClose, &QAction::triggered, this, &QWidget::close);
     setUpUndo();
     connect(ui_->ActionReplace, &QAction::triggered, this, &TBrowser::replaceSelected);
@@ -280,8 +278,14 @@ void TBrowser::setUpUndo() {
     redo_->setObjectName(QStringLiteral("ActionRedo"));
     redo_->setShortcut(QKeySequence::Redo);
     ui_->MenuEdit->insertAction(ui_->MenuEdit->actions().value(1), redo_);
-    connect(ui_->ActionUndo, &QAction::triggered, &stack, &QUndoStack::undo);
-    connect(redo_, &QAction::triggered, &stack, &QUndoStack::redo);
+    connect(ui_->ActionUndo, &QAction::triggered, this, [this] {
+        if (const browser::Refusal r = document_.undo())
+            refuse(tr("Nothing is undone."), Texts::refusal(r));
+    });
+    connect(redo_, &QAction::triggered, this, [this] {
+        if (const browser::Refusal r = document_.redo())
+            refuse(tr("Nothing is redone."), Texts::refusal(r));
+    });
     // Each says what it takes back or does again.
     connect(&stack, &QUndoStack::undoTextChanged, this, [this](const QString& text) {
         ui_->ActionUndo->setText(text.isEmpty() ? tr("&Undo") : tr("&Undo %1").arg(text));
@@ -292,15 +296,20 @@ void TBrowser::setUpUndo() {
 }
 
 bool TBrowser::openArchive(const QString& path) {
-    return !busy() && mayLeave() && load(path);
+    if (busy()) return false;
+    const Leaving leaving = leave([this, path] { load(path); });
+    return leaving == Leaving::Now && load(path);
 }
 
 void TBrowser::openRecent(const QString& path) {
-    if (busy() || !mayLeave()) return;
-    browser::OpenFailure failure;
-    const int gone[] = {ENOENT, ENOTDIR};
-    if (!load(path, &failure) && std::ranges::count(gone, failure.error.error) > 0)
-        browser::LayoutMemory::forgetRecent(path);
+    if (busy()) return;
+    const auto open = [this, path] {
+        browser::OpenFailure failure;
+        const int gone[] = {ENOENT, ENOTDIR};
+        if (!load(path, &failure) && std::ranges::count(gone, failure.error.error) > 0)
+            browser::LayoutMemory::forgetRecent(path);
+    };
+    if (leave(open) == Leaving::Now) open();
 }
 
 bool TBrowser::load(const QString& path, browser::OpenFailure* failed) {
@@ -342,8 +351,8 @@ QString TBrowser::chooseFile(const QString& objectName, const QString& title, bo
     return dialog.selectedFiles().front();
 }
 
-bool TBrowser::mayLeave() {
-    if (!document_.isOpen() || !document_.modified()) return true;
+TBrowser::Leaving TBrowser::leave(const std::function<void()>& then) {
+    if (!document_.isOpen() || !document_.modified()) return Leaving::Now;
     QMessageBox box(
         QMessageBox::Question, tr("Unsaved changes"),
         tr("%1 has changes that are not saved.").arg(QFileInfo(document_.path()).fileName()),
@@ -356,17 +365,28 @@ bool TBrowser::mayLeave() {
     box.setDefaultButton(saveButton);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == discard) return true;
-    if (box.clickedButton() == saveButton) return save();
-    return false;
+    if (box.clickedButton() == discard) return Leaving::Now;
+    if (box.clickedButton() != saveButton) return Leaving::No;
+    // A save refused before it started answers at once; one that runs answers when it ended.
+    auto inside = std::make_shared<bool>(true);
+    auto answer = std::make_shared<std::optional<bool>>();
+    saveTo(document_.path(), [inside, answer, then](bool saved) {
+        if (*inside)
+            *answer = saved;
+        else if (saved)
+            then();
+    });
+    *inside = false;
+    if (!*answer) return Leaving::Later;
+    return **answer ? Leaving::Now : Leaving::No;
 }
 
-bool TBrowser::save() {
-    return document_.isOpen() && saveTo(document_.path());
+void TBrowser::save() {
+    if (document_.isOpen()) saveTo(document_.path(), [](bool) {});
 }
 
-bool TBrowser::saveAs() {
-    if (!document_.isOpen()) return false;
+void TBrowser::saveAs(const Saved& saved) {
+    if (!document_.isOpen()) return saved(false);
     QFileDialog dialog(this, tr("Save the archive as"));
     dialog.setObjectName(QStringLiteral("SaveAsDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -374,23 +394,29 @@ bool TBrowser::saveAs() {
     dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("VCT"));
     dialog.selectFile(document_.path());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    return saveTo(dialog.selectedFiles().front());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return saved(false);
+    saveTo(dialog.selectedFiles().front(), saved);
 }
 
-bool TBrowser::saveTo(const QString& target) {
-    if (!document_.isOpen() || busy()) return false;
-    if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
+void TBrowser::saveTo(const QString& target, const Saved& saved) {
+    if (!document_.isOpen() || busy()) return saved(false);
+    if (answeredChangeOnDisk(target, saved)) return;
     std::vector<std::size_t> leftOut;
-    if (!mayLeaveOut(leftOut)) return false;
-    const std::size_t count = document_.members().size() - leftOut.size();
-    const std::optional<vct::CreateResult> saved =
-        runJob<vct::CreateResult>(tr("Saving %1").arg(target), static_cast<int>(count),
-                                  [&](auto stop) { return document_.save(target, leftOut, stop); });
-    const vct::CreateResult result = saved.value_or(vct::CreateResult{});
+    if (!mayLeaveOut(leftOut)) return saved(false);
+    browser::SaveJob* job = document_.save(target, leftOut, tr("Saving %1").arg(target));
+    progress_->follow(job);
+    connect(job, &browser::SaveJob::finished, this,
+            [this, target, leftOut, saved](const vct::CreateResult& result) {
+                saveEnded(target, leftOut, result, saved);
+            });
+}
+
+void TBrowser::saveEnded(const QString& target, const std::vector<std::size_t>& leftOut,
+                         const vct::CreateResult& result, const Saved& saved) {
     // Changed while it was written: asked about as a change found before.
-    if (result.problem == vct::Problem::ArchiveChanged)
-        if (const std::optional<bool> answered = answerChangeOnDisk(target)) return *answered;
+    if (result.problem == vct::Problem::ArchiveChanged && answeredChangeOnDisk(target, saved))
+        return;
+    const std::size_t count = document_.members().size() - leftOut.size();
     if (result.problem == vct::Problem::Stopped) {
         ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
     } else if (result.problem != vct::Problem::None) {
@@ -412,15 +438,14 @@ bool TBrowser::saveTo(const QString& target) {
                     : tr("Saved %1 members to %2.").arg(Texts::number(std::int64_t(count)), target),
                 10000);
     }
-    closeIfAsked();
-    return result.problem == vct::Problem::None;
+    saved(result.problem == vct::Problem::None);
 }
 
-std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {
+bool TBrowser::answeredChangeOnDisk(const QString& target, const Saved& saved) {
     const browser::DiskState state = document_.onDisk();
     const bool own = QFileInfo(target).absoluteFilePath() == document_.path();
     if (state == browser::DiskState::AsOpened || (state == browser::DiskState::Replaced && !own))
-        return std::nullopt;
+        return false;
     QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
                     tr("%1 was changed by another program after it was opened.")
                         .arg(browser::visibleName(QFileInfo(document_.path()).fileName())),
@@ -443,9 +468,13 @@ std::optional<bool> TBrowser::answerChangeOnDisk(const QString& target) {
     QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
     box.setEscapeButton(box.addButton(QMessageBox::Cancel));
     box.exec();
-    if (saveAsButton && box.clickedButton() == saveAsButton) return saveAs();
+    if (saveAsButton && box.clickedButton() == saveAsButton) {
+        saveAs(saved);
+        return true;
+    }
     if (box.clickedButton() == reload) load(document_.path());
-    return false;
+    saved(false);
+    return true;
 }
 
 bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
@@ -551,7 +580,8 @@ void TBrowser::renameSelected() {
 
 void TBrowser::removeSelected() {
     const std::vector<std::size_t> rows = selectedRows();
-    document_.remove(rows);
+    if (const browser::Refusal r = document_.remove(rows))
+        refuse(tr("Nothing is removed."), Texts::refusal(r));
 }
 
 void TBrowser::previewSelected() {
@@ -585,19 +615,27 @@ void TBrowser::openSelected(bool choose) {
         choice = chooseProgram(name, type, !choose);
         if (!choice) return;
     }
-    const std::optional<browser::WrittenMember> written = runJob<browser::WrittenMember>(
-        tr("Preparing %1").arg(name), 100, [&](auto stop) { return opened_->write(row, stop); });
-    if (closeIfAsked() || !written || written->stopped) return;
-    if (written->error) {
+    browser::OpenJob* job = opened_->write(row, tr("Preparing %1").arg(name));
+    progress_->follow(job);
+    connect(job, &browser::OpenJob::finished, this,
+            [this, row, name, type, choice](const browser::WrittenMember& written) {
+                if (!written.stopped) startOpened(row, name, type, choice, written);
+            });
+}
+
+void TBrowser::startOpened(std::size_t row, const QString& name, const QMimeType& type,
+                           const std::optional<browser::OpenWithDialog::Choice>& choice,
+                           const browser::WrittenMember& written) {
+    if (written.error) {
         refuse(tr("%1 cannot be opened.").arg(name),
                tr("It cannot be written to a file for another program: %1")
-                   .arg(Texts::systemError(written->error)));
+                   .arg(Texts::systemError(written.error)));
         return;
     }
-    opened_->watch(row, *written);
+    opened_->watch(row, written);
     const browser::Started started =
-        choice ? browser::startChosen(written->path, choice->application, choice->command)
-               : browser::startDefault(written->path, type.name(), QDesktopServices::openUrl);
+        choice ? browser::startChosen(written.path, choice->application, choice->command)
+               : browser::startDefault(written.path, type.name(), QDesktopServices::openUrl);
     const QString failure = started.failure;
     if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
     browser::watchStart(
@@ -632,9 +670,24 @@ std::optional<browser::OpenWithDialog::Choice> TBrowser::chooseProgram(const QSt
 }
 
 void TBrowser::offerChange(const browser::ChangedFile& change) {
-    // Never over the work under way, which reads the members, nor over another question.
-    if (busy() || QApplication::activeModalWidget()) {
-        QTimer::singleShot(500, this, [this, change] { offerChange(change); });
+    // Never over the work under way, which reads the members, nor over another question: asked
+    // once that has ended or that question is answered.
+    if (busy()) {
+        connect(
+            progress_, &browser::JobProgress::idle, this, [this, change] { offerChange(change); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        auto once = std::make_shared<bool>(false);
+        const auto later = [this, change, once] {
+            if (!std::exchange(*once, true))
+                QMetaObject::invokeMethod(
+                    this, [this, change] { offerChange(change); }, Qt::QueuedConnection);
+        };
+        connect(modal, &QObject::destroyed, this, later);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, later);
         return;
     }
     std::size_t row = 0;
@@ -671,40 +724,6 @@ void TBrowser::offerChange(const browser::ChangedFile& change) {
         refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
 }
 
-template <typename T>
-std::optional<T> TBrowser::runJob(const QString& label, int steps,
-                                  const std::function<QFuture<T>(browser::Document::Stop)>& start) {
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    QFutureWatcher<T> watcher;
-    QProgressDialog progress(label, tr("Stop"), 0, steps, this);
-    progress.setObjectName(QStringLiteral("JobProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    connect(&watcher, &QFutureWatcherBase::progressValueChanged, &progress,
-            &QProgressDialog::setValue);
-    connect(&progress, &QProgressDialog::canceled, this, [stop] { *stop = true; });
-    // The window goes on painting and answering while the work runs; the progress dialog keeps
-    // its input from changing what the work reads.
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    stopJob_ = [stop] { *stop = true; };
-    refresh();
-    watcher.setFuture(start(stop));
-    loop.exec();
-    stopJob_ = nullptr;
-    refresh();
-    if (watcher.future().resultCount() == 0) return std::nullopt;
-    return watcher.result();
-}
-
-bool TBrowser::closeIfAsked() {
-    if (!std::exchange(closeWhenDone_, false)) return false;
-    close();
-    return true;
-}
-
 void TBrowser::extract(std::vector<browser::Member> members) {
     if (!document_.isOpen() || members.empty() || busy()) return;
     // A directory made for nothing would be left empty.
@@ -720,22 +739,18 @@ void TBrowser::extract(std::vector<browser::Member> members) {
         QString::fromStdString(vct::proposedOutputDir(document_.path().toStdString())),
         members.size(), this);
     if (!dir) return;
-    const std::string directory = dir->toStdString();
     const std::size_t total = members.size();
-    // Asked over the progress dialog, which blocks the window meanwhile: shown first, it cannot
-    // come up over the question later.
+    // Asked over the progress dialog, which blocks the window meanwhile.
     auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
-        auto* progress = findChild<QProgressDialog*>(QStringLiteral("JobProgress"));
-        if (!progress) return browser::ExistingFiles::askInBox(this, path);
-        progress->show();
-        return browser::ExistingFiles::askInBox(progress, path);
+        return browser::ExistingFiles::askInBox(progress_->questionParent(), path);
     });
-    const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
-        tr("Extracting into %1").arg(*dir), static_cast<int>(total), [&](auto stop) {
-            return document_.extract(std::move(members), *dir, stop, std::move(existing));
-        });
-    if (outcome) reportExtraction(*outcome, total, *dir);
-    closeIfAsked();
+    browser::ExtractJob* job = document_.extract(
+        std::move(members), *dir, tr("Extracting into %1").arg(*dir), std::move(existing));
+    progress_->follow(job);
+    connect(job, &browser::ExtractJob::finished, this,
+            [this, total, directory = *dir](const browser::ExtractOutcome& outcome) {
+                reportExtraction(outcome, total, directory);
+            });
 }
 
 void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total,
@@ -780,43 +795,43 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
 QMimeData* TBrowser::dragData() {
     if (!document_.isOpen() || busy()) return nullptr;
     const std::vector<std::size_t> rows = selectedRows();
-    if (dragged_.revision != revision_ || dragged_.rows != rows) {
-        const std::optional<QList<QUrl>> urls = writeDragFiles(rows);
-        if (!urls) return nullptr;
-        dragged_.revision = revision_;
-        dragged_.rows = rows;
-        dragged_.urls = *urls;
+    if (dragged_.revision == revision_ && dragged_.rows == rows) {
+        auto* mime = new QMimeData;
+        mime->setUrls(dragged_.urls);
+        return mime;
     }
-    // The button let go while the files were written: the drag would drop wherever the next
-    // click is. The files stay ready for the next drag of these rows.
-    if (std::exchange(dragged_.waited, false)) {
-        ui_->StatusBar->showMessage(tr("The files are ready: drag the rows again to drop them."),
-                                    10000);
-        return nullptr;
-    }
-    auto* mime = new QMimeData;
-    mime->setUrls(dragged_.urls);
-    return mime;
+    // Not this time: the drag starts once the files are written, if the button is still down.
+    writeDragFiles(rows);
+    return nullptr;
 }
 
-std::optional<QList<QUrl>> TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
+void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
     if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath());
-    if (!dragRoot_) return std::nullopt;
+    if (!dragRoot_) return;
     // A directory per drag: a file manager may still be copying the last one's files.
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
-    if (!QDir().mkdir(dir)) return std::nullopt;
+    if (!QDir().mkdir(dir)) return;
     std::vector<browser::Member> members;
     for (const std::size_t row : rows) members.push_back(document_.members()[row]);
-    const bool held = QGuiApplication::mouseButtons() & Qt::LeftButton;
-    const std::optional<browser::ExtractOutcome> outcome = runJob<browser::ExtractOutcome>(
-        tr("Preparing the dragged files"), static_cast<int>(members.size()),
-        [&](auto stop) { return document_.extract(std::move(members), dir, stop); });
-    if (closeIfAsked() || !outcome || outcome->stopped || outcome->files.isEmpty())
-        return std::nullopt;
-    dragged_.waited = held && !(QGuiApplication::mouseButtons() & Qt::LeftButton);
-    QList<QUrl> urls;
-    for (const QString& file : outcome->files) urls << QUrl::fromLocalFile(file);
-    return urls;
+    browser::ExtractJob* job =
+        document_.extract(std::move(members), dir, tr("Preparing the dragged files"));
+    progress_->follow(job);
+    connect(job, &browser::ExtractJob::finished, this,
+            [this, rows, revision = revision_](const browser::ExtractOutcome& outcome) {
+                if (outcome.stopped || outcome.files.isEmpty()) return;
+                dragged_.revision = revision;
+                dragged_.rows = rows;
+                dragged_.urls.clear();
+                for (const QString& file : outcome.files)
+                    dragged_.urls << QUrl::fromLocalFile(file);
+                // The button let go meanwhile: a drag now would drop wherever the next click is.
+                if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || revision != revision_)
+                    ui_->StatusBar->showMessage(
+                        tr("The files are ready: drag the rows again to drop them."), 10000);
+                else
+                    QMetaObject::invokeMethod(ui_->MemberTable, &browser::MemberTable::dragSelected,
+                                              Qt::QueuedConnection);
+            });
 }
 
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
@@ -874,13 +889,23 @@ void TBrowser::dropEvent(QDropEvent* event) {
 
 void TBrowser::closeEvent(QCloseEvent* event) {
     if (busy()) {
-        // The step under way is finished first; the window closes after it.
-        closeWhenDone_ = true;
-        stopJob_();
+        // The step under way is finished first; the window closes once the job ended.
+        if (!std::exchange(closeWhenIdle_, true))
+            connect(
+                progress_, &browser::JobProgress::idle, this,
+                [this] {
+                    closeWhenIdle_ = false;
+                    close();
+                },
+                Qt::SingleShotConnection);
+        progress_->stop();
         event->ignore();
         return;
     }
-    if (!mayLeave()) {
+    if (!std::exchange(leaving_, false) && leave([this] {
+                                               leaving_ = true;
+                                               close();
+                                           }) != Leaving::Now) {
         event->ignore();
         return;
     }

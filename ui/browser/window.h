@@ -14,6 +14,7 @@
 #include "drag_directory.h"
 #include "drop_hint.h"
 #include "extract.h"
+#include "job_progress.h"
 #include "member_model.h"
 #include "open_member.h"
 #include "open_with_dialog.h"
@@ -42,8 +43,8 @@ public:
     const browser::Session* session() const {
         return document_.isOpen() ? &document_.session() : nullptr;
     }
-    // Work under way: an extraction, a save or the files of a drag.
-    bool busy() const { return bool(stopJob_); }
+    // Work under way: an extraction, a save, the files of a drag or a member being opened.
+    bool busy() const { return progress_->busy(); }
     // The size it opens at where the screen has room: the designed one, wider when the columns
     // and a preview need more in the font of the day.
     QSize sizeHint() const override { return preferredSize_; }
@@ -65,26 +66,35 @@ private:
     void setUpOpening();
     void showAbout();
     void chooseArchive();
-    bool save();
-    bool saveAs();
-    bool saveTo(const QString& target);
+    // Hears whether the archive was saved, once that is known.
+    using Saved = std::function<void(bool saved)>;
+    void save();
+    void saveAs(const Saved& saved);
+    void saveTo(const QString& target, const Saved& saved);
+    void saveEnded(const QString& target, const std::vector<std::size_t>& leftOut,
+                   const vct::CreateResult& result, const Saved& saved);
     // Opens `path` without asking about the archive shown; why not in `failure` when it cannot.
     bool load(const QString& path, browser::OpenFailure* failure = nullptr);
-    // Nothing when the archive on disk is still the one opened, or `target` is another file;
-    // else what the user chose instead of overwriting it: the outcome of Save As, or false.
-    std::optional<bool> answerChangeOnDisk(const QString& target);
+    // False when the archive on disk is still the one opened, or `target` is another file; else
+    // the user chose what to do instead of overwriting it, and `saved` hears of it.
+    bool answeredChangeOnDisk(const QString& target, const Saved& saved);
     // The rows that cannot be saved, and whether the user agreed to save without them.
     bool mayLeaveOut(std::vector<std::size_t>& leftOut);
-    // True when the archive shown may be left: nothing unsaved, saved, or discarded.
-    bool mayLeave();
+    // Whether the archive shown may be left now (nothing unsaved, or discarded), not at all, or
+    // once it is saved, when `then` is called.
+    enum class Leaving { Now, No, Later };
+    Leaving leave(const std::function<void()>& then);
     void replaceSelected();
     void addFiles();
     void renameSelected();
     void removeSelected();
     void previewSelected();
     // Opens the selected member in another program: the desktop's default for its type, or one
-    // the user chooses.
+    // the user chooses; the member is written to a file for it first.
     void openSelected(bool choose);
+    void startOpened(std::size_t row, const QString& name, const QMimeType& type,
+                     const std::optional<browser::OpenWithDialog::Choice>& choice,
+                     const browser::WrittenMember& written);
     // What opens the member `name` of `type`, after saying that no application is registered for
     // it when `sayNone`; nothing when the user cancels.
     std::optional<browser::OpenWithDialog::Choice> chooseProgram(const QString& name,
@@ -95,18 +105,11 @@ private:
     void extract(std::vector<browser::Member> members);
     void reportExtraction(const browser::ExtractOutcome& outcome, std::size_t total,
                           const QString& directory);
-    // Runs `work` off the window thread behind a progress dialog with a Stop button, the window
-    // answering meanwhile; its result, or nothing when it gave none.
-    template <typename T>
-    std::optional<T> runJob(const QString& label, int steps,
-                            const std::function<QFuture<T>(browser::Document::Stop)>& start);
-    // Closes the window if it was asked to during a job; whether it did.
-    bool closeIfAsked();
     void filesDropped(const QStringList& files, int viewRow);
     browser::Drop planDrop(const QStringList& files, int viewRow) const;
     QMimeData* dragData();
-    // The rows' files in a directory of their own for a drag, written off the window thread.
-    std::optional<QList<QUrl>> writeDragFiles(const std::vector<std::size_t>& rows);
+    // The rows' files in a directory of their own for a drag, written as a job.
+    void writeDragFiles(const std::vector<std::size_t>& rows);
 
     std::vector<std::size_t> selectedRows() const;  // rows of the session, in order
     int currentRow() const;                         // -1 when none
@@ -129,14 +132,14 @@ private:
     QLabel* statusText_ = nullptr;
     browser::ShowInFolderButton* showInFolder_ = nullptr;  // the last extraction's directory
     QAction* redo_ = nullptr;
-    QMenu* rowMenu_ = nullptr;
+    QMenu* rowMenu_ = nullptr;  // on a right click or the Menu key over the rows
     QAction* previewAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* openWithAction_ = nullptr;
-    QMenu* recent_ =
-        nullptr;  // File ▸ Open Recent       // on a right click or the Menu key over the rows
-    std::function<void()> stopJob_;  // asks the work under way to stop; empty when there is none
-    bool closeWhenDone_ = false;
+    QMenu* recent_ = nullptr;         // File ▸ Open Recent
+    browser::JobProgress* progress_;  // of the job under way
+    bool closeWhenIdle_ = false;      // asked to close while a job ran
+    bool leaving_ = false;            // the close after a save asked for by closing
     std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed
     int drags_ = 0;
     int revision_ = 0;  // changes with every edit and every archive opened
@@ -145,6 +148,5 @@ private:
         int revision = -1;
         std::vector<std::size_t> rows;
         QList<QUrl> urls;
-        bool waited = false;  // the button was let go while they were written
     } dragged_;
 };

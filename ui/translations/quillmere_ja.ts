@@ -262,10 +262,6 @@
         <translation>%1 に展開しています</translation>
     </message>
     <message>
-        <source>Stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
         <source>Stopped after %1 of %2 members.</source>
         <translation>%2 個中 %1 個で停止しました。</translation>
     </message>
@@ -548,6 +544,18 @@
         <translation>%1 は起動してすぐに終了しました。そのメッセージ:
 %2</translation>
     </message>
+    <message>
+        <source>Nothing is undone.</source>
+        <translation>何も元に戻していません。</translation>
+    </message>
+    <message>
+        <source>Nothing is redone.</source>
+        <translation>何もやり直していません。</translation>
+    </message>
+    <message>
+        <source>Nothing is removed.</source>
+        <translation>何も削除していません。</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -625,6 +633,10 @@
     <message>
         <source>%1 bytes</source>
         <translation>%1 バイト</translation>
+    </message>
+    <message>
+        <source>The archive is being saved; change it once that has finished.</source>
+        <translation>アーカイブを保存中です。保存が終わってから変更してください。</translation>
     </message>
 </context>
 <context>
@@ -761,6 +773,13 @@
     <message>
         <source>A missing directory is created; you are asked before a file already in it is replaced.</source>
         <translation>ディレクトリがなければ作ります。中にすでにあるファイルは、置き換える前に確認します。</translation>
+    </message>
+</context>
+<context>
+    <name>browser::JobProgress</name>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
     </message>
 </context>
 <context>
