@@ -388,6 +388,14 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
                  (errno == EEXIST ? std::string("already there; move it away or use --no-backup")
                                   : errorText(errno))}};
         backedUp = true;
+        // A new link changes the archive's change time, and nothing else of it: the file that may
+        // be replaced is the one just linked, if it is still the one read.
+        struct stat linked {};
+        if (io.fstat(t.file->fd(), &linked) == 0 && linked.st_dev == t.identity.device &&
+            linked.st_ino == t.identity.inode && linked.st_size == t.identity.size &&
+            linked.st_mtim.tv_sec == t.identity.seconds &&
+            linked.st_mtim.tv_nsec == t.identity.nanoseconds)
+            t.identity = identityOf(linked);
     }
     std::string refused;
     const CreateResult r = writeFile(
