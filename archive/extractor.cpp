@@ -199,7 +199,8 @@ RunResult Extraction::operator()(const std::vector<ExtractMember>& members) {
     result_.members = picked.size();
     // Short of descriptors for the pool, the run goes one member after the other, which takes
     // what it needs before it creates anything.
-    const bool pooled = options_.jobs > 1 && freeDescriptors() >= descriptorsFor(options_.jobs);
+    const bool pooled = options_.jobs > 1 && !options_.keepGoing &&
+                        freeDescriptors() >= descriptorsFor(options_.jobs);
     if (!outputDirectoryReady()) return result_;
     if (pooled)
         pool_.emplace(io_, archive_.fd(),
@@ -214,8 +215,9 @@ RunResult Extraction::operator()(const std::vector<ExtractMember>& members) {
     }
     if (pool_ && !drainPool()) failed = true;
     if (failed) return result_;
-    const bool all = result_.written + result_.skipped + result_.leftOut == result_.members;
-    if (!all) result_.problem = Problem::Stopped;
+    const std::size_t ended =
+        result_.written + result_.skipped + result_.leftOut + result_.failedMembers;
+    if (ended != result_.members) result_.problem = Problem::Stopped;
     return result_;
 }
 
@@ -306,6 +308,15 @@ bool Extraction::refuse(std::size_t index, Message message) {
 }
 
 bool Extraction::fail(std::size_t index, Message message) {
+    if (options_.keepGoing && !pool_) {
+        ++result_.failedMembers;
+        if (result_.problem == Problem::None) {
+            result_.problem = message.problem;
+            result_.stage = message.stage;
+        }
+        if (callbacks_.failed) callbacks_.failed(message);
+        return true;
+    }
     if (!pool_) {
         endWith(message);
     } else if (!failure_ || index < failure_->first) {

@@ -21,6 +21,7 @@ struct ExtractOptions {
     int jobs = 1;                      // members written at once
     bool toStdout = false;             // the members' bytes to stdout instead of files
     bool verbose = false;              // each member's name as it is written
+    bool keepGoing = false;            // a failing member is named, and the run goes on
 };
 int extract(const ExtractOptions& options);
 

@@ -67,6 +67,10 @@ bool report(const vct::RunResult& r, const std::string& archive, const std::stri
     if (r.skipped > 0)
         say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.skipped),
                    {archive, std::to_string(r.skipped)}));
+    if (r.failedMembers > 0)
+        say(format(trCount("%1: %2 of %3 member could not be written",
+                           "%1: %2 of %3 members could not be written", r.members),
+                   {archive, std::to_string(r.failedMembers), std::to_string(r.members)}));
     signal = caughtSignal();
     // Also when it came after the last member: it still ends the command.
     if (r.interrupted() || (signal && r.completed()))
@@ -94,7 +98,8 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     Selection selection(options.only, options.exclude);
     vct::RunOptions runOptions{.keepExisting = options.keep,
                                .jobs = static_cast<unsigned>(options.jobs),
-                               .stopSignal = &stopSignalled()};
+                               .stopSignal = &stopSignalled(),
+                               .keepGoing = options.keepGoing};
     if (!selection.everything())
         runOptions.picks = [&](std::size_t, std::string_view name) {
             return selection.takes(name);

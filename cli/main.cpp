@@ -88,8 +88,12 @@ Command extractCommand(cli::ExtractOptions& o, cli::ListFiles& lists) {
                   o.keep),
         cli::number("j", "jobs", "N", trNoop("members written at once (default: CPUs, at most 4)"),
                     o.jobs, 1, 256),
+        cli::flag("", "keep-going",
+                  trNoop("after a member that fails, go on with the next (one at a time)"),
+                  o.keepGoing),
     };
     c.options[1].excludes = "output";
+    c.options.back().excludes = "to-stdout";
     c.arguments = {{"ARCHIVE", true, [&o](const std::string& a) { o.archives.push_back(a); }}};
     c.validate = [&o] { return validateExtract(o); };
     addSelection(c, o.only, o.exclude, lists);

@@ -4,7 +4,8 @@
 _quillmere_cli_options() {
     case $1 in
         extract) echo "-o -C --output -O --to-stdout -v --verbose -q --quiet -k --keep -j --jobs
-                       --only --exclude -T --files-from -X --exclude-from --null -h --help" ;;
+                       --keep-going --only --exclude -T --files-from -X --exclude-from --null -h
+                       --help" ;;
         list) echo "-l --long --json -h --human-readable --only --exclude -T --files-from
                     -X --exclude-from --null --help" ;;
         create) echo "--kind --like -T --files-from --null -h --help" ;;

@@ -97,6 +97,7 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s v -l verbo
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s q -l quiet -d 'no progress bar, no notice of a created directory'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s k -l keep -d 'leave existing files untouched'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -s j -l jobs -x -d 'members written at once'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from extract" -l keep-going -d 'after a member that fails, go on with the next'
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list" -s l -l long -d 'also print offset and size, and the totals'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from list check" -l json -d 'print JSON'

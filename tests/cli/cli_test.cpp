@@ -466,6 +466,36 @@ TEST_F(Cli, ExtractFailuresAreOneLineEach) {
     EXPECT_TRUE(fs::is_empty(tmp / "OUT"));
 }
 
+// By default the first failing member ends the run, as in the window; with --keep-going every
+// member that can be written is, each failure is named, and the exit status is still 1.
+TEST_F(Cli, KeepGoingWritesEveryMemberThatCanBeWritten) {
+    ArchiveBuilder()
+        .member("A", "TXT", "a")
+        .member("BAD", "DAT", "", 1 << 20, 10)
+        .member("C", "TXT", "c")
+        .member("..\\EVIL", "TXT", "x")
+        .member("E", "TXT", "e")
+        .write(tmp / "MIX.VCT");
+    const auto first = runCli({"extract", "-q", "MIX.VCT", "-o", "first"}, dir());
+    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(namesIn(tmp / "first"), (std::vector<std::string>{"A.TXT"}));
+    for (const Args& jobs : {Args{"-j", "1"}, Args{"-j", "4"}}) {
+        const fs::path out = tmp / ("going" + jobs[1]);
+        Args args{"extract", "-q", "--keep-going", "MIX.VCT", "-o", out.filename()};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(
+            r.err,
+            "quillmere-cli: MIX.VCT: BAD.DAT: cannot read: its bytes lie outside the archive\n"
+            "quillmere-cli: MIX.VCT: ..\\EVIL.TXT: name holds a \\, / or :, refused\n"
+            "quillmere-cli: MIX.VCT: 2 of 5 members could not be written\n");
+        EXPECT_EQ(testing::filesIn(out),
+                  (testing::Files{{"A.TXT", "a"}, {"C.TXT", "c"}, {"E.TXT", "e"}}));
+    }
+    EXPECT_EQ(runCli({"extract", "--keep-going", "-O", "MIX.VCT"}, dir()).status, 2);
+}
+
 TEST_F(Cli, AWriteThatFailsNamesTheFileAndLeavesNoPart) {
     ArchiveBuilder()
         .member("SMALL", "DAT", "tiny")

@@ -67,6 +67,11 @@ struct RunOptions {
     // lie outside the archive) is reported through `leftOut` and the run goes on, instead of
     // ending there.
     bool leaveOutRefused = false;
+    // A member that fails (its bytes cannot be read, its file cannot be written) is named through
+    // `failed` and the run goes on with the next; the result then has the first failure's
+    // problem and counts the members that failed. Members are written one after the other then,
+    // so that each failure is said at its member's turn.
+    bool keepGoing = false;
 };
 
 // How a run ended: no problem when it took every member picked, Stopped when a stop ended it
@@ -82,6 +87,7 @@ struct RunResult {
     std::size_t written = 0;
     std::size_t skipped = 0;
     std::size_t leftOut = 0;
+    std::size_t failedMembers = 0;  // with keepGoing
     std::uint64_t bytes = 0;
     // Temporary files no live writer held in the output directory, now removed.
     std::size_t temporariesRemoved = 0;
