@@ -760,6 +760,10 @@ TEST_F(MountTest, InTheBackgroundUnmountWaitsForTheWriteBackAndSaysHowItWent) {
     std::string said;
     ASSERT_TRUE(mountsAndLetsGoOfStderr({"--write"}, archive(), mountPoint(), said));
     EXPECT_EQ(said, "");
+    fs::create_directory(tmp / "m2");
+    const CliResult second = cli({"mount", "--write", "A.VCT", "m2"});
+    EXPECT_EQ(second.status, 1) << "two write-backs of one archive cannot both hold";
+    EXPECT_NE(second.err.find("A.VCT: already mounted with --write"), std::string::npos);
     writeFile(in("B.TXT"), "new b");
     writeFile(in("N.TXT"), "new");
     const CliResult unmounted = cli({"unmount", "m"});
