@@ -148,6 +148,10 @@ private:
     // What ends the run: its problem and stage are the run's, and it is said.
     void endWith(const Message& message);
     bool writeHere(const ExtractMember& m, int dirFd, const Named& n);
+    // Whether the member's file would replace the archive being read, as a member named like it
+    // in its own directory would. What stands at the name is looked at, not followed: a link
+    // there is replaced, never written through.
+    bool replacesTheArchive(int dirFd, const std::string& name);
     void count(std::size_t index, WriteStatus status, std::uint64_t bytes, const std::string& path);
     // The pool's side: members handed over, what came back, the wait for those in flight.
     bool queue(const ExtractMember& m, int dirFd, const Named& n);
@@ -172,6 +176,12 @@ private:
     // When it decides about existing files, what this run wrote itself: a later member of the
     // same name replaces it.
     std::unordered_set<std::string> writtenHere_;
+    std::unordered_set<std::string> keptHere_;  // the paths of existing files left as they stood
+    // The archive, and whether the directory open as `dirChecked_` could hold a name of it: only
+    // one of its own device can, and only the archive's own directory unless it has other links.
+    struct stat archiveStat_ {};
+    int dirChecked_ = -1;
+    bool dirMayHoldArchive_ = true;
     RunResult result_;
     bool stopped_ = false;
     std::optional<ExtractionPool> pool_;  // with jobs > 1
@@ -296,8 +306,28 @@ bool Extraction::extractMember(const ExtractMember& m) {
     const int dirFd = outDir_.handleFor(dirText, dirError);
     if (dirFd < 0)
         return fail(m.index, {Stage::WriteMember, Problem::WriteFailed, dirError, n.path, n.shown});
+    if (!options_.keepExisting && replacesTheArchive(dirFd, n.name.fileName))
+        return refuse(m.index,
+                      {Stage::WriteMember, Problem::ReplacesTheArchive, 0, n.path, n.shown});
     if (pool_ && m.file.empty()) return queue(m, dirFd, n);
     return writeHere(m, dirFd, n);
+}
+
+bool Extraction::replacesTheArchive(int dirFd, const std::string& name) {
+    if (dirFd != dirChecked_) {
+        dirChecked_ = dirFd;
+        struct stat dir {
+        }, home{};
+        const std::string own = parentAndName(archivePath_).first;
+        dirMayHoldArchive_ = io_.fstat(archive_.fd(), &archiveStat_) != 0 ||
+                             io_.fstat(dirFd, &dir) != 0 ||
+                             (dir.st_dev == archiveStat_.st_dev &&
+                              (archiveStat_.st_nlink != 1 || io_.stat(own.c_str(), &home) != 0 ||
+                               (home.st_dev == dir.st_dev && home.st_ino == dir.st_ino)));
+    }
+    struct stat st {};
+    return dirMayHoldArchive_ && io_.fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           st.st_dev == archiveStat_.st_dev && st.st_ino == archiveStat_.st_ino;
 }
 
 bool Extraction::refuse(std::size_t index, Message message) {
@@ -359,6 +389,7 @@ void Extraction::count(std::size_t index, WriteStatus status, std::uint64_t byte
                        const std::string& path) {
     if (status == WriteStatus::Skipped) {
         ++result_.skipped;
+        if (keptHere_.insert(std::string(path)).second) ++result_.kept;
     } else {
         ++result_.written;
         result_.bytes += bytes;

@@ -64,9 +64,9 @@ bool report(const vct::RunResult& r, const std::string& archive, const std::stri
                            "%1: removed %2 temporary files that an ended run had left",
                            r.temporariesRemoved),
                    {outDir, std::to_string(r.temporariesRemoved)}));
-    if (r.skipped > 0)
-        say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.skipped),
-                   {archive, std::to_string(r.skipped)}));
+    if (r.kept > 0)
+        say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.kept),
+                   {archive, std::to_string(r.kept)}));
     if (r.failedMembers > 0)
         say(format(trCount("%1: %2 of %3 member could not be written",
                            "%1: %2 of %3 members could not be written", r.members),

@@ -193,6 +193,15 @@ bool takeUp(const Scratch& scratch, Tree& tree, const std::string& archive,
     return true;
 }
 
+// What every operation reaches; false when the archive cannot be looked at.
+bool startState(MountState& state, const vct::ArchiveFile& archive, bool writable) {
+    state.writable = writable;
+    state.archive = &archive;
+    state.uid = ::getuid();
+    state.gid = ::getgid();
+    return ::fstat(archive.fd(), &state.archiveStat) == 0;
+}
+
 int mount(const MountOptions& o) {
     vct::ArchiveFile archive(vct::Io::system());
     vct::Directory directory;
@@ -208,11 +217,7 @@ int mount(const MountOptions& o) {
     const std::string dir = std::filesystem::canonical(o.dir, ec).string();
     if (ec) return ExitFailed;
     MountState state;
-    state.writable = o.writable;
-    state.archive = &archive;
-    if (::fstat(archive.fd(), &state.archiveStat) != 0) return ExitFailed;
-    state.uid = ::getuid();
-    state.gid = ::getgid();
+    if (!startState(state, archive, o.writable)) return ExitFailed;
     const std::optional<bool> resume = earlierEdits(session, archivePath, o);
     if (!resume) return ExitFailed;
     std::optional<WriteBack> writeBack;

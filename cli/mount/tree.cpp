@@ -298,6 +298,7 @@ Packing Tree::packing() const {
         if (!memberNames_.contains(name)) p.added.push_back(name);
         if (node->writeError) p.cutShort.emplace_back(name, node->writeError);
         if (node->scratch >= 0) {
+            p.changesArchive = true;
             p.files.push_back(vct::MemberSource::file(scratch_->path() + "/" + name));
             continue;
         }
@@ -308,6 +309,7 @@ Packing Tree::packing() const {
     }
     for (const std::string& name : memberNames_)
         if (!nodes_.contains(name)) p.removed.push_back(name);
+    p.changesArchive = p.changesArchive || !p.added.empty() || !p.removed.empty();
     return p;
 }
 

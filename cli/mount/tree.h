@@ -47,6 +47,8 @@ struct Packing {
     std::vector<std::string> hidden;     // left out: made while mounted, named with a dot
     std::vector<std::string> unnamable;  // left out: no member can have the name
     std::vector<std::pair<std::string, int>> cutShort;  // a write failed: the name, the errno
+    // False when only files the archive does not take were made, changed or removed.
+    bool changesArchive = false;
 };
 
 // Where a file's bytes can be read right now.

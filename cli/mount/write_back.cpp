@@ -61,12 +61,18 @@ int WriteBack::write(const Tree& tree) {
         scratch_.removeAll();
         return ExitOk;
     }
+    Packing packing = tree.packing();
+    // An editor's swap file made and removed again is no reason to rewrite the archive.
+    if (!packing.changesArchive) {
+        saySession(tr("%1 left as it was: %2"), packing);
+        scratch_.removeAll();
+        return ExitOk;
+    }
     const std::string changed = format(tr("%1: changed on disk since it was mounted"), {path_});
     if (!unchangedOnDisk()) {
         sayKept(changed);
         return ExitFailed;
     }
-    Packing packing = tree.packing();
     if (!packing.cutShort.empty()) {
         sayKept(cutShort(packing));
         return ExitFailed;
@@ -88,7 +94,7 @@ int WriteBack::write(const Tree& tree) {
         sayKept(r.problem == vct::Problem::ArchiveChanged ? changed : vct::describe(r, coreText));
         return ExitFailed;
     }
-    sayWritten(packing);
+    saySession(tr("%1 written back: %2"), packing);
     scratch_.removeAll();
     return ExitOk;
 }
@@ -101,7 +107,7 @@ std::string WriteBack::cutShort(const Packing& p) const {
                   {path_, files});
 }
 
-void WriteBack::sayWritten(const Packing& p) {
+void WriteBack::saySession(const std::string& text, const Packing& p) {
     std::string parts;
     const auto add = [&parts](const char* text, const std::vector<std::string>& names) {
         if (names.empty()) return;
@@ -113,7 +119,7 @@ void WriteBack::sayWritten(const Packing& p) {
     add(trNoop("removed %1"), p.removed);
     add(trNoop("left out, hidden files made while mounted: %1"), p.hidden);
     add(trNoop("left out, names no member can have: %1"), p.unnamable);
-    if (!parts.empty()) tell(format(tr("%1 written back: %2"), {path_, parts}));
+    if (!parts.empty()) tell(format(text, {path_, parts}));
 }
 
 }  // namespace cli::mounting

@@ -35,8 +35,9 @@ private:
     void tell(const std::string& line);
     void sayKept(const std::string& why);
     std::string cutShort(const Packing& packing) const;
-    // One line naming every file the archive gained, lost or did not take.
-    void sayWritten(const Packing& packing);
+    // One line, `text` with the archive and the list, naming every file the archive gained, lost
+    // or did not take; nothing when there is none.
+    void saySession(const std::string& text, const Packing& packing);
 
     std::string path_;
     const vct::ArchiveFile& archive_;

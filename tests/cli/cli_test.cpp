@@ -535,6 +535,55 @@ TEST_F(Cli, KeepLeavesExistingFilesAndSaysHowMany) {
     EXPECT_EQ(readFile(tmp / "BG" / "SE1.WAV"), "second!");
 }
 
+// Files are counted, not members: three members of one name find one file.
+TEST_F(Cli, KeepCountsTheFilesKeptNotTheMembersOfTheirNames) {
+    ArchiveBuilder builder;
+    for (int round = 0; round < 3; ++round)
+        builder.member("X", "TXT", "x").member("Y", "TXT", "y").member("NEW", "TXT", "new");
+    builder.write(tmp / "REP.VCT");
+    fs::create_directory(tmp / "REP");
+    writeFile(tmp / "REP" / "X.TXT", "mine");
+    writeFile(tmp / "REP" / "Y.TXT", "mine too");
+    // The second run finds NEW.TXT too, which the first wrote.
+    for (const auto& [jobs, kept] : {std::pair{"1", "2"}, std::pair{"4", "3"}}) {
+        const auto r = runCli({"extract", "-q", "-k", "-j", jobs, "REP.VCT"}, dir());
+        EXPECT_EQ(r.status, 0) << jobs;
+        EXPECT_EQ(r.err, "quillmere-cli: REP.VCT: kept "s + kept + " existing files\n") << jobs;
+    }
+    EXPECT_EQ(vct::testing::filesIn(tmp / "REP"),
+              (vct::testing::Files{{"X.TXT", "mine"}, {"Y.TXT", "mine too"}, {"NEW.TXT", "new"}}));
+}
+
+// A member named like the archive, extracted into the archive's directory, or a hard link of the
+// archive at a member's name, would replace it; it is refused as create refuses its own target.
+TEST_F(Cli, ExtractionNeverReplacesTheArchiveItReads) {
+    ArchiveBuilder()
+        .member("A", "TXT", "a")
+        .member("SELF", "VCT", "twelve bytes")
+        .member("B", "TXT", "b")
+        .write(tmp / "SELF.VCT");
+    const std::string before = readFile(tmp / "SELF.VCT");
+    fs::create_directory(tmp / "out");
+    fs::create_hard_link(tmp / "SELF.VCT", tmp / "out" / "SELF.VCT");
+    const std::string refused =
+        "cannot write: the archive being read, which extraction never "
+        "replaces";
+    const std::vector<std::pair<Args, std::string>> cases = {
+        {{"extract", "-q", "-j", "1", "-o", ".", "SELF.VCT"}, "./SELF.VCT"},
+        {{"extract", "-q", "-j", "4", "-o", ".", "SELF.VCT"}, "./SELF.VCT"},
+        {{"extract", "-q", "-o", "out", "SELF.VCT"}, "out/SELF.VCT"},
+    };
+    for (const auto& [args, path] : cases) {
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err, "quillmere-cli: " + path + ": " + refused + "\n");
+        EXPECT_TRUE(readFile(tmp / "SELF.VCT") == before) << path;
+        EXPECT_TRUE(readFile(tmp / "out" / "SELF.VCT") == before) << path;
+    }
+    EXPECT_EQ(readFile(tmp / "A.TXT"), "a");
+    EXPECT_FALSE(fs::exists(tmp / "B.TXT")) << "the run ends at the refused member";
+}
+
 // Members of 1 MiB, each filled with its own byte, so that a signal lands inside a copy.
 constexpr std::size_t BigMembers = 200, BigSize = 1 << 20;
 

@@ -369,6 +369,30 @@ TEST_F(MountTest, AnyNameIsTakenWhileMountedAndOnlyWhatFitsTheArchiveIsPacked) {
                                            {"N.TXT", "bytes of tmp.XYZW"}}));
 }
 
+// A session that made only files the archive does not take leaves the archive as it was.
+TEST_F(MountTest, OnlyFilesTheArchiveDoesNotTakeLeaveItAsItWas) {
+    ArchiveBuilder().member("A", "TXT", "a").write(archive());
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(archive().c_str(), &before), 0);
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(in(".A.TXT.swp"), "swap");
+    writeFile(in("A.TXT~"), "a backup");
+    writeFile(in(".GONE.TXT"), "made and removed");
+    fs::remove(in(".GONE.TXT"));
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(linesOf(ended.err),
+              std::vector<std::string>{"quillmere-cli: " + archive().string() +
+                                       " left as it was: left out, hidden files made while "
+                                       "mounted: .A.TXT.swp; left out, names no member can have: "
+                                       "A.TXT~"});
+    ASSERT_EQ(::stat(archive().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
+    EXPECT_EQ(sessions(), std::vector<std::string>{});
+}
+
 // The tools that write a temporary beside a file and rename it over the file, as each runs.
 TEST_F(MountTest, ToolsThatReplaceAFileByRenamingATemporaryWorkInAWritableMount) {
     for (const char* tool : {"sed", "rsync", "python3", "vim", "script"})
@@ -758,6 +782,10 @@ TEST_F(MountTest, InTheBackgroundUnmountWaitsForTheWriteBackAndSaysHowItWent) {
     std::string said;
     ASSERT_TRUE(mountsAndLetsGoOfStderr({"--write"}, archive(), mountPoint(), said));
     EXPECT_EQ(said, "");
+    fs::create_directory(tmp / "m2");
+    const CliResult second = cli({"mount", "--write", "A.VCT", "m2"});
+    EXPECT_EQ(second.status, 1) << "two write-backs of one archive cannot both hold";
+    EXPECT_NE(second.err.find("A.VCT: already mounted with --write"), std::string::npos);
     writeFile(in("B.TXT"), "new b");
     writeFile(in("N.TXT"), "new");
     const CliResult unmounted = cli({"unmount", "m"});

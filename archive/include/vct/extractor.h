@@ -86,6 +86,7 @@ struct RunResult {
     std::size_t members = 0;  // those picked
     std::size_t written = 0;
     std::size_t skipped = 0;
+    std::size_t kept = 0;  // existing files left as they stood: one for the members of a name
     std::size_t leftOut = 0;
     std::size_t failedMembers = 0;  // with keepGoing
     std::uint64_t bytes = 0;
