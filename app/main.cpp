@@ -61,7 +61,8 @@ std::optional<int> readCommandLine(const QCoreApplication& application, QString&
 // even start without one.
 bool onlyPrints(int argc, char** argv) {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        for (const char* option : {"-h", "--help", "--help-all", "-?", "-V", "--version"})
+        // -v too: it was the version once, and now is only a usage error to say.
+        for (const char* option : {"-h", "--help", "--help-all", "-?", "-V", "--version", "-v"})
             if (std::strcmp(argv[i], option) == 0) return true;
     return false;
 }
