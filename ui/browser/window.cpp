@@ -28,6 +28,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "archive_tools.h"
 #include "common/forms.h"
 #include "common/translations.h"
 #include "drag_directory.h"
@@ -195,6 +196,12 @@ void TBrowser::setUpMenus() {
     QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence::Quit, qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
+    QMenu* archive = menuBar()->addMenu(tr("&Archive"));
+    archive->setObjectName(QStringLiteral("MenuArchive"));
+    tools_ = new browser::ArchiveTools(
+        this, [this] { return document_.isOpen() ? document_.path() : QString(); },
+        [this](const QString& path) { openArchive(path); });
+    tools_->addTo(archive, ui_->MenuFile);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("MenuHelp"));
     QAction* about = help->addAction(tr("&About the Browser"), this, &TBrowser::showAbout);
@@ -931,6 +938,7 @@ void TBrowser::refresh() {
     ui_->ActionAdd->setEnabled(open && idle);
     ui_->ActionExtractSelected->setEnabled(idle && selected > 0);
     ui_->ActionExtractAll->setEnabled(open && idle && !document_.members().empty());
+    tools_->setEnabled(open && idle);
     if (!open) {
         setWindowTitle(tr("Quillmere archive browser"));
         statusText_->setText(tr("Open an archive with File ▸ Open, or drop one here."));
