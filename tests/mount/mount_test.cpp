@@ -827,5 +827,82 @@ TEST_F(MountTest, AFailedWriteBackIsReportedByUnmountAndByTheNextMount) {
     EXPECT_EQ(cli({"unmount", "no-such-dir"}).status, 1);
 }
 
+// The line of the mount table for the mount at `dir`.
+std::string mountInfoOf(const fs::path& dir) {
+    std::ifstream info("/proc/self/mountinfo");
+    for (std::string line; std::getline(info, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        if (point == dir.string()) return line;
+    }
+    return {};
+}
+
+TEST_F(MountTest, OptionsOfDashOReachFuseRepeatedOrCommaSeparated) {
+    ArchiveBuilder().member("B", "TXT", "b").write(archive());
+    Mounted mount({"-o", "allow_other,noexec", "-o", "default_permissions"}, archive(),
+                  mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const std::string line = mountInfoOf(mountPoint());
+    EXPECT_NE(line.find("allow_other"), std::string::npos) << line;
+    EXPECT_NE(line.find("noexec"), std::string::npos) << line;
+    EXPECT_EQ(readFile(in("B.TXT")), "b");
+    EXPECT_EQ(mount.unmount().status, 0);
+}
+
+// What the mount sets itself cannot be undone from the command line; nothing is mounted.
+TEST_F(MountTest, OptionsThatWouldBreakTheMountAreRefused) {
+    ArchiveBuilder().member("B", "TXT", "b").write(archive());
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"-o", "fsname=other"}, "-o fsname: the mount names itself"},
+        {{"-o", "allow_other,subtype=x"}, "-o subtype: the mount names itself"},
+        {{"-o", "rw"}, "-o rw: a mount without --write is read-only"},
+        {{"--write", "-o", "noatime,ro"}, "-o ro: a mount with --write must be writable"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"mount", "-f"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"A.VCT", "m"});
+        const CliResult r = cli(args);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(isMounted(mountPoint())) << c.said;
+    }
+    EXPECT_TRUE(sessions().empty());
+}
+
+// Root could mount without it, but every mount ends through fusermount3.
+TEST_F(MountTest, WithoutFusermount3OnPathMountAndUnmountSayToInstallFuse3) {
+    ArchiveBuilder().member("B", "TXT", "b").write(archive());
+    fs::create_directory(tmp / "bin");
+    CliLimits limits;
+    limits.env = {{"PATH", (tmp / "bin").string()}};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"mount", "-f", "A.VCT", "m"},
+          std::vector<std::string>{"mount", "-f", "--write", "A.VCT", "m"}}) {
+        const CliResult r = runCli(args, tmp.path(), limits);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "quillmere-cli: cannot mount: fusermount3 is not installed (Debian: apt "
+                  "install fuse3)\n");
+        EXPECT_FALSE(isMounted(mountPoint()));
+    }
+    EXPECT_TRUE(sessions().empty());
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const CliResult r = runCli({"unmount", "m"}, tmp.path(), limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot unmount: fusermount3 is not installed (Debian: apt install "
+                         "fuse3)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(isMounted(mountPoint()));
+    EXPECT_EQ(mount.unmount().status, 0);
+}
+
 }  // namespace
 }  // namespace vct::testing
