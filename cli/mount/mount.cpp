@@ -264,7 +264,7 @@ int mount(const MountOptions& o) {
     std::optional<WriteBack> writeBack;
     if (o.writable) {
         writeBack.emplace(archivePath, archive, directory, state.archiveStat);
-        if (!writeBack->ready(session.directory(), *resume)) return ExitFailed;
+        if (!writeBack->ready(session.directory(), session.leftOut(), *resume)) return ExitFailed;
     }
     Tree tree(archive, directory, writeBack ? &writeBack->scratch() : nullptr);
     if (*resume && !takeUp(writeBack->scratch(), tree, archivePath, state.archiveStat))
