@@ -20,7 +20,8 @@ namespace vct {
 
 namespace {
 
-constexpr std::size_t Chunk = 1 << 20;
+// Larger than the writer's buffer, so that most of each goes to the file without a copy.
+constexpr std::size_t Chunk = 4 << 20;
 // Members that overlap are rebuilt side by side; each decoder may hold a window and an old
 // member, so only this many are kept at once.
 constexpr std::size_t MaxLiveDecoders = 2;

@@ -265,9 +265,10 @@ std::string sealed(std::string_view blobs, const PatchScript& script, std::uint3
     const std::string tables = patchformat::compressTables(plain);
     const std::uint64_t at = out.size();
     out += tables;
-    return out + patchformat::trail(
-                     at, tables.size(),
-                     digestOf({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()}));
+    return out +
+           patchformat::trail(at, tables.size(),
+                              patchformat::patchDigest(
+                                  {reinterpret_cast<const std::uint8_t*>(out.data()), out.size()}));
 }
 
 // A zstd frame of `bytes` as one raw block that states a window of 2^windowLog bytes.
