@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,36 @@ struct Refusal {
     std::string line;
 };
 
+// Members compressed on their own are decoded, and their digests taken, while the archive is
+// read and digested, so that the one waits for the other no longer than the longer takes; at
+// most this many bytes are held so.
+constexpr std::uint64_t PredecodeBudget = 256 << 20;
+
+struct Decoded {
+    std::vector<std::uint8_t> bytes;
+    Digest digest{};
+};
+using Predecoded = std::map<std::size_t, Decoded>;
+
+// A frame that does not decode is left to the writing, which says so.
+Predecoded predecode(const PatchScript& s, std::span<const std::uint8_t> patch) {
+    Predecoded out;
+    std::uint64_t used = 0;
+    for (std::size_t j = 0; j < s.made.size(); ++j) {
+        const MadeMember& m = s.made[j];
+        const auto size = static_cast<std::size_t>(std::max(m.entry.size, 0));
+        if (m.source != Source::Whole || used + size > PredecodeBudget) continue;
+        Decoded d;
+        d.bytes.resize(size);
+        codec::Decoder decoder(patch.subspan(m.blob.offset, m.blob.length), {}, size);
+        if (!decoder.read(d.bytes.data(), size).empty()) continue;
+        d.digest = digestOf(d.bytes);
+        used += size;
+        out.emplace(j, std::move(d));
+    }
+    return out;
+}
+
 std::string shown(const DirEntry& e) {
     return cp932::toUtf8Lossy(memberName(e));
 }
@@ -48,7 +79,9 @@ public:
 
     // From bytes held in memory.
     explicit MemberReader(std::vector<std::uint8_t> bytes)
-        : prefix_(std::move(bytes)), inMemory_(true) {}
+        : prefix_(std::move(bytes)), memory_(prefix_), inMemory_(true) {}
+    // From bytes decoded beforehand, which outlive it.
+    explicit MemberReader(std::span<const std::uint8_t> bytes) : memory_(bytes), inMemory_(true) {}
 
     bool decodes() const { return decoder_ != nullptr; }
 
@@ -56,8 +89,8 @@ public:
         if (decoder_) {
             if (std::string e = decoder_->read(out, n); !e.empty()) throw Refusal{"patch: " + e};
         } else if (inMemory_) {
-            if (n > prefix_.size() - at_) throw Refusal{"patch: outside bytes shorter than stated"};
-            std::copy_n(prefix_.begin() + static_cast<std::ptrdiff_t>(at_), n, out);
+            if (n > memory_.size() - at_) throw Refusal{"patch: bytes shorter than stated"};
+            std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(at_), n, out);
         } else {
             std::size_t got = 0;
             const int e = readFully(*io_, archive_->file->fd(), out, n,
@@ -81,6 +114,7 @@ private:
     const ArchiveImage* archive_ = nullptr;
     std::uint64_t offset_ = 0, at_ = 0;
     std::vector<std::uint8_t> prefix_;  // a decoder's old bytes, or the bytes read in memory
+    std::span<const std::uint8_t> memory_;
     bool inMemory_ = false;
     std::unique_ptr<codec::Decoder> decoder_;
 };
@@ -121,8 +155,14 @@ void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, 
 class Applier {
 public:
     Applier(Io& io, std::span<const std::uint8_t> patch, const PatchScript& s,
-            const ArchiveImage& t, const std::string& target)
-        : io_(io), patch_(patch), s_(s), t_(t), target_(target), buffer_(Chunk) {}
+            const ArchiveImage& t, const std::string& target, const Predecoded& decoded)
+        : io_(io),
+          patch_(patch),
+          s_(s),
+          t_(t),
+          target_(target),
+          decoded_(decoded),
+          buffer_(Chunk) {}
 
     // The member the script makes at `j`, its bases being `base` (the archive's member for each
     // of the script's base members).
@@ -137,6 +177,8 @@ public:
                 return std::make_unique<MemberReader>(
                     io_, t_, std::uint64_t(t_.directory.entries[base[m.from]].offset));
             case Source::Whole:
+                if (const auto d = decoded_.find(j); d != decoded_.end())
+                    return std::make_unique<MemberReader>(std::span(d->second.bytes));
                 return std::make_unique<MemberReader>(frame(m.blob), std::vector<std::uint8_t>{},
                                                       size);
             case Source::Delta:
@@ -169,15 +211,17 @@ public:
                 if (r->decodes() && liveDecoders(open) > MaxLiveDecoders)
                     throw Refusal{"patch: too many overlapping members to rebuild"};
                 r->skipTo(p.offset - std::uint64_t(e.offset));
-                // A whole member copied from the archive has the digest it was just read with.
-                const bool known = s_.made[p.member].source == Source::Copy &&
-                                   p.offset == std::uint64_t(e.offset) &&
-                                   p.length == std::uint64_t(e.size);
+                // A whole member copied from the archive has the digest it was just read with,
+                // one decoded beforehand the digest taken then.
+                const std::optional<Digest> known =
+                    p.offset == std::uint64_t(e.offset) && p.length == std::uint64_t(e.size)
+                        ? knownDigest(p.member)
+                        : std::nullopt;
                 pass(*r, p.length, append, known ? nullptr : &h, buffer_, target_);
                 if (p.offset + p.length == std::uint64_t(e.offset) + std::uint64_t(e.size))
                     open.erase(p.member);
                 if (known) {
-                    digests.push_back(t_.digests[s_.made[p.member].from]);
+                    digests.push_back(*known);
                     continue;
                 }
             }
@@ -220,8 +264,10 @@ public:
                     ? reader(slot.made, base)
                     : std::make_unique<MemberReader>(
                           io_, t_, std::uint64_t(t_.directory.entries[slot.kept].offset));
-            pass(*r, slot.size, append, slot.expected ? &h : nullptr, buffer_, target_);
-            if (slot.expected && h.finish() != *slot.expected)
+            const auto d = slot.made != Piece::NoMember ? decoded_.find(slot.made) : decoded_.end();
+            const bool hash = slot.expected && d == decoded_.end();
+            pass(*r, slot.size, append, hash ? &h : nullptr, buffer_, target_);
+            if (slot.expected && (hash ? h.finish() : d->second.digest) != *slot.expected)
                 throw Refusal{shown(s_.made[slot.made].entry) +
                               ": not what this patch makes; nothing written"};
         }
@@ -251,6 +297,13 @@ public:
     }
 
 private:
+    std::optional<Digest> knownDigest(std::size_t j) const {
+        const MadeMember& m = s_.made[j];
+        if (m.source == Source::Copy) return t_.digests[m.from];
+        if (const auto d = decoded_.find(j); d != decoded_.end()) return d->second.digest;
+        return std::nullopt;
+    }
+
     // The bytes copied without being hashed again are those digested: the archive is the same
     // file, unchanged, as when it was read.
     void unchanged() {
@@ -349,6 +402,7 @@ private:
     const PatchScript& s_;
     const ArchiveImage& t_;
     const std::string& target_;
+    const Predecoded& decoded_;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -361,8 +415,10 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
         return {{"patch: made with --forward-only, it cannot be reverted"}};
     const PatchScript& s = options.reverse ? patch.backward : patch.forward;
     ArchiveImage t;
-    if (const ImageResult r = readImage(archive, t, io); r.problem != Problem::None)
-        return {{describe(r)}};
+    auto decoding = std::async(std::launch::async, [&] { return predecode(s, bytes); });
+    const ImageResult read = readImage(archive, t, io);
+    const Predecoded decoded = decoding.get();
+    if (read.problem != Problem::None) return {{describe(read)}};
     if (t.size == s.to.size && t.whole == s.to.whole)
         return {{archive + ": already the version this patch makes"}};
     result.exact = t.size == s.from.size && t.whole == s.from.whole;
@@ -373,7 +429,7 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
             st.st_ino == t.identity.inode)
             return {{target + ": is the archive patched; use --in-place to replace it"}};
     }
-    Applier applier(io, bytes, s, t, target);
+    Applier applier(io, bytes, s, t, target, decoded);
     std::vector<std::size_t> base;
     try {
         if (!result.exact) base = applier.checkNeeded();
