@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "patch_codec.h"
 #include "patch_format.h"
@@ -35,29 +39,92 @@ struct Refusal {
 // read and digested, so that the one waits for the other no longer than the longer takes; at
 // most this many bytes are held so.
 constexpr std::uint64_t PredecodeBudget = 256 << 20;
+constexpr std::size_t PredecodeThreads = 4;
 
 struct Decoded {
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<std::uint8_t[]> bytes;  // not zeroed first: the decoder fills it
+    std::size_t size = 0;
     Digest digest{};
+    bool ok = false;
+    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
 };
 using Predecoded = std::map<std::size_t, Decoded>;
 
-// A frame that does not decode is left to the writing, which says so.
+// Decodes `frame` into `out` a slice at a time while another thread hashes the slices done: a
+// large member takes about as long as the slower of the two, not both. False when it does not
+// decode; the writing decodes it again and says why.
+bool decodeAndHash(std::span<const std::uint8_t> frame, std::span<std::uint8_t> out,
+                   Digest& digest) {
+    constexpr std::size_t Slice = 4 << 20;
+    std::mutex m;
+    std::condition_variable moved;
+    std::size_t decoded = 0;  // guarded by m, as is `failed`
+    bool failed = false;
+    std::thread hashing([&] {
+        Hasher h;
+        for (std::size_t done = 0; done < out.size();) {
+            std::unique_lock lock(m);
+            moved.wait(lock, [&] { return decoded > done || failed; });
+            if (failed) return;
+            const std::size_t upTo = decoded;
+            lock.unlock();
+            h.update(out.data() + done, upTo - done);
+            done = upTo;
+        }
+        digest = h.finish();
+    });
+    codec::Decoder decoder(frame, {}, out.size());
+    bool ok = true;
+    for (std::size_t at = 0; at < out.size() && ok;) {
+        const std::size_t n = std::min(Slice, out.size() - at);
+        ok = decoder.read(out.data() + at, n).empty();
+        at += n;
+        const std::lock_guard lock(m);
+        if (ok)
+            decoded = at;
+        else
+            failed = true;
+        moved.notify_one();
+    }
+    hashing.join();
+    return ok;
+}
+
+// A frame that does not decode is left to the writing, which says so. Members are decoded on a
+// few threads at once, the largest first.
 Predecoded predecode(const PatchScript& s, std::span<const std::uint8_t> patch) {
-    Predecoded out;
+    std::vector<std::size_t> chosen;
     std::uint64_t used = 0;
     for (std::size_t j = 0; j < s.made.size(); ++j) {
         const MadeMember& m = s.made[j];
-        const auto size = static_cast<std::size_t>(std::max(m.entry.size, 0));
+        const auto size = static_cast<std::uint64_t>(std::max(m.entry.size, 0));
         if (m.source != Source::Whole || used + size > PredecodeBudget) continue;
-        Decoded d;
-        d.bytes.resize(size);
-        codec::Decoder decoder(patch.subspan(m.blob.offset, m.blob.length), {}, size);
-        if (!decoder.read(d.bytes.data(), size).empty()) continue;
-        d.digest = digestOf(d.bytes);
+        chosen.push_back(j);
         used += size;
-        out.emplace(j, std::move(d));
     }
+    std::sort(chosen.begin(), chosen.end(), [&](std::size_t a, std::size_t b) {
+        return s.made[a].entry.size > s.made[b].entry.size;
+    });
+    std::vector<Decoded> decoded(chosen.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t k; (k = next++) < chosen.size();) {
+            const MadeMember& m = s.made[chosen[k]];
+            Decoded& d = decoded[k];
+            d.size = static_cast<std::size_t>(m.entry.size);
+            d.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(d.size);
+            d.ok = decodeAndHash(patch.subspan(m.blob.offset, m.blob.length),
+                                 {d.bytes.get(), d.size}, d.digest);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::min<std::size_t>(PredecodeThreads, chosen.size()); ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    Predecoded out;
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        if (decoded[k].ok) out.emplace(chosen[k], std::move(decoded[k]));
     return out;
 }
 
@@ -178,7 +245,7 @@ public:
                     io_, t_, std::uint64_t(t_.directory.entries[base[m.from]].offset));
             case Source::Whole:
                 if (const auto d = decoded_.find(j); d != decoded_.end())
-                    return std::make_unique<MemberReader>(std::span(d->second.bytes));
+                    return std::make_unique<MemberReader>(d->second.view());
                 return std::make_unique<MemberReader>(frame(m.blob), std::vector<std::uint8_t>{},
                                                       size);
             case Source::Delta:
@@ -439,7 +506,8 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
     const std::string backup = archive + ".orig";
     bool backedUp = false;
     if (options.inPlace && options.backup) {
-        if (io.linkat(AT_FDCWD, archive.c_str(), AT_FDCWD, backup.c_str(), 0) != 0)
+        // Through a symbolic link the file it names is replaced, so that is the one to keep.
+        if (io.linkat(AT_FDCWD, archive.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) != 0)
             return {
                 {backup + ": " +
                  (errno == EEXIST ? std::string("already there; move it away or use --no-backup")
