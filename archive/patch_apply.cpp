@@ -56,6 +56,12 @@ using Predecoded = std::map<std::size_t, Decoded>;
 bool decodeAndHash(std::span<const std::uint8_t> frame, std::span<std::uint8_t> out,
                    Digest& digest) {
     constexpr std::size_t Slice = 4 << 20;
+    if (out.size() <= Slice) {  // not worth a thread
+        codec::Decoder decoder(frame, {}, out.size());
+        if (!decoder.read(out.data(), out.size()).empty()) return false;
+        digest = digestOf(out);
+        return true;
+    }
     std::mutex m;
     std::condition_variable moved;
     std::size_t decoded = 0;  // guarded by m, as is `failed`
