@@ -12,7 +12,7 @@ test=(imagemagick hyperfine jq desktop-file-utils clang libclang-rt-14-dev clang
       debhelper devscripts librsvg2-bin
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
       qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n
-      xdelta3)
+      xdelta3 time)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;

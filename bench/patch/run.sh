@@ -65,6 +65,9 @@ for c in NEW FILM; do
         -n diff "$cli diff -q $c.VCT $c-copy.VCT" \
         -n cmp "cmp $c.VCT $c-copy.VCT" \
         -n diff-changed "$cli diff -q OLD.VCT $c.VCT" >/dev/null
+    # Each timed run removed the last one's output: made once more, to be compared.
+    "$cli" patch apply q.qmp OLD.VCT -o out.vct
+    xdelta3 -d -f -s OLD.VCT x.xd outx.vct
     cmp -s out.vct "$c.VCT" || { echo "run.sh: patch apply did not give $c.VCT" >&2; failed=1; }
     cmp -s outx.vct "$c.VCT" || { echo "run.sh: xdelta3 -d did not give $c.VCT" >&2; failed=1; }
     "$cli" patch create --forward-only OLD.VCT "$c.VCT" -o q-forward.qmp
