@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -810,7 +811,7 @@ void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
     if (!dragRoot_) return;
     // A directory per drag: a file manager may still be copying the last one's files.
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
-    if (!QDir().mkdir(dir)) return;
+    if (io_.mkdir(QFile::encodeName(dir).constData(), 0700) != 0) return;
     std::vector<browser::Member> members;
     for (const std::size_t row : rows) members.push_back(document_.members()[row]);
     browser::ExtractJob* job =
