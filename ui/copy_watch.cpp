@@ -10,11 +10,15 @@ constexpr auto Spin = std::chrono::microseconds(200);
 
 template <typename Ready>
 bool spinFor(Ready ready) {
+    // The clock is read every so many looks only: a look costs a few nanoseconds.
     const auto until = std::chrono::steady_clock::now() + Spin;
-    do {
-        if (ready()) return true;
-    } while (std::chrono::steady_clock::now() < until);
-    return ready();
+    for (;;) {
+        for (int i = 0; i < 256; ++i) {
+            if (ready()) return true;
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return ready();
+    }
 }
 
 }  // namespace
@@ -30,47 +34,55 @@ CopyWatch::~CopyWatch() {
     {
         const std::lock_guard lock(mutex_);
         quit_ = true;
+        changed_.notify_all();
     }
-    changed_.notify_all();
     helper_.join();
 }
 
+// The handover is two flags, each side spinning on the other's for a moment: a lock and a wake-up
+// per call cost more than copying a small member. A side that stops spinning says so before it
+// sleeps, and the other wakes it; both flags are sequentially consistent, so a post or a finish
+// is never missed between the sleeper's flag and its check.
 void CopyWatch::serve() {
     for (;;) {
-        if (!spinFor([this] { return posted_.load(std::memory_order_acquire); })) {
+        if (!spinFor([this] { return posted_.load(); })) {
             std::unique_lock lock(mutex_);
+            helperSleeps_ = true;
             changed_.wait(lock, [this] { return quit_ || posted_.load(); });
+            helperSleeps_ = false;
             if (quit_) return;
         }
-        posted_.store(false, std::memory_order_relaxed);
+        posted_.store(false);
         const ssize_t r = (*call_)();
         error_ = errno;
         result_ = r;
-        {
+        finished_.store(true);
+        if (windowSleeps_.load()) {
             const std::lock_guard lock(mutex_);
-            finished_.store(true, std::memory_order_release);
+            changed_.notify_all();
         }
-        changed_.notify_all();
     }
 }
 
 ssize_t CopyWatch::handOff(const std::function<ssize_t()>& call) {
-    finished_.store(false, std::memory_order_relaxed);
-    {
+    finished_.store(false);
+    call_ = &call;
+    posted_.store(true);
+    if (helperSleeps_.load()) {
         const std::lock_guard lock(mutex_);
-        call_ = &call;
-        posted_.store(true, std::memory_order_release);
+        changed_.notify_all();
     }
-    changed_.notify_all();
-    const auto ready = [this] { return finished_.load(std::memory_order_acquire); };
+    const auto ready = [this] { return finished_.load(); };
     if (!spinFor(ready)) {
         std::unique_lock lock(mutex_);
+        windowSleeps_ = true;
         if (!changed_.wait_for(lock, patience_, ready)) {
             lock.unlock();
             stalled_();
             lock.lock();
             changed_.wait(lock, ready);
         }
+        windowSleeps_ = false;
     }
     errno = error_;
     return result_;
@@ -89,7 +101,7 @@ int CopyWatch::fallocate(int fd, int mode, off_t offset, off_t length) {
     return int(handOff([&] { return ssize_t(inner_.fallocate(fd, mode, offset, length)); }));
 }
 int CopyWatch::close(int fd) {
-    return int(handOff([&] { return ssize_t(inner_.close(fd)); }));
+    return inner_.close(fd);
 }
 
 int CopyWatch::open(const char* path, int flags, mode_t mode) {

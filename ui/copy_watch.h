@@ -25,9 +25,9 @@ public:
     ssize_t write(int fd, const void* buffer, std::size_t count) override;
     ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override;
     int fallocate(int fd, int mode, off_t offset, off_t length) override;
-    int close(int fd) override;
 
     // The rest go straight to `inner`.
+    int close(int fd) override;
     int open(const char* path, int flags, mode_t mode) override;
     int fstat(int fd, struct stat* st) override;
     int stat(const char* path, struct stat* st) override;
@@ -55,14 +55,15 @@ private:
     vct::Io& inner_;
     const std::chrono::milliseconds patience_;
     const std::function<void()> stalled_;
-    // One call at a time: the window thread posts it and waits until it is done.
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    const std::function<ssize_t()>* call_ = nullptr;  // posted, not yet taken
-    bool done_ = false;
+    // One call at a time: the window thread posts it and waits until it is finished. `call_`,
+    // `result_` and `error_` pass with `posted_` and `finished_`; the mutex is only for sleeping.
+    const std::function<ssize_t()>* call_ = nullptr;
     ssize_t result_ = 0;
     int error_ = 0;
-    bool quit_ = false;
     std::atomic<bool> posted_ = false, finished_ = false;
+    std::atomic<bool> helperSleeps_ = false, windowSleeps_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool quit_ = false;  // guarded by mutex_
     std::thread helper_;
 };

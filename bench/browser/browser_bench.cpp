@@ -221,6 +221,8 @@ double extractAll(TBrowser& browser, const fs::path& out, std::size_t members) {
         dialog->accept();
     });
     browser.findChild<QAction*>("ActionExtractAll")->trigger();
+    // The extraction is a job: it has ended once the browser is idle again.
+    while (browser.busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = clock.nsecsElapsed() / 1e9;
     verify(out, members);
     return seconds;
