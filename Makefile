@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build configure deps-build deps-run deps-test clean
+.PHONY: run test build configure deps-build deps-run deps-test deps-package clean
 
 run: deps-run build
 	./$(BUILD)/app/quillmere
@@ -31,6 +31,8 @@ deps-run:
 	scripts/deps.sh run
 deps-test:
 	scripts/deps.sh test
+deps-package:
+	scripts/deps.sh package
 
 clean:
 	rm -rf $(BUILD)
@@ -38,7 +40,7 @@ clean:
 # The Debian packages (quillmere-cli, quillmere and their -dbgsym), built by dpkg-buildpackage from
 # a clean copy of the tree, land in $(BUILD)/deb.
 .PHONY: package
-package: deps-test
+package: deps-package
 	packaging/build_deb.sh . $(BUILD)/deb $(JOBS)
 
 # Extraction timed against GNU tar and the byte-by-byte copy, then the window and the browser
@@ -46,6 +48,7 @@ package: deps-test
 .PHONY: bench
 bench: build
 	cmake --build $(BUILD) --target bench
+	cmake --build $(BUILD) --target bench-patch
 	cmake --build $(BUILD) --target bench-window
 	cmake --build $(BUILD) --target bench-browser
 

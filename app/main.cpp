@@ -25,7 +25,10 @@ std::optional<int> readCommandLine(const QCoreApplication& application, QString&
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Unpacks VCT game data archives."));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    // -V, as quillmere-cli has it, whose -v is --verbose.
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(version);
     const QCommandLineOption browser(
         QStringLiteral("browse"),
         QStringLiteral("Open the archive browser instead, on FILE when given, to look inside, "
@@ -58,7 +61,8 @@ std::optional<int> readCommandLine(const QCoreApplication& application, QString&
 // even start without one.
 bool onlyPrints(int argc, char** argv) {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        for (const char* option : {"-h", "--help", "--help-all", "-?", "-v", "--version"})
+        // -v too: it was the version once, and now is only a usage error to say.
+        for (const char* option : {"-h", "--help", "--help-all", "-?", "-V", "--version", "-v"})
             if (std::strcmp(argv[i], option) == 0) return true;
     return false;
 }

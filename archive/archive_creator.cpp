@@ -86,7 +86,16 @@ CreateResult failure(Problem problem, int error, const MemberSource& s, std::siz
 }  // namespace
 
 FileIdentity identityOf(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return {st.st_dev,          st.st_ino,         st.st_size,         st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_nlink == 0};
+}
+
+bool FileIdentity::operator==(const FileIdentity& o) const {
+    const bool sameChange =
+        unlinked || o.unlinked ||
+        (changeSeconds == o.changeSeconds && changeNanoseconds == o.changeNanoseconds);
+    return device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+           nanoseconds == o.nanoseconds && sameChange;
 }
 
 namespace {
@@ -125,10 +134,17 @@ CreateResult findDestination(Io& io, const std::string& target, Destination& d) 
 }
 
 // Whether what stands at the destination may be replaced: only a regular file, and with
-// `expected`, only that file as it was.
-Problem replaceable(const struct stat& st, const std::optional<FileIdentity>& expected) {
+// `expected`, only that file as it was. Renaming a file moves its change time: one our own swap
+// has just renamed is compared without it, having been compared whole before the swap.
+Problem replaceable(const struct stat& st, const std::optional<FileIdentity>& expected,
+                    bool swapped = false) {
     if (!S_ISREG(st.st_mode)) return Problem::NotRegularArchive;
-    if (expected && identityOf(st) != *expected) return Problem::ArchiveChanged;
+    FileIdentity found = identityOf(st);
+    if (expected && swapped) {
+        found.changeSeconds = expected->changeSeconds;
+        found.changeNanoseconds = expected->changeNanoseconds;
+    }
+    if (expected && found != *expected) return Problem::ArchiveChanged;
     return Problem::None;
 }
 
@@ -250,13 +266,23 @@ public:
           buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize)) {}
     // An archive not committed is abandoned: what closing and removing it say changes nothing.
     ~Output() {
-        if (fd_ >= 0) static_cast<void>(io_.close(fd_));
+        if (fd_ >= 0 && !streamed_) static_cast<void>(io_.close(fd_));
         if (!temporary_.empty()) static_cast<void>(io_.unlink(temporary_.c_str()));
         if (lock_ >= 0) static_cast<void>(io_.close(lock_));
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
+    // Writes to `fd`, which stays open and is never renamed: a stream, such as standard output.
+    void stream(int fd) {
+        fd_ = fd;
+        streamed_ = true;
+    }
+    [[nodiscard]] int finishStream() {
+        const int e = flush();
+        fd_ = -1;
+        return e;
+    }
     [[nodiscard]] int create() {
         // What a killed create or Save left here goes first.
         static_cast<void>(removeAbandonedTemporariesBeside(io_, target_));
@@ -300,7 +326,12 @@ public:
             // EEXIST: something was put there meanwhile, and the swap looks at it.
             if (e != EEXIST && !cannotSwap(e)) return {Problem::WriteFailed, e, target};
         }
-        const int held = lockCurrent();
+        struct stat current {};
+        const int held = lockCurrent(current);
+        if (held >= 0 && expected && replaceable(current, expected) != Problem::None) {
+            static_cast<void>(io_.close(held));
+            return {Problem::ArchiveChanged, 0, target};
+        }
         const int swapError = io_.exchange(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
         std::optional<CreateResult> in;
         if (swapError == 0) in = swappedIn(expected, target);
@@ -325,11 +356,10 @@ private:
     // A descriptor holding the lock of the file now at the target, or -1. Swapped out, it has a
     // temporary's name until it is looked at: unlocked, a sweep beside us would take it for one
     // that a killed writer left.
-    int lockCurrent() {
+    int lockCurrent(struct stat& st) {
         const int fd =
             io_.open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return -1;
-        struct stat st {};
         // One that another holds is as safe from sweeps.
         if (io_.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
             (io_.flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != EWOULDBLOCK)) {
@@ -348,7 +378,7 @@ private:
         if (io_.fstatat(AT_FDCWD, temporary_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             wrong = Problem::WriteFailed, error = errno;
         else
-            wrong = replaceable(st, expected);
+            wrong = replaceable(st, expected, true);
         if (wrong == Problem::None) {
             // Left behind, it is unlocked under a temporary's name: the next sweep removes it.
             static_cast<void>(io_.unlink(temporary_.c_str()));
@@ -371,6 +401,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     int lock_ = -1;  // keeps the temporary from sweeps until it has its name
+    bool streamed_ = false;
 };
 
 class Copier {
@@ -504,6 +535,50 @@ CreateResult writeArchive(const std::string& target, const ArchiveHeader& header
             return r;
     }
     if (callbacks.stopRequested && callbacks.stopRequested()) return {Problem::Stopped, 0, target};
+    return out.commit(destination, onlyReplacing, target);
+}
+
+CreateResult writeArchiveTo(int fd, const std::string& label, const ArchiveHeader& header,
+                            const std::vector<MemberSource>& members, Io& io,
+                            const WriteCallbacks& callbacks) {
+    if (members.size() > MaxMembers) return {Problem::TooManyMembers, 0, label};
+    cp932::loadConverters();
+    // A stream redirected into a file: that file is not packed into itself.
+    Destination destination{label, {}};
+    struct stat st {};
+    if (io.fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) destination.old = st;
+    Plan planned(io);
+    if (CreateResult r = plan(io, members, HeaderSizes.at(header.kind), destination, planned);
+        r.problem != Problem::None)
+        return r;
+    Output out(io, label);
+    out.stream(fd);
+    const std::string directory = directoryBytes(header, planned.members);
+    if (const int e = out.append(directory.data(), directory.size()))
+        return {Problem::WriteFailed, e, label};
+    Copier copier(io, out, label, callbacks, members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (CreateResult r = copier.copy(members[i], i, planned.members[i]);
+            r.problem != Problem::None)
+            return r;
+    if (const int e = out.finishStream()) return {Problem::WriteFailed, e, label};
+    return {};
+}
+
+CreateResult writeFile(const std::string& target,
+                       const std::function<CreateResult(const AppendBytes&)>& produce, Io& io,
+                       const std::optional<FileIdentity>& onlyReplacing) {
+    Destination destination;
+    if (CreateResult r = findDestination(io, target, destination); r.problem != Problem::None)
+        return r;
+    Output out(io, destination.path);
+    if (const int e = out.create()) return {Problem::WriteFailed, e, target};
+    if (destination.old)
+        if (const int e = out.keep(*destination.old)) return {Problem::WriteFailed, e, target};
+    const AppendBytes append = [&out](const std::uint8_t* p, std::size_t n) {
+        return out.append(reinterpret_cast<const char*>(p), n);
+    };
+    if (CreateResult r = produce(append); r.problem != Problem::None) return r;
     return out.commit(destination, onlyReplacing, target);
 }
 

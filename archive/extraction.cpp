@@ -17,7 +17,7 @@ RunResult run(RunWindow& window, const bool& stopRequested, const RunOptions& op
     });
     if (!opened) {
         window.showMessage(opened.message);
-        return {opened.outcome};
+        return {.problem = opened.message.problem, .stage = opened.message.stage};
     }
     window.clearList();
     const auto show = [&](const Message& m) { window.showMessage(m); };
@@ -48,7 +48,7 @@ RunResult actClick(RunWindow& window, bool& busy, bool& stopRequested, const Run
                    const RunCallbacks& also) {
     if (busy) {
         stopRequested = true;
-        return {RunOutcome::StopClick};
+        return {.reentered = true};
     }
     busy = true;
     bool reachedRunning = false;

@@ -5,40 +5,24 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "guarded.h"
 #include "member_file.h"
+#include "pool/descriptors.h"
+#include "pool/member.h"
+#include "pool/naming_order.h"
+#include "pool/old_files.h"
+#include "pool/splits.h"
+#include "pool/temporary_dirs.h"
+#include "pool/tight_disk.h"
 #include "vct/extractor.h"
 #include "vct/io.h"
 
 namespace vct {
-
-// The descriptors a pool of `workers` may hold at once, and how many more this process may open.
-std::size_t descriptorsFor(unsigned workers);
-std::size_t freeDescriptors();
-
-// One member to write, as the run hands it over, in directory order.
-struct PoolMember {
-    std::size_t index = 0;  // in the directory
-    // The output directory. It stays open until the member's result is collected.
-    int dirFd = -1;
-    std::string name;
-    std::int64_t offset = 0;
-    std::int64_t size = 0;
-};
-
-struct PoolResult {
-    std::size_t index = 0;
-    WriteOutcome outcome;
-    std::uint64_t bytes = 0;  // what was written: 0 for a skipped or failed member
-};
 
 struct PoolOptions {
     unsigned workers = 2;
@@ -94,16 +78,11 @@ public:
     std::vector<PoolResult> collect(bool wait) EXCLUDES(mutex_);
 
 private:
-    struct Shared;
-    struct Member;
-    using MemberPtr = std::shared_ptr<Member>;
-    struct OldFile {
-        MemberPtr member;
-        int dirFd = -1;  // where its temporary name is
-        std::string temporary;
-    };
+    using Member = pool::Member;
+    using MemberPtr = pool::MemberPtr;
     struct Job;
     struct Done;
+    struct Worker;
     class Removal;
     class Place;
     class ProducerCall;
@@ -113,41 +92,39 @@ private:
     void work() EXCLUDES(mutex_);
     Job next(Lock& lock) REQUIRES(mutex_);  // waits for a job; none when the pool closes
     Job available() REQUIRES(mutex_);
-    struct Worker;
+    bool jobWaits() const REQUIRES(mutex_);
     Done run(Worker& worker, Job& job) EXCLUDES(mutex_);
     void book(const Job& job, const Done& done) REQUIRES(mutex_);
-    Shared& of(const Member& m) const REQUIRES(mutex_);
+    pool::MemberState& of(const Member& m) const REQUIRES(mutex_);
 
-    // Naming in order.
-    std::string pathOf(const PoolMember& m) REQUIRES(mutex_);
-    bool mayStart() const REQUIRES(mutex_);
-    Job start(MemberPtr m) REQUIRES(mutex_);
+    // The jobs, in the order a worker looks for them, each none when there is none.
+    Job nameBatch() REQUIRES(mutex_);
+    Job removeOld() REQUIRES(mutex_);
+    Job retry() REQUIRES(mutex_);
+    Job startNext() REQUIRES(mutex_);
+    Job chunk() REQUIRES(mutex_);
+
+    // Copying and naming, without the mutex.
     Job copyJob(MemberPtr m) REQUIRES(mutex_);
     Done copy(Worker& worker, const Job& job) EXCLUDES(mutex_);
-    Job nameBatch() REQUIRES(mutex_);
     Done name(Worker& worker, Job& job) EXCLUDES(mutex_);
+    int temporaryDirectory(Worker& worker, const Member& m, unsigned epoch) EXCLUDES(mutex_);
+    void removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);
+
+    // Booking what a job did.
+    bool mayStart() const REQUIRES(mutex_);
     void named(const Job& job, const Done& done) REQUIRES(mutex_);
+    void chunkCopied(const Job& job, const WriteOutcome& outcome) REQUIRES(mutex_);
     void copyEnded(const MemberPtr& m, const WriteOutcome& outcome) REQUIRES(mutex_);
     void finished(const Member& m, const WriteOutcome& outcome, bool reported) REQUIRES(mutex_);
+    void fail() REQUIRES(mutex_);
+    void endIdleSplits() REQUIRES(mutex_);
+    void beginAlone(const MemberPtr& failing) REQUIRES(mutex_);
     void dropQueued() REQUIRES(mutex_);
+    void removeTemporaryDirectories() REQUIRES(mutex_);
     bool stopping() const REQUIRES(mutex_);
     bool idle() const REQUIRES(mutex_);
-    bool jobWaits() const REQUIRES(mutex_);
     void wakeProducer() REQUIRES(mutex_);
-    // Splitting large members.
-    Job chunk() REQUIRES(mutex_);
-    void chunkCopied(const Job& job, const WriteOutcome& outcome) REQUIRES(mutex_);
-    void endIdleSplits() REQUIRES(mutex_);
-    // A tight disk.
-    void beginAlone(const MemberPtr& failing) REQUIRES(mutex_);
-    bool waitsBehindARetry(const MemberPtr& m) const REQUIRES(mutex_);
-    Job retry() REQUIRES(mutex_);
-    // Directories for temporary names.
-    int temporaryDirectory(Worker& worker, const Member& m, unsigned epoch) EXCLUDES(mutex_);
-    void removeTemporaryDirectories() REQUIRES(mutex_);
-    // Removing old files.
-    void removeLater(const MemberPtr& m, int dirFd, const std::string& temporary) EXCLUDES(mutex_);
-    WriteOutcome remove(const OldFile& old);
 
     Io& io_;
     const int archiveFd_;
@@ -155,52 +132,20 @@ private:
     const unsigned workers_;
     std::atomic<bool> producerBusy_{false};
 
+    // One mutex guards every part; each part's invariant is written at its declaration.
     Mutex mutex_;
     std::condition_variable work_;      // a job may be available, or the pool closes
     std::condition_variable progress_;  // room in the queue, a result, or the pool is idle
 
-    // Naming in order. Every member submitted and not yet ended is in queue_ (not started) or
-    // in started_ (in submission order); only the head of started_ is ever named, so no member
-    // has its name before all members submitted before it have ended. unfinished_ holds the key
-    // of each of them and of each whose old file is being removed: submit waits while a key is
-    // there, so two members of one name are never in flight at once. heldBytes_ is the size of
-    // the members in started_.
-    std::deque<MemberPtr> queue_ GUARDED_BY(mutex_);
-    std::deque<MemberPtr> started_ GUARDED_BY(mutex_);
-    std::multiset<std::string> unfinished_ GUARDED_BY(mutex_);
-    std::uint64_t heldBytes_ GUARDED_BY(mutex_) = 0;
-    bool naming_ GUARDED_BY(mutex_) = false;         // one worker names the head of started_
-    std::size_t beingNamed_ GUARDED_BY(mutex_) = 0;  // members it took from there
-    // With keepExisting, what the pool wrote itself: a later member of the same name replaces it.
-    std::set<std::string> writtenHere_ GUARDED_BY(mutex_);
+    pool::NamingOrder order_ GUARDED_BY(mutex_);
+    pool::Splits splits_ GUARDED_BY(mutex_);
+    pool::TightDisk tightDisk_ GUARDED_BY(mutex_);
+    pool::TemporaryDirectories temporaries_ GUARDED_BY(mutex_);
+    pool::OldFiles oldFiles_ GUARDED_BY(mutex_);
+
     std::vector<PoolResult> results_ GUARDED_BY(mutex_);
-    // A result was a failure, or an answer Stop: no later member is named.
-    bool failed_ GUARDED_BY(mutex_) = false;
-    bool stopped_ GUARDED_BY(mutex_) = false;    // nothing more is started from queue_
-    bool replacing_ GUARDED_BY(mutex_) = false;  // the member named last replaced a file
-
-    // Splitting large members. splitting_ holds each started member with bytes no worker has
-    // taken yet; a member's copy is over when its last writer leaves with nothing left to take.
-    std::vector<MemberPtr> splitting_ GUARDED_BY(mutex_);
-
-    // A tight disk. Once alone_, a member starts only when nothing else is copied or waits, and
-    // a member that finished behind one to retry frees its file and is copied again in turn.
-    bool alone_ GUARDED_BY(mutex_) = false;
-
-    // Removing old files. Each old file queued here belongs to a member whose result waits for
-    // its removal; removing_ counts those members, whether queued or being removed.
-    std::deque<OldFile> oldFiles_ GUARDED_BY(mutex_);
-    std::size_t removing_ GUARDED_BY(mutex_) = 0;
-
-    // Directories for temporary names, one a worker for each output directory it readied a
-    // replacement in, with a handle of that directory (which may be closed before the pool ends).
-    struct TemporaryDirectory {
-        int parent = -1;
-        std::string name;
-        int fd = -1;
-    };
-    std::vector<TemporaryDirectory> temporaryDirs_ GUARDED_BY(mutex_);
-    unsigned temporaryEpoch_ GUARDED_BY(mutex_) = 1;
+    // results_ is not empty: lets collect(false) pass without the mutex when it is.
+    std::atomic<bool> resultsReady_{false};
 
     // The workers: how many do a job now, how many wait for one.
     std::size_t running_ GUARDED_BY(mutex_) = 0;
@@ -211,19 +156,6 @@ private:
     enum class ProducerWait { None, Room, Result };
     ProducerWait producerWaits_ GUARDED_BY(mutex_) = ProducerWait::None;
     const std::string* waitKey_ GUARDED_BY(mutex_) = nullptr;
-    // results_ is not empty: lets collect(false) pass without the mutex when it is.
-    std::atomic<bool> resultsReady_{false};
-
-    // The identity (device and inode) of the directory members were last submitted to, valid
-    // while members submitted under it are unfinished: their descriptor is open, so its number
-    // names that directory. dirUsers_ counts those members.
-    struct DirectoryId {
-        int fd = -1;
-        std::string id;
-        unsigned generation = 0;
-    };
-    DirectoryId dir_ GUARDED_BY(mutex_);
-    std::size_t dirUsers_ GUARDED_BY(mutex_) = 0;
 
     std::vector<std::thread> threads_;
 };

@@ -8,9 +8,9 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 
+#include "cpus.h"
 #include "extraction_pool.h"
 #include "member_file.h"
 #include "vct/cp932.h"
@@ -25,9 +25,9 @@ Message memberFailure(const WriteOutcome& w, const std::string& source, const st
                       const std::string& shown) {
     switch (w.status) {
         case WriteStatus::ReadFailed:
-            return {MessageId::CannotRead, Problem::ReadFailed, w.error, source, shown};
+            return {Stage::WriteMember, Problem::ReadFailed, w.error, source, shown};
         case WriteStatus::ShortRead:
-            return {MessageId::CannotRead, Problem::ShortRead, 0, source, shown};
+            return {Stage::WriteMember, Problem::ShortRead, 0, source, shown};
         case WriteStatus::CreateFailed:
         case WriteStatus::WriteFailed:
         case WriteStatus::ReplaceFailed:
@@ -35,7 +35,7 @@ Message memberFailure(const WriteOutcome& w, const std::string& source, const st
         case WriteStatus::Skipped:
             break;
     }
-    return {MessageId::CannotWrite, Problem::WriteFailed, w.error, output, shown};
+    return {Stage::WriteMember, Problem::WriteFailed, w.error, output, shown};
 }
 
 bool succeeded(WriteStatus s) {
@@ -145,7 +145,13 @@ private:
     // A member refused before anything is written for it: left out, or the end of the run.
     bool refuse(std::size_t index, Message message);
     bool fail(std::size_t index, Message message);
+    // What ends the run: its problem and stage are the run's, and it is said.
+    void endWith(const Message& message);
     bool writeHere(const ExtractMember& m, int dirFd, const Named& n);
+    // Whether the member's file would replace the archive being read, as a member named like it
+    // in its own directory would. What stands at the name is looked at, not followed: a link
+    // there is replaced, never written through.
+    bool replacesTheArchive(int dirFd, const std::string& name);
     void count(std::size_t index, WriteStatus status, std::uint64_t bytes, const std::string& path);
     // The pool's side: members handed over, what came back, the wait for those in flight.
     bool queue(const ExtractMember& m, int dirFd, const Named& n);
@@ -170,6 +176,12 @@ private:
     // When it decides about existing files, what this run wrote itself: a later member of the
     // same name replaces it.
     std::unordered_set<std::string> writtenHere_;
+    std::unordered_set<std::string> keptHere_;  // the paths of existing files left as they stood
+    // The archive, and whether the directory open as `dirChecked_` could hold a name of it: only
+    // one of its own device can, and only the archive's own directory unless it has other links.
+    struct stat archiveStat_ {};
+    int dirChecked_ = -1;
+    bool dirMayHoldArchive_ = true;
     RunResult result_;
     bool stopped_ = false;
     std::optional<ExtractionPool> pool_;  // with jobs > 1
@@ -197,11 +209,9 @@ RunResult Extraction::operator()(const std::vector<ExtractMember>& members) {
     result_.members = picked.size();
     // Short of descriptors for the pool, the run goes one member after the other, which takes
     // what it needs before it creates anything.
-    const bool pooled = options_.jobs > 1 && freeDescriptors() >= descriptorsFor(options_.jobs);
-    if (!outputDirectoryReady()) {
-        result_.outcome = RunOutcome::CannotCreateDir;
-        return result_;
-    }
+    const bool pooled = options_.jobs > 1 && !options_.keepGoing &&
+                        freeDescriptors() >= descriptorsFor(options_.jobs);
+    if (!outputDirectoryReady()) return result_;
     if (pooled)
         pool_.emplace(io_, archive_.fd(),
                       PoolOptions{.workers = options_.jobs,
@@ -214,18 +224,16 @@ RunResult Extraction::operator()(const std::vector<ExtractMember>& members) {
         if ((stopped_ = stopRequested())) break;
     }
     if (pool_ && !drainPool()) failed = true;
-    if (failed) {
-        result_.outcome = RunOutcome::MemberFailed;
-        return result_;
-    }
-    const bool all = result_.written + result_.skipped + result_.leftOut == result_.members;
-    result_.outcome = all ? RunOutcome::Completed : RunOutcome::Interrupted;
+    if (failed) return result_;
+    const std::size_t ended =
+        result_.written + result_.skipped + result_.leftOut + result_.failedMembers;
+    if (ended != result_.members) result_.problem = Problem::Stopped;
     return result_;
 }
 
 bool Extraction::outputDirectoryReady() {
-    const auto failed = [&](Message m) {
-        if (callbacks_.failed) callbacks_.failed(m);
+    const auto failed = [&](const Message& m) {
+        endWith(m);
         return false;
     };
     struct stat st {};
@@ -238,12 +246,12 @@ bool Extraction::outputDirectoryReady() {
     int e = errno;
     // A link to nothing is not a missing directory: creating one there would fail.
     if (e == ENOENT && io_.fstatat(AT_FDCWD, looked.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return failed({MessageId::CannotCreateDir, Problem::DanglingLink, ENOENT, looked});
-    if (e != ENOENT) return failed({MessageId::CannotCreateDir, Problem::WriteFailed, e, looked});
-    if (callbacks_.notice) callbacks_.notice({MessageId::WillCreateDir, Problem::None, 0, looked});
+        return failed({Stage::CreateDirectory, Problem::DanglingLink, ENOENT, looked});
+    if (e != ENOENT) return failed({Stage::CreateDirectory, Problem::WriteFailed, e, looked});
+    if (callbacks_.notice) callbacks_.notice({Stage::CreateDirectory, Problem::None, 0, looked});
     const std::string dir = directoryText();
     if ((e = createDirectory(dir)) == 0) return true;
-    return failed({MessageId::CannotCreateDir, Problem::WriteFailed, e, dir});
+    return failed({Stage::CreateDirectory, Problem::WriteFailed, e, dir});
 }
 
 // The run holds the archive, the directory and one member's file at a time: the descriptors for
@@ -280,13 +288,13 @@ bool Extraction::extractMember(const ExtractMember& m) {
     const std::string dirText = directoryText();
     n.path = dirText.empty() ? n.shown : dirText + '/' + n.shown;
     if (refused)
-        return refuse(m.index, {MessageId::CannotWrite, Problem::RefusedName, 0, n.path, n.shown,
-                                n.name.problem, m.index,
-                                std::string(m.field.begin(),
-                                            m.field.begin() + BaseNameLength + ExtensionLength)});
+        return refuse(
+            m.index,
+            {Stage::WriteMember, Problem::RefusedName, 0, n.path, n.shown, n.name.problem, m.index,
+             std::string(m.field.begin(), m.field.begin() + BaseNameLength + ExtensionLength)});
     if (m.file.empty() && !inside(archive_, m))
         return refuse(m.index,
-                      {MessageId::CannotRead, Problem::OutsideArchive, 0, archivePath_, n.shown});
+                      {Stage::WriteMember, Problem::OutsideArchive, 0, archivePath_, n.shown});
     // The members in flight use the handle: a changed text may replace it only once they are
     // done. A member from a file of its own is written here, after those before it.
     if (pool_ && (dirText != poolDirText_ || !m.file.empty())) {
@@ -297,10 +305,29 @@ bool Extraction::extractMember(const ExtractMember& m) {
     int dirError = 0;
     const int dirFd = outDir_.handleFor(dirText, dirError);
     if (dirFd < 0)
-        return fail(m.index,
-                    {MessageId::CannotWrite, Problem::WriteFailed, dirError, n.path, n.shown});
+        return fail(m.index, {Stage::WriteMember, Problem::WriteFailed, dirError, n.path, n.shown});
+    if (!options_.keepExisting && replacesTheArchive(dirFd, n.name.fileName))
+        return refuse(m.index,
+                      {Stage::WriteMember, Problem::ReplacesTheArchive, 0, n.path, n.shown});
     if (pool_ && m.file.empty()) return queue(m, dirFd, n);
     return writeHere(m, dirFd, n);
+}
+
+bool Extraction::replacesTheArchive(int dirFd, const std::string& name) {
+    if (dirFd != dirChecked_) {
+        dirChecked_ = dirFd;
+        struct stat dir {
+        }, home{};
+        const std::string own = parentAndName(archivePath_).first;
+        dirMayHoldArchive_ = io_.fstat(archive_.fd(), &archiveStat_) != 0 ||
+                             io_.fstat(dirFd, &dir) != 0 ||
+                             (dir.st_dev == archiveStat_.st_dev &&
+                              (archiveStat_.st_nlink != 1 || io_.stat(own.c_str(), &home) != 0 ||
+                               (home.st_dev == dir.st_dev && home.st_ino == dir.st_ino)));
+    }
+    struct stat st {};
+    return dirMayHoldArchive_ && io_.fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           st.st_dev == archiveStat_.st_dev && st.st_ino == archiveStat_.st_ino;
 }
 
 bool Extraction::refuse(std::size_t index, Message message) {
@@ -311,12 +338,27 @@ bool Extraction::refuse(std::size_t index, Message message) {
 }
 
 bool Extraction::fail(std::size_t index, Message message) {
-    if (!pool_) {
+    if (options_.keepGoing && !pool_) {
+        ++result_.failedMembers;
+        if (result_.problem == Problem::None) {
+            result_.problem = message.problem;
+            result_.stage = message.stage;
+        }
         if (callbacks_.failed) callbacks_.failed(message);
+        return true;
+    }
+    if (!pool_) {
+        endWith(message);
     } else if (!failure_ || index < failure_->first) {
         failure_.emplace(index, std::move(message));
     }
     return false;
+}
+
+void Extraction::endWith(const Message& message) {
+    result_.problem = message.problem;
+    result_.stage = message.stage;
+    if (callbacks_.failed) callbacks_.failed(message);
 }
 
 bool Extraction::writeHere(const ExtractMember& m, int dirFd, const Named& n) {
@@ -347,6 +389,7 @@ void Extraction::count(std::size_t index, WriteStatus status, std::uint64_t byte
                        const std::string& path) {
     if (status == WriteStatus::Skipped) {
         ++result_.skipped;
+        if (keptHere_.insert(std::string(path)).second) ++result_.kept;
     } else {
         ++result_.written;
         result_.bytes += bytes;
@@ -388,14 +431,16 @@ bool Extraction::drainPool() {
     waitForPool();
     pool_.reset();
     if (!failure_) return true;
-    if (callbacks_.failed) callbacks_.failed(failure_->second);
+    endWith(failure_->second);
     return false;
 }
 
 }  // namespace
 
 unsigned defaultJobs() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    unsigned cpus = allowedCpus();
+    if (const unsigned quota = cgroupCpus(); quota > 0) cpus = std::min(cpus, quota);
+    return std::clamp(cpus, 1u, 4u);
 }
 
 std::vector<ExtractMember> membersOf(const Directory& directory) {
@@ -412,22 +457,19 @@ OpenResult openForExtraction(ArchiveFile& archive, const std::string& path, Dire
                              const std::function<void()>& recognised) {
     // Before the run holds descriptors, so that a short supply fails on its own files.
     cp932::loadConverters();
-    const auto failure = [&](RunOutcome outcome, Message message) {
+    const auto failure = [&](Message message) {
         archive.close();
-        return OpenResult{outcome, std::move(message)};
+        return OpenResult{std::move(message)};
     };
     if (const FileError e = archive.open(path))
-        return failure(RunOutcome::CannotOpen, {MessageId::CannotRead, e.problem, e.error, path});
+        return failure({Stage::Open, e.problem, e.error, path});
     bool isVct = false;
     if (const int e = archive.recognise(isVct))
-        return failure(RunOutcome::CannotRead,
-                       {MessageId::CannotRead, Problem::ReadFailed, e, path});
-    if (!isVct)
-        return failure(RunOutcome::NotVct, {MessageId::NotVct, Problem::NotAnArchive, 0, path});
+        return failure({Stage::Read, Problem::ReadFailed, e, path});
+    if (!isVct) return failure({Stage::Read, Problem::NotAnArchive, 0, path});
     if (recognised) recognised();
     if (const int e = archive.readDirectory(directory))
-        return failure(RunOutcome::CannotRead,
-                       {MessageId::CannotRead, Problem::ReadFailed, e, path});
+        return failure({Stage::Read, Problem::ReadFailed, e, path});
     return {};
 }
 

@@ -16,7 +16,7 @@ struct ProblemRow {
     std::string_view text;
 };
 
-constexpr std::array<ProblemRow, 23> Problems{{
+constexpr std::array<ProblemRow, 24> Problems{{
     {Problem::None, "none", ""},
     {Problem::ReadFailed, "unreadable", VCT_TEXT("vct", "cannot read: %1")},
     {Problem::WriteFailed, "unwritable", VCT_TEXT("vct", "cannot write: %1")},
@@ -51,8 +51,10 @@ constexpr std::array<ProblemRow, 23> Problems{{
      VCT_TEXT("vct", "the archive being written, not packed into itself")},
     {Problem::ArchiveChanged, "archive-changed",
      VCT_TEXT("vct", "changed by another program since it was opened, so it is not replaced")},
+    {Problem::ReplacesTheArchive, "replaces-the-archive",
+     VCT_TEXT("vct", "the archive being read, which extraction never replaces")},
 }};
-static_assert(coversInOrder<Problem::ArchiveChanged>(Problems));
+static_assert(coversInOrder<Problem::ReplacesTheArchive>(Problems));
 // TooLarge's text says "a 32-bit offset".
 static_assert(MaxOffset == (std::int64_t{1} << 31) - 1);
 

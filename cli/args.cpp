@@ -21,7 +21,10 @@ struct Parsed {
     std::set<std::string_view> given;  // long names (or letters) of the options seen
     std::string error;
     bool help = false;
+    bool version = false;
 };
+
+std::string joined(const std::vector<std::string>& items, const char* lastJoin);
 
 std::string spelling(const Option& o) {
     return o.name.empty() ? "-" + std::string(o.letters.substr(0, 1)) : "--" + std::string(o.name);
@@ -31,6 +34,23 @@ const Option* byName(const Command& c, std::string_view name) {
     for (const Option& o : c.options)
         if (!o.name.empty() && o.name == name) return &o;
     return nullptr;
+}
+
+// The long name `typed` stands for: itself, or the one name it begins (as getopt_long takes
+// "--verb" for "--verbose"). Empty when it begins none; `candidates` has them when several.
+std::string_view fullName(const Command& c, std::string_view typed,
+                          std::vector<std::string>& candidates) {
+    std::vector<std::string_view> names{"help", "version"};
+    for (const Option& o : c.options)
+        if (!o.name.empty()) names.push_back(o.name);
+    if (std::find(names.begin(), names.end(), typed) != names.end()) return typed;
+    std::string_view found;
+    for (const std::string_view name : names)
+        if (!typed.empty() && name.starts_with(typed)) {
+            candidates.push_back("--" + std::string(name));
+            found = name;
+        }
+    return candidates.size() == 1 ? found : std::string_view();
 }
 
 const Option* byLetter(const Command& c, char letter) {
@@ -49,10 +69,19 @@ void longOption(const Command& c, const std::vector<std::string>& words, std::si
                 Parsed& p) {
     const std::string& word = words[i];
     const std::size_t equals = word.find('=');
-    const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const std::string typed = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+    std::vector<std::string> candidates;
+    const std::string name(fullName(c, typed, candidates));
+    if (candidates.size() > 1 && p.error.empty())
+        p.error =
+            format(tr("%1 is ambiguous: %2"), {"--" + typed, joined(candidates, trNoop(" or "))});
     if (name == "help") return void(p.help = true);
+    if (name == "version") return void(p.version = true);
     const Option* o = byName(c, name);
-    if (!o) return p.unknown.push_back("--" + name);
+    if (!o) {
+        if (candidates.size() < 2) p.unknown.push_back("--" + typed);
+        return;
+    }
     if (o->valueName.empty()) {
         if (equals != std::string::npos && p.error.empty())
             p.error = format(tr("%1 takes no value"), {"--" + name});
@@ -73,7 +102,8 @@ void shortOptions(const Command& c, const std::vector<std::string>& words, std::
     const std::string& word = words[i];
     for (std::size_t k = 1; k < word.size(); ++k) {
         const std::string spelled = {'-', word[k]};
-        if (word[k] == 'h') return void(p.help = true);
+        if (word[k] == 'h' && !byLetter(c, 'h')) return void(p.help = true);
+        if (word[k] == 'V' && !byLetter(c, 'V')) return void(p.version = true);
         const Option* o = byLetter(c, word[k]);
         if (!o) {
             p.unknown.push_back(spelled);
@@ -95,7 +125,7 @@ void shortOptions(const Command& c, const std::vector<std::string>& words, std::
 Parsed parseWords(const Command& c, const std::vector<std::string>& words) {
     Parsed p;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < words.size() && !p.help; ++i) {
+    for (std::size_t i = 0; i < words.size() && !p.help && !p.version; ++i) {
         const std::string& w = words[i];
         if (optionsEnded || w == "-" || !w.starts_with("-"))
             p.arguments.push_back(w);
@@ -122,7 +152,7 @@ std::string joined(const std::vector<std::string>& items, const char* lastJoin) 
 std::string takeArguments(const Command& c, const std::vector<std::string>& words) {
     std::size_t next = 0;
     for (const Argument& a : c.arguments) {
-        if (next == words.size()) return format(tr("missing %1"), {a.name});
+        if (next == words.size() && !a.none) return format(tr("missing %1"), {a.name});
         const std::size_t end = a.many ? words.size() : next + 1;
         for (; next < end; ++next) a.take(words[next]);
     }
@@ -246,7 +276,7 @@ void commandHelp(const Command& c) {
                                              ? format(tr(o.help), {std::to_string(o.range->first),
                                                                    std::to_string(o.range->second)})
                                              : std::string(tr(o.help)));
-    rows.emplace_back("-h, --help", tr(HelpHelp));
+    rows.emplace_back(byLetter(c, 'h') ? "--help" : "-h, --help", tr(HelpHelp));
     print(format(tr("usage: %1"), {usage}) + "\n" + tr(c.summary) + "\n\n" + tr("options:") + "\n" +
           table(rows));
 }
@@ -261,6 +291,10 @@ void programHelp(const std::vector<Command>& commands) {
           table({{"-h, --help", tr("show this help; after a command, that command's")},
                  {"-V, --version", tr("print the version")}}) +
           "\n" + format(tr("\"%1 COMMAND --help\" tells more about a command."), {Program}) + "\n");
+}
+
+void printVersion() {
+    print(std::string(Program) + " " QUILLMERE_VERSION "\n");
 }
 
 int usageFailure(std::string_view line, std::string_view command) {
@@ -279,6 +313,7 @@ std::string commandList(const std::vector<Command>& commands) {
 int runCommand(const Command& c, int argc, char** argv) {
     const Parsed p = parseWords(c, std::vector<std::string>(argv + 2, argv + argc));
     if (p.help) return commandHelp(c), ExitOk;
+    if (p.version) return printVersion(), ExitOk;
     if (const std::string e = usageError(c, p); !e.empty()) return usageFailure(e, c.name);
     return c.run();
 }
@@ -290,8 +325,7 @@ int dispatch(const std::vector<Command>& commands, int argc, char** argv) {
         return usageFailure(format(tr("a command is needed: %1"), {commandList(commands)}), "");
     const std::string_view first = argv[1];
     if (first == "-h" || first == "--help") return programHelp(commands), ExitOk;
-    if (first == "-V" || first == "--version")
-        return print(std::string(Program) + " " QUILLMERE_VERSION "\n"), ExitOk;
+    if (first == "-V" || first == "--version") return printVersion(), ExitOk;
     if (first.starts_with("-"))
         return usageFailure(format(trCount("unknown option %1", "unknown options %1", 1), {first}),
                             "");

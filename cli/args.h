@@ -32,6 +32,7 @@ struct Argument {
     std::string_view name;  // "ARCHIVE"
     bool many = false;      // one or more, instead of exactly one
     std::function<void(const std::string&)> take;
+    bool none = false;  // with `many`, none at all is no usage error: an option gives them
 };
 
 struct Command {

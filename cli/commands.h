@@ -21,12 +21,14 @@ struct ExtractOptions {
     int jobs = 1;                      // members written at once
     bool toStdout = false;             // the members' bytes to stdout instead of files
     bool verbose = false;              // each member's name as it is written
+    bool keepGoing = false;            // a failing member is named, and the run goes on
 };
 int extract(const ExtractOptions& options);
 
 struct ListOptions {
     std::string archive;
     bool longFormat = false;
+    bool human = false;  // sizes as "1.5 KiB"
     bool json = false;
     std::vector<std::string> only, exclude;
 };
@@ -46,5 +48,34 @@ struct CheckOptions {
     std::vector<std::string> only, exclude;
 };
 int check(const CheckOptions& options);
+
+// Exit status as diff(1)'s: 0 the same, 1 different, 2 trouble.
+struct DiffOptions {
+    std::string older, newer;
+    bool quiet = false;
+    bool json = false;
+};
+int diff(const DiffOptions& options);
+
+struct PatchCreateOptions {
+    std::string older, newer;
+    std::optional<std::string> output;
+    bool forwardOnly = false;
+};
+int patchCreate(const PatchCreateOptions& options);
+
+struct PatchApplyOptions {
+    std::string patch, archive;
+    std::optional<std::string> output;
+    bool reverse = false;
+    bool inPlace = false;
+    bool noBackup = false;
+};
+int patchApply(const PatchApplyOptions& options);
+
+struct PatchInfoOptions {
+    std::string patch;
+};
+int patchInfo(const PatchInfoOptions& options);
 
 }  // namespace cli

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "cli/commands.h"
 #include "cli/i18n.h"
 #include "cli/output.h"
@@ -12,7 +14,8 @@ vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader
                                 std::vector<vct::MemberSource>& sources) {
     std::vector<std::string> files;
     std::vector<vct::SkippedEntry> skipped;
-    vct::CreateResult r = vct::gatherFiles(options.files, files, skipped, options.archive);
+    const std::string target = options.archive == "-" ? std::string() : options.archive;
+    vct::CreateResult r = vct::gatherFiles(options.files, files, skipped, target);
     for (const vct::SkippedEntry& s : skipped) say(vct::describe(s, coreText));
     if (r.problem != vct::Problem::None) return r;
     sources = vct::fileSources(files);
@@ -23,6 +26,11 @@ vct::CreateResult gatherSources(const CreateOptions& options, vct::ArchiveHeader
 }  // namespace
 
 int create(const CreateOptions& options) {
+    // An archive's bytes on a terminal are of no use to anyone.
+    if (options.archive == "-" && ::isatty(STDOUT_FILENO)) {
+        say(tr("standard output is a terminal: redirect it to a file or a pipe"));
+        return ExitUsage;
+    }
     vct::ArchiveHeader header;
     header.kind = static_cast<std::size_t>(options.kind);
     std::vector<vct::MemberSource> sources;
@@ -32,7 +40,10 @@ int create(const CreateOptions& options) {
         vct::ignoreFileSizeSignal();
         vct::WriteCallbacks callbacks;
         callbacks.stopRequested = [] { return caughtSignal() != 0; };
-        r = vct::writeArchive(options.archive, header, sources, vct::Io::system(), callbacks);
+        r = options.archive == "-"
+                ? vct::writeArchiveTo(STDOUT_FILENO, tr("standard output"), header, sources,
+                                      vct::Io::system(), callbacks)
+                : vct::writeArchive(options.archive, header, sources, vct::Io::system(), callbacks);
     }
     if (r.problem == vct::Problem::None) return ExitOk;
     say(vct::describe(r, coreText));  // its reason in the user's language

@@ -1,4 +1,9 @@
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 
 #include "cli/commands.h"
 #include "cli/i18n.h"
@@ -8,6 +13,9 @@
 #include "cli/signals.h"
 #include "cli/stdin_archive.h"
 #include "cli/to_stdout.h"
+#include "vct/archive_file.h"
+#include "vct/cp932.h"
+#include "vct/directory.h"
 #include "vct/extractor.h"
 #include "vct/io.h"
 #include "vct/output_dir.h"
@@ -37,8 +45,12 @@ vct::RunCallbacks terminalCallbacks(const ArchiveArgument& archive, const std::s
         .done = [&](const vct::MemberDone& d) { progress.update(d.done, d.members, d.bytes); },
         .failed = say,
     };
+    // A name goes on a line of its own, the bar below it, where both share one terminal.
     if (options.verbose)
-        callbacks.listed = [](const vct::ListedMember& m) { print(printable(m.shown) + "\n"); };
+        callbacks.listed = [&progress](const vct::ListedMember& m) {
+            progress.clear();
+            print(printable(m.shown) + "\n");
+        };
     if (!options.quiet) callbacks.notice = say;
     return callbacks;
 }
@@ -52,17 +64,20 @@ bool report(const vct::RunResult& r, const std::string& archive, const std::stri
                            "%1: removed %2 temporary files that an ended run had left",
                            r.temporariesRemoved),
                    {outDir, std::to_string(r.temporariesRemoved)}));
-    if (r.skipped > 0)
-        say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.skipped),
-                   {archive, std::to_string(r.skipped)}));
+    if (r.kept > 0)
+        say(format(trCount("%1: kept %2 existing file", "%1: kept %2 existing files", r.kept),
+                   {archive, std::to_string(r.kept)}));
+    if (r.failedMembers > 0)
+        say(format(trCount("%1: %2 of %3 member could not be written",
+                           "%1: %2 of %3 members could not be written", r.members),
+                   {archive, std::to_string(r.failedMembers), std::to_string(r.members)}));
     signal = caughtSignal();
     // Also when it came after the last member: it still ends the command.
-    if (r.outcome == vct::RunOutcome::Interrupted ||
-        (signal && r.outcome == vct::RunOutcome::Completed))
+    if (r.interrupted() || (signal && r.completed()))
         say(format(trCount("%1: stopped after %2 of %3 member",
                            "%1: stopped after %2 of %3 members", r.members),
                    {archive, std::to_string(r.written + r.skipped), std::to_string(r.members)}));
-    return r.outcome == vct::RunOutcome::Completed || r.outcome == vct::RunOutcome::Interrupted;
+    return r.completed() || r.interrupted();
 }
 
 // False when the archive failed; `signal` as report() gives it.
@@ -83,7 +98,8 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     Selection selection(options.only, options.exclude);
     vct::RunOptions runOptions{.keepExisting = options.keep,
                                .jobs = static_cast<unsigned>(options.jobs),
-                               .stopSignal = &stopSignalled()};
+                               .stopSignal = &stopSignalled(),
+                               .keepGoing = options.keepGoing};
     if (!selection.everything())
         runOptions.picks = [&](std::size_t, std::string_view name) {
             return selection.takes(name);
@@ -97,9 +113,42 @@ bool extractOne(const std::string& typed, const ExtractOptions& options, Progres
     return report(r, archive, outDir, signal) && matched;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// `extract BG.VCT SCRIPT.TXT`, meant as tar and unzip take it: an operand that is no file but a
+// member of an archive named before it. Said before anything is written. True when one was.
+bool saidMemberOperand(const std::vector<std::string>& archives) {
+    for (std::size_t i = 1; i < archives.size(); ++i) {
+        struct stat st {};
+        if (archives[i] == "-" || ::lstat(archives[i].c_str(), &st) == 0 || errno != ENOENT)
+            continue;
+        for (std::size_t a = 0; a < i; ++a) {
+            if (archives[a] == "-") continue;
+            const vct::DirectoryReadResult read =
+                vct::readArchiveDirectory(archives[a], vct::Io::system());
+            if (read.error || !read.recognised) continue;
+            for (const vct::DirEntry& e : read.directory.entries) {
+                if (!sameIgnoringCase(vct::cp932::toUtf8Lossy(vct::memberName(e)), archives[i]))
+                    continue;
+                say(format(tr("%1: no such file, but a member of %2; to extract only it: "
+                              "quillmere-cli extract --only %1 %2"),
+                           {archives[i], archives[a]}));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int extract(const ExtractOptions& options) {
+    if (saidMemberOperand(options.archives)) return ExitUsage;
     if (options.toStdout) return extractToStdout(options);
     if (!options.outDir) {
         for (const std::string& archive : options.archives) {

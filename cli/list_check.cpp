@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/i18n.h"
 #include "cli/output.h"
+#include "cli/progress.h"
 #include "cli/selection.h"
 #include "cli/stdin_archive.h"
 #include "vct/archive_file.h"
@@ -21,9 +23,7 @@ using json = nlohmann::ordered_json;
 // An archive that cannot be read at all (`problem` ReadFailed or NotRegularArchive), or is none
 // (NotAnArchive), in the line extraction gives it.
 void sayUnread(const std::string& path, vct::Problem problem, int error) {
-    const vct::MessageId id =
-        problem == vct::Problem::NotAnArchive ? vct::MessageId::NotVct : vct::MessageId::CannotRead;
-    say(describe({id, problem, error, path}, path, ""));
+    say(describe({vct::Stage::Read, problem, error, path}, path, ""));
 }
 
 // The directory as extraction reads it; false after the failure has been said.
@@ -108,9 +108,18 @@ void printReport(const vct::CheckReport& report, std::size_t members) {
           counted(warnings, "warning") + "\n");
 }
 
-std::string column(std::int32_t value) {
-    std::string text = std::to_string(value);
+std::string rightAligned(const std::string& text) {
     return std::string(text.size() < 11 ? 11 - text.size() : 0, ' ') + text;
+}
+
+std::string column(std::int32_t value) {
+    return rightAligned(std::to_string(value));
+}
+
+// A size that is not a count of bytes (negative: an empty member) stays as the record holds it.
+std::string sizeColumn(std::int32_t size, bool human) {
+    return human && size >= 0 ? rightAligned(humanBytes(static_cast<std::uint64_t>(size)))
+                              : column(size);
 }
 
 }  // namespace
@@ -121,19 +130,31 @@ int list(const ListOptions& options) {
     if (!archive.ready() || !readDirectory(archive, directory)) return ExitFailed;
     Selection selection(options.only, options.exclude);
     json members = json::array();
+    std::size_t listed = 0;
+    std::uint64_t bytes = 0;
     for (const vct::DirEntry& e : directory.entries) {
         const std::string raw = vct::memberName(e);
         const std::string name = vct::cp932::toUtf8Lossy(raw);
         if (!selection.takes(name)) continue;
+        ++listed;
+        bytes += static_cast<std::uint64_t>(std::max<std::int32_t>(e.size, 0));
         if (options.json)
             members.push_back(
                 {{"name", name}, {"offset", e.offset}, {"size", e.size}, {"raw", hex(raw)}});
         else if (options.longFormat)
-            print(column(e.offset) + " " + column(e.size) + "  " + printable(name) + "\n");
+            print(column(e.offset) + " " + sizeColumn(e.size, options.human) + "  " +
+                  printable(name) + "\n");
         else
             print(printable(name) + "\n");
     }
     if (options.json) print(toJsonText(members) + "\n");
+    if (options.longFormat)
+        print(format(trCount("%1 member, %2", "%1 members, %2", listed),
+                     {std::to_string(listed), options.human
+                                                  ? humanBytes(bytes)
+                                                  : format(trCount("%1 byte", "%1 bytes", bytes),
+                                                           {std::to_string(bytes)})}) +
+              "\n");
     return allMatched(selection.only(), archive.shown()) ? ExitOk : ExitFailed;
 }
 

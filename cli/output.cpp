@@ -17,22 +17,28 @@ std::string withReason(std::string_view what, vct::Problem problem, const std::s
     return std::string(what) + ": " + format(coreText(vct::textOf(problem)), {reason});
 }
 
-std::string readFailure(const vct::Message& m, std::string_view archive) {
-    const std::string what =
-        m.member.empty() ? std::string(archive) : std::string(archive) + ": " + m.member;
-    return cannotRead(what, reason(m));
-}
-
 // A name that shows nothing is told by its place and its bytes.
 std::string memberText(const vct::Message& m) {
     if (!m.member.empty()) return m.member;
     return format(tr("member %1 (name bytes %2)"), {std::to_string(m.index + 1), hex(m.nameBytes)});
 }
 
-std::string writeFailure(const vct::Message& m, std::string_view archive) {
-    if (m.problem == vct::Problem::RefusedName)
-        return format(tr("%1: %2: %3, refused"), {archive, memberText(m), reason(m)});
-    return cannotWrite(m.path, reason(m));
+// In the core's blanks: %1 the member, %2 the path, %3 the reason, %4 the archive, %5 the output
+// directory.
+vct::MessageWording wording() {
+    const std::string path = "%2", reason = "%3";
+    const std::string cannotCreate = format(tr("%1: cannot create directory: %2"), {path, reason});
+    return {
+        .notAnArchive = "%2: %3",
+        .cannotReadArchive = withReason("%4", vct::Problem::ReadFailed, reason),
+        .cannotReadMember = withReason("%4: %1", vct::Problem::ReadFailed, reason),
+        .memberBytesLost = withReason("%4: %1", vct::Problem::ReadFailed, reason),
+        .creatingDirectory = format(tr("creating directory %1"), {"%5"}),
+        .cannotCreateDirectory = cannotCreate,
+        .directoryIsALinkToNothing = cannotCreate,
+        .refusedName = format(tr("%1: %2: %3, refused"), {"%4", "%1", reason}),
+        .cannotWrite = withReason(path, vct::Problem::WriteFailed, reason),
+    };
 }
 
 // Length of the UTF-8 sequence at `i`, or 0 when the byte there does not start one.
@@ -136,19 +142,8 @@ void say(std::string_view line) {
 }
 
 std::string describe(const vct::Message& m, std::string_view archive, std::string_view outDir) {
-    switch (m.id) {
-        case vct::MessageId::CannotRead:
-            return readFailure(m, archive);
-        case vct::MessageId::NotVct:
-            return m.path + ": " + reason(m);
-        case vct::MessageId::WillCreateDir:
-            return format(tr("creating directory %1"), {outDir});
-        case vct::MessageId::CannotCreateDir:
-            return format(tr("%1: cannot create directory: %2"), {m.path, reason(m)});
-        case vct::MessageId::CannotWrite:
-            return writeFailure(m, archive);
-    }
-    return m.path;
+    const std::string member = memberText(m), why = reason(m);
+    return vct::sentenceOf(m, wording(), {member, why, archive, outDir});
 }
 
 std::string toJsonText(const nlohmann::ordered_json& json) {

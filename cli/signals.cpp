@@ -26,7 +26,14 @@ void catchStopSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     // A closed terminal (SIGHUP) or a reader that went away (SIGPIPE) ends the run the same way.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+    // A signal that came ignored stays ignored: whoever started us (nohup, a shell's `&`) asked
+    // for the run to outlive it.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int caughtSignal() {

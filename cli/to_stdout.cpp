@@ -55,7 +55,7 @@ bool membersToStdout(const ArchiveArgument& archive, const ExtractOptions& optio
         int error = 0;
         const vct::Problem problem = copyMember(file, e, error);
         if (problem != vct::Problem::None) {
-            vct::Message m{vct::MessageId::CannotRead, problem, error, archive.shown(), name};
+            vct::Message m{vct::Stage::WriteMember, problem, error, archive.shown(), name};
             say(describe(m, archive.shown(), ""));
             return false;
         }

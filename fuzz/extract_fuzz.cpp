@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "fuzz_check.h"
 #include "support/failing_io.h"
@@ -51,8 +52,12 @@ Files snapshot(const fs::path& dir, const fs::path& skip) {
     return all;
 }
 
+// A message as the model foretells it: where the run was, and why.
+using Said = std::pair<Stage, Problem>;
+const Said NotVct{Stage::Read, Problem::NotAnArchive};
+
 struct Expected {
-    std::vector<MessageId> messages;
+    std::vector<Said> messages;
     Files files;  // file name → contents; a later member of the same name replaces an earlier one
     std::size_t listed = 0;
     bool failed = false;
@@ -84,7 +89,7 @@ Expected expect(std::string_view archive) {
     Expected e;
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size());
     const auto kind = recognise(bytes);
-    if (!kind) return {{MessageId::NotVct}};
+    if (!kind) return {{NotVct}};
     const Directory dir = parseDirectory(bytes.subspan(SignatureLength), HeaderSizes[*kind]);
     const char options = archive.size() > SignatureLength ? archive[SignatureLength] : 0;
     e.existing = options & 1;
@@ -93,7 +98,7 @@ Expected expect(std::string_view archive) {
     if (e.existing)
         e.files = e.prepared = prepared(dir);
     else
-        e.messages.push_back(MessageId::WillCreateDir);
+        e.messages.push_back({Stage::CreateDirectory, Problem::None});
     std::set<std::string> writtenHere;
     for (const DirEntry& entry : dir.entries) {
         ++e.listed;
@@ -102,8 +107,9 @@ Expected expect(std::string_view archive) {
         const bool inside =
             size <= 0 || (offset >= 0 && offset + size <= std::int64_t(archive.size()));
         if (name.problem != NameProblem::None || !inside) {
-            e.messages.push_back(name.problem != NameProblem::None ? MessageId::CannotWrite
-                                                                   : MessageId::CannotRead);
+            e.messages.push_back({Stage::WriteMember, name.problem != NameProblem::None
+                                                          ? Problem::RefusedName
+                                                          : Problem::OutsideArchive});
             e.failed = true;
             return e;
         }
@@ -181,7 +187,7 @@ const Place& place() {
 // The check command must foretell the run: the first member it refuses is where the run ends.
 void checkAgrees(const std::string& archive, const Expected& e) {
     const CheckReport report = checkArchive(archive);
-    const bool notVct = e.messages == std::vector{MessageId::NotVct};
+    const bool notVct = e.messages == std::vector{NotVct};
     FUZZ_CHECK(report.fails() == (e.failed || notVct));
     const auto first =
         std::find_if(report.findings.begin(), report.findings.end(),
@@ -190,7 +196,7 @@ void checkAgrees(const std::string& archive, const Expected& e) {
     if (!e.failed) return;
     FUZZ_CHECK(first->member == e.listed - 1);
     FUZZ_CHECK((first->kind == Problem::OutsideArchive) ==
-               (e.messages.back() == MessageId::CannotRead));
+               (e.messages.back().second == Problem::OutsideArchive));
 }
 
 void prepare(const Place& p, const Expected& e) {
@@ -219,11 +225,11 @@ void runAndCheck(const Place& p, const Expected& e, const Files& before, unsigne
     window.outDir = p.out.string();
     const RunResult result = window.click({.keepExisting = e.keep, .io = &io, .jobs = jobs});
 
-    std::vector<MessageId> shown;
-    for (const Message& m : window.messages) shown.push_back(m.id);
+    std::vector<Said> shown;
+    for (const Message& m : window.messages) shown.emplace_back(m.stage, m.problem);
     FUZZ_CHECK(shown == e.messages);
     FUZZ_CHECK(window.list.size() == e.listed);
-    FUZZ_CHECK((result.outcome == RunOutcome::MemberFailed) == e.failed);
+    FUZZ_CHECK((result.failed() && result.stage == Stage::WriteMember) == e.failed);
     FUZZ_CHECK(!window.Busy && !window.StopRequested);
     FUZZ_CHECK(contents(p.out) == e.files);
     static const mode_t fresh = [] {

@@ -92,7 +92,7 @@ void ourOwnArchive(Reader r, const fs::path& dir) {
         return;
     }
     const RunResult result = extract(made, out);
-    FUZZ_CHECK(result.outcome == RunOutcome::Completed && result.written == paths.size());
+    FUZZ_CHECK(result.completed() && result.written == paths.size());
     FUZZ_CHECK(testing::filesIn(out) == files);
     FUZZ_CHECK(testing::repackLike(out, made, again).problem == Problem::None);
     FUZZ_CHECK(testing::readFile(again) == testing::readFile(made));
@@ -101,7 +101,7 @@ void ourOwnArchive(Reader r, const fs::path& dir) {
 void anyArchive(std::string_view bytes, const fs::path& dir) {
     const fs::path old = dir / "old.vct", out = dir / "out", again = dir / "again.vct";
     testing::writeFile(old, std::string(bytes));
-    if (extract(old, out).outcome != RunOutcome::Completed) return;
+    if (!extract(old, out).completed()) return;
     FUZZ_CHECK(testing::repackLike(out, old, again).problem == Problem::None);
     const std::string difference =
         testing::repackDifference(std::string(bytes), testing::readFile(again));

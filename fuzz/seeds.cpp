@@ -1,15 +1,22 @@
 // Writes the seed corpora: archives of every kind from our own builder, every way a directory
 // can end, odd names and records; paths and texts for the smaller targets.
 // Usage: fuzz_seeds CORPUS_ROOT (writes CORPUS_ROOT/<target>/<seed>).
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "patch_codec.h"
+#include "patch_format.h"
+#include "patch_pair.h"
 #include "support/archive_builder.h"
 #include "support/media_bytes.h"
 #include "vct/cp932.h"
+#include "vct/patch.h"
 #include "vct/vct_format.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +197,66 @@ std::vector<Seed> mediaInputs() {
     return s;
 }
 
+// A patch whose tables are in plain bytes, as the patch target's mode 2 takes it.
+std::string plainTables(const std::string& patch) {
+    namespace f = vct::patchformat;
+    const std::size_t trailAt = patch.size() - f::TrailLength;
+    std::uint64_t tablesAt = 0;
+    for (std::size_t k = 8; k-- > 0;) tablesAt = tablesAt << 8 | std::uint8_t(patch[trailAt + k]);
+    const auto frame = std::span(reinterpret_cast<const std::uint8_t*>(patch.data()) + tablesAt,
+                                 trailAt - tablesAt);
+    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    std::string tables(size, '\0');
+    vct::codec::Decoder d(frame, {}, size);
+    if (!d.read(reinterpret_cast<std::uint8_t*>(tables.data()), tables.size()).empty())
+        return patch;
+    // The trail is sealed again by the target; its first field still says where the tables are.
+    std::string trail = f::trail(tablesAt, tables.size(), {});
+    return patch.substr(0, tablesAt) + tables + trail;
+}
+
+// Patches our own writer made from the base archive to each of its edits, with and without the
+// way back; and the pairs themselves for the target that makes patches.
+std::vector<Seed> patches() {
+    const fs::path dir =
+        fs::temp_directory_path() / ("quillmere-seeds-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    vct::fuzz::patchBase().write(dir / "OLD.VCT");
+    std::vector<Seed> seeds;
+    int n = 0;
+    for (const std::string& edit : vct::fuzz::patchEdits()) {
+        std::ofstream(dir / "NEW.VCT", std::ios::binary | std::ios::trunc) << edit;
+        for (const bool reversible : {true, false}) {
+            if (!vct::createPatch(dir / "OLD.VCT", dir / "NEW.VCT", dir / "FIX.QMP", reversible)
+                     .empty())
+                continue;
+            std::ifstream f(dir / "FIX.QMP", std::ios::binary);
+            const std::string patch{std::istreambuf_iterator<char>(f), {}};
+            seeds.push_back({"patch-" + std::to_string(n), "\0"s + patch});
+            seeds.push_back({"plain-" + std::to_string(n++), "\2"s + plainTables(patch)});
+        }
+    }
+    fs::remove_all(dir);
+    return seeds;
+}
+
+std::vector<Seed> patchPairs() {
+    const auto le16 = [](std::size_t n) {
+        return std::string{char(n & 0xFF), char(n >> 8 & 0xFF)};
+    };
+    const std::string base = vct::fuzz::patchBase().bytes();
+    std::vector<Seed> seeds;
+    int n = 0;
+    for (const std::string& edit : vct::fuzz::patchEdits()) {
+        const std::string pair = le16(base.size()) + base + le16(edit.size()) + edit;
+        seeds.push_back({"pair-" + std::to_string(n), pair});
+        // The third archive: the first script's version changed, a byte of the picture too.
+        seeds.push_back({"third-" + std::to_string(n++), pair + le16(base.size() - 10) + "\x01" +
+                                                             le16(base.size() - 2100) + "\x02"});
+    }
+    return seeds;
+}
+
 void write(const fs::path& dir, const std::vector<Seed>& seeds) {
     fs::create_directories(dir);
     for (const Seed& seed : seeds)
@@ -211,5 +278,7 @@ int main(int argc, char** argv) {
     write(root / "roundtrip", roundTrips());
     write(root / "member_type", memberStarts());
     write(root / "media_info", mediaInputs());
+    write(root / "patch", patches());
+    write(root / "patch_apply", patchPairs());
     return 0;
 }

@@ -20,7 +20,16 @@ else
         tar -C "$copy" -xf -
 fi
 
-if ! (cd "$copy" && dpkg-buildpackage -us -uc -b -j"$jobs") > "$out/build.log" 2>&1; then
+# The upstream tarball the source package is made against: the tree less debian/, its files in
+# name order with one owner and the changelog's time, so that two builds give the same bytes.
+version=$(dpkg-parsechangelog -l "$copy/debian/changelog" -S Version)
+upstream=${version%-*}
+stamp=$(dpkg-parsechangelog -l "$copy/debian/changelog" -S Timestamp)
+tar -C "$out" --sort=name --mtime="@$stamp" --owner=0 --group=0 --numeric-owner \
+    --exclude=quillmere/debian --transform="s,^quillmere,quillmere-$upstream," -cf - quillmere |
+    xz -9 > "$out/quillmere_$upstream.orig.tar.xz"
+
+if ! (cd "$copy" && dpkg-buildpackage -us -uc -j"$jobs") > "$out/build.log" 2>&1; then
     tail -n 40 "$out/build.log" >&2
     echo "build_deb.sh: dpkg-buildpackage failed; the whole log is $out/build.log" >&2
     exit 1

@@ -8,6 +8,9 @@ source=$1 version=$2 license=$3
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Every temporary file of the tools goes with the scratch directory (lintian leaves some behind).
+export TMPDIR=$scratch/tmp
+mkdir "$TMPDIR"
 # shellcheck source=packaging/tree_checks.sh
 . "$here/tree_checks.sh"
 
@@ -24,7 +27,8 @@ full=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
 [ "${full%-*}" = "$version" ] || problem "debian/changelog's newest entry is $full, the project $version"
 arch=$(dpkg --print-architecture)
 deb() { echo "$one/$1_${full}_$arch.deb"; }
-for package in quillmere quillmere-cli quillmere-dbgsym quillmere-cli-dbgsym; do
+for package in quillmere quillmere-cli quillmere-sound quillmere-dbgsym quillmere-cli-dbgsym \
+    quillmere-sound-dbgsym; do
     name=$(basename "$(deb "$package")")
     if [ ! -f "$one/$name" ]; then
         problem "no $name; the build made: $(cd "$one" && echo *.deb)"
@@ -35,19 +39,29 @@ done
 [ "$fail" -eq 0 ] || exit 1
 
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
-field quillmere Depends | grep -qF "quillmere-cli (= $full)" ||
-    problem "quillmere does not depend on this quillmere-cli: $(field quillmere Depends)"
+# The window never runs the command line: it is recommended, not required.
+if field quillmere Depends | grep -q quillmere-cli; then
+    problem "quillmere depends on quillmere-cli: $(field quillmere Depends)"
+fi
 field quillmere Depends | grep -q 'libqt6widgets6' || problem "quillmere does not depend on Qt's widgets"
 if field quillmere-cli Depends | grep -q qt; then
     problem "quillmere-cli depends on Qt: $(field quillmere-cli Depends)"
 fi
-recommends="fonts-ipafont-gothic, fonts-noto-cjk, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qt6-translations-l10n"
+recommends="fonts-ipafont-gothic, fonts-noto-cjk, qt6-translations-l10n, quillmere-cli (= $full), quillmere-sound (= $full)"
 [ "$(field quillmere Recommends)" = "$recommends" ] ||
     problem "quillmere recommends '$(field quillmere Recommends)'"
+# Qt Multimedia and what it pulls in come with the sound plugin only.
+if field quillmere Depends | grep -q multimedia; then
+    problem "quillmere depends on Qt Multimedia: $(field quillmere Depends)"
+fi
+field quillmere-sound Depends | grep -q 'libqt6multimedia6' ||
+    problem "quillmere-sound does not depend on Qt Multimedia: $(field quillmere-sound Depends)"
+[ "$(field quillmere-sound Recommends)" = "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good" ] ||
+    problem "quillmere-sound recommends '$(field quillmere-sound Recommends)'"
 
 # Each package's files, in a tree of its own and in the tree both make together.
 root=$scratch/root
-for package in quillmere quillmere-cli; do
+for package in quillmere quillmere-cli quillmere-sound; do
     dpkg-deb -x "$(deb "$package")" "$scratch/$package"
     dpkg-deb -x "$(deb "$package")" "$root"
     if (cd "$scratch/$package" && find . ! -type d) | grep -v '^\./usr/'; then
@@ -67,6 +81,12 @@ for file in bash-completion/completions/quillmere-cli zsh/vendor-completions/_qu
     [ -s "$scratch/quillmere-cli/usr/share/$file" ] || problem "quillmere-cli lacks share/$file"
 done
 check_tree "$root/usr" "quillmere quillmere-thumbnailer quillmere-cli" "$license"
+# The software centre's data speaks for its own package only.
+while read -r program; do
+    [ -x "$scratch/quillmere/usr/bin/$program" ] ||
+        problem "the metainfo provides $program, which the quillmere package does not hold"
+done < <(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' \
+    "$scratch/quillmere/usr/share/metainfo/org.example.quillmere.metainfo.xml")
 
 hardening-check --nocfprotection "$root"/usr/bin/* > "$scratch/hardening" ||
     { cat "$scratch/hardening" >&2; problem "a program lacks a hardening feature"; }

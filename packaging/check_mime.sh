@@ -3,7 +3,7 @@
 # file managers do), Qt (as KDE's do), the mimetype tool and xdg-mime (as every other desktop does)
 # what type each file is (archives of every kind by name and by content alone, real vCards, files
 # that only look like one), and which application opens the type.
-# Usage: check_mime.sh <build dir> <Qt probe>
+# Usage: check_mime.sh <build dir> <Qt probe, or - without Qt>
 set -euo pipefail
 build=$1
 qt_probe=$2
@@ -60,6 +60,7 @@ while read -r name expected; do
             # a prefix of its own a vCard named *.vct is taken for an archive; the package merges
             # the type into the one database, where Qt sees both.
             [ "$tool:$data:$expected" != "qt:$layered:/usr/share:text/vcard" ] || continue
+            [ "$tool:$qt_probe" != "qt:-" ] || continue  # built without Qt
             got=$(XDG_DATA_DIRS=$data type_by $tool "$files/$name")
             [ "$got" = "$expected" ] ||
                 problem "$tool: $name is $got, not $expected (with the database in $data)"

@@ -112,7 +112,8 @@ check_thumbnailer_entry() {
 check_debug_symbols() {
     local root=$1 dbgsym=$2 program id
     dpkg-deb -c "$dbgsym" | awk '{print $6}' > "$root.dbgsym"
-    for program in "$root"/usr/bin/*; do
+    for program in "$root"/usr/bin/* "$root"/usr/lib/*/quillmere/*.so; do
+        [ -e "$program" ] || continue
         id=$(readelf -n "$program" | sed -n 's/^ *Build ID: //p')
         grep -qx "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" "$root.dbgsym" ||
             problem "$(basename "$dbgsym") lacks the symbols of $(basename "$program") ($id)"

@@ -71,27 +71,23 @@ bool japaneseDesktop() {
 
 // The system's reason in the language of the lines around it, whatever locale the process
 // takes its messages from; English where the system lacks the Japanese locale.
-QString systemReason(int error) {
+std::string systemReason(int error) {
     static const locale_t english = newlocale(LC_ALL_MASK, "C", nullptr);
     static const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
     const locale_t chosen = japaneseDesktop() && japanese ? japanese : english;
-    return chosen ? QString::fromUtf8(strerror_l(error, chosen))
-                  : QString::fromStdString(vct::errorText(error));
-}
-
-QString reason(const vct::Message& m) {
-    using enum vct::Problem;
-    if (m.problem == ReadFailed || m.problem == WriteFailed) return systemReason(m.error);
-    if (m.problem == RefusedName) return browser::Texts::nameProblem(m.name);
-    return browser::Texts::problem(m.problem);
+    return chosen ? strerror_l(error, chosen) : vct::errorText(error);
 }
 
 // The box keeps its text as designed; below it, the file or directory concerned and the reason,
 // in the desktop's language (Japanese or English).
+// A member whose bytes cannot be read is named before the reason; every other message is told by
+// its reason alone.
 QString whereAndWhy(const vct::Message& m) {
-    QString why = reason(m);
-    if (m.id == vct::MessageId::CannotRead && !m.member.empty())
-        why = TFormMain::tr("%1: %2").arg(fromUtf8(m.member), why);
+    const std::string ofMember = vct::fill(TFormMain::tr("%1: %2").toStdString(), {"%1", "%3"});
+    const vct::MessageWording wording{.cannotReadMember = ofMember, .memberBytesLost = ofMember};
+    const std::string reason = browser::Texts::reason(m, systemReason).toStdString();
+    const QString why =
+        fromUtf8(vct::sentenceOf(m, wording, {.member = m.member, .reason = reason}));
     QStringList lines;
     for (const QString& line : {fromUtf8(m.path), why})
         if (!line.isEmpty()) lines.append(line);
@@ -324,7 +320,7 @@ void TFormMain::setStatusText(std::string_view text) {
 
 void TFormMain::showMessage(const vct::Message& message) {
     paintFrame();
-    const vct::MessageText& text = vct::messageText(message.id);
+    const vct::MessageText& text = vct::messageText(message);
     const bool warning = text.style == vct::MessageStyle::MB_ICONEXCLAMATION;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::NoIcon, fromUtf8(text.caption),
                     fromUtf8(text.text), QMessageBox::Ok, this);

@@ -5,13 +5,20 @@
 # also over the tree a previous extraction left. When quillmere-cli takes --jobs, each job count
 # of BENCH_JOBS is timed beside the default.
 #
+# The default job count is also timed as two launchers start it (launch.cpp): with only 0 to 2
+# passed and the smallest descriptor table, as a script's subprocess does ("quillmere, narrow"),
+# and with the table an interactive shell leaves ("quillmere, wide"); with BENCH_BASELINE, the
+# baseline too. The plain rows run under whatever table hyperfine passes on. Mixed is also timed
+# on two processors only, as under taskset or a container's CPU limit: the default job count
+# beside -j 4, the count it took before it looked at the processors it may use.
+#
 # Beside them, the floors (floor.cpp): tiny over an existing tree against a program that makes only
 # a safe replace's system calls on 4 threads (and one that adds the two extraction needs to keep
 # the old file's owner and mode and to mark its temporaries as live), tiny fresh against one that only creates the files
 # on 4 threads, the 1 GiB member against a plain pwrite of its bytes from memory.
 #
-# Needs QUILLMERE_CLI, BENCH_GENERATE, BENCH_BYTEWISE and BENCH_FLOOR (the build's `bench` target
-# sets them),
+# Needs QUILLMERE_CLI, BENCH_GENERATE, BENCH_BYTEWISE, BENCH_FLOOR and BENCH_LAUNCH (the build's
+# `bench` target sets them),
 # hyperfine, jq, GNU tar and bsdtar. Optional: BENCH_DIR (work directory, default
 # /tmp/quillmere-bench), BENCH_RESULTS (table file, default $BENCH_DIR/results.txt), BENCH_SCALE
 # (fraction of the full inputs, default 1), BENCH_RUNS (timed runs per command and round, at least
@@ -24,6 +31,7 @@ set -euo pipefail
 : "${BENCH_GENERATE:?set BENCH_GENERATE to the vct_bench_generate binary}"
 : "${BENCH_BYTEWISE:?set BENCH_BYTEWISE to the vct_bench_bytewise binary}"
 : "${BENCH_FLOOR:?set BENCH_FLOOR to the vct_bench_floor binary}"
+: "${BENCH_LAUNCH:?set BENCH_LAUNCH to the vct_bench_launch binary}"
 for tool in hyperfine jq tar bsdtar; do
     command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/deps.sh test)" >&2; exit 2; }
 done
@@ -66,7 +74,10 @@ extractors() {  # mode
     local j
     printf '%s\n' quillmere
     for j in "${jobs[@]}"; do printf 'quillmere-j%s\n' "$j"; done
-    [[ -n $baseline ]] && printf '%s\n' baseline
+    printf '%s\n' quillmere-narrow quillmere-wide
+    [[ -n $baseline ]] && printf '%s\n' baseline baseline-narrow baseline-wide
+    [[ $1 == fresh && $c == mixed ]] && printf '%s\n' cpus2 cpus2-j4
+    [[ $1 == fresh && $c == mixed && -n $baseline ]] && printf '%s\n' baseline-cpus2
     printf '%s\n' tar bsdtar cp
     [[ $1 == fresh && ($c == tiny || $c == mixed) ]] && printf '%s\n' byte-by-byte
     [[ $1 == fresh && $c == tiny ]] && printf '%s\n' floor-create
@@ -82,7 +93,19 @@ command_for() {  # method case
         quillmere) printf '%q extract %q -o %q --quiet' "$QUILLMERE_CLI" "$dir/$c.vct" "$out" ;;
         quillmere-j*) printf '%q extract %q -o %q --quiet --jobs %q' "$QUILLMERE_CLI" "$dir/$c.vct" \
                           "$out" "${1#quillmere-j}" ;;
+        quillmere-narrow | quillmere-wide)
+            printf '%q %q %q extract %q -o %q --quiet' "$BENCH_LAUNCH" "${1#quillmere-}" \
+                "$QUILLMERE_CLI" "$dir/$c.vct" "$out" ;;
+        cpus2) printf '%q wide --cpus 2 %q extract %q -o %q --quiet' "$BENCH_LAUNCH" \
+                   "$QUILLMERE_CLI" "$dir/$c.vct" "$out" ;;
+        cpus2-j4) printf '%q wide --cpus 2 %q extract %q -o %q --quiet --jobs 4' "$BENCH_LAUNCH" \
+                      "$QUILLMERE_CLI" "$dir/$c.vct" "$out" ;;
+        baseline-cpus2) printf '%q wide --cpus 2 %q extract %q -o %q --quiet' "$BENCH_LAUNCH" \
+                            "$baseline" "$dir/$c.vct" "$out" ;;
         baseline) printf '%q extract %q -o %q --quiet' "$baseline" "$dir/$c.vct" "$out" ;;
+        baseline-narrow | baseline-wide)
+            printf '%q %q %q extract %q -o %q --quiet' "$BENCH_LAUNCH" "${1#baseline-}" \
+                "$baseline" "$dir/$c.vct" "$out" ;;
         tar) printf 'tar --no-same-owner --no-same-permissions -xf %q -C %q' "$dir/$c.tar" "$out" ;;
         bsdtar) printf 'bsdtar --no-same-owner --no-same-permissions -xf %q -C %q' "$dir/$c.tar" \
                     "$out" ;;
@@ -170,6 +193,10 @@ round_medians() {  # name method
 label() {
     case $1 in
         quillmere-j*) echo "quillmere -j ${1#quillmere-j}" ;;
+        *-narrow | *-wide) echo "${1%-*}, ${1##*-}" ;;
+        cpus2) echo "2 CPUs, default" ;;
+        cpus2-j4) echo "2 CPUs, -j 4" ;;
+        baseline-cpus2) echo "2 CPUs, baseline" ;;
         tar-create) echo "tar -cf" ;;
         cp) echo "cp -r" ;;
         *) echo "$1" ;;
@@ -263,6 +290,11 @@ verdicts() {
     target tiny-existing quillmere floor-replace-kept 1.10 "tiny, existing ÷ that floor, kept and locked"
     target mixed-existing quillmere tar 0.50 "mixed, over an existing tree ÷ tar"
     target tiny-create create tar-create 1.00 "create, tiny ÷ tar -cf"
+    target mixed-fresh cpus2 cpus2-j4 1.00 "mixed, 2 CPUs, default ÷ -j 4"
+    for name in "${timed[@]}"; do
+        [[ $name == *-create ]] ||
+            target "$name" quillmere-narrow quillmere-wide 1.05 "${name/-/, }, narrow ÷ wide launcher"
+    done
     if [[ -n $baseline ]]; then
         # A baseline with workers runs its default, as this build's default does; one without
         # is one thread, as -j 1 is.

@@ -4,11 +4,21 @@
 _quillmere_cli_options() {
     case $1 in
         extract) echo "-o -C --output -O --to-stdout -v --verbose -q --quiet -k --keep -j --jobs
-                       --only --exclude -h --help" ;;
-        list) echo "-l --long --json --only --exclude -h --help" ;;
-        create) echo "--kind --like -h --help" ;;
-        check) echo "--json --only --exclude -h --help" ;;
-        mount) echo "--write -f --foreground -h --help" ;;
+                       --keep-going --only --exclude -T --files-from -X --exclude-from --null -h
+                       --help" ;;
+        list) echo "-l --long --json -h --human-readable --only --exclude -T --files-from
+                    -X --exclude-from --null --help" ;;
+        create) echo "--kind --like -T --files-from --null -h --help" ;;
+        check) echo "--json --only --exclude -T --files-from -X --exclude-from --null -h --help" ;;
+        mount) echo "--write -f --foreground --resume --discard-earlier -h --help" ;;
+        unmount) echo "-h --help" ;;
+        diff) echo "-q --quiet --json -h --help" ;;
+        patch)
+            case $2 in
+                create) echo "-o --output --forward-only -h --help" ;;
+                apply) echo "-o --output --in-place --no-backup -R --reverse -h --help" ;;
+                *) echo "-h --help" ;;
+            esac ;;
     esac
 }
 
@@ -20,15 +30,39 @@ _quillmere_cli_archives() {
     done < <(compgen -f -- "$1")
 }
 
-# The member names of the archive named on the line, for a pattern.
+# A word of the line as the command will get it: a leading ~/ is the home directory, and quotes
+# and backslashes are taken away. Nothing is evaluated.
+_quillmere_cli_dequote() {
+    local w=$1 out= c i quote=
+    if [[ $w == "~" || $w == "~/"* ]]; then w=$HOME${w:1}; fi
+    for ((i = 0; i < ${#w}; i++)); do
+        c=${w:i:1}
+        if [[ -z $quote && ($c == "'" || $c == '"') ]]; then
+            quote=$c
+            continue
+        elif [[ $c == "$quote" ]]; then
+            quote=
+            continue
+        elif [[ $c == "\\" && $quote != "'" ]]; then
+            ((i++))
+            c=${w:i:1}
+        fi
+        out+=$c
+    done
+    printf '%s' "$out"
+}
+
+# The member names of the archive named on the line, for a pattern; --only and --exclude ignore
+# letter case, so the prefix does too.
 _quillmere_cli_members() {
-    local w archive= name
+    local w path archive= name
     for w in "${COMP_WORDS[@]:2}"; do
-        if [[ ${w,,} == *.vct && -f $w ]]; then archive=$w; break; fi
+        path=$(_quillmere_cli_dequote "$w")
+        if [[ ${path,,} == *.vct && -f $path ]]; then archive=$path; break; fi
     done
     [[ -n $archive ]] || return
     while IFS= read -r name; do
-        if [[ $name == "$1"* ]]; then COMPREPLY+=("$name"); fi
+        if [[ ${name,,} == "${1,,}"* ]]; then COMPREPLY+=("$name"); fi
     done < <("${COMP_WORDS[0]}" list -- "$archive" 2>/dev/null)
 }
 
@@ -40,6 +74,7 @@ _quillmere_cli_value() {
         --kind) mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4" -- "$2") ;;
         --only | --exclude) _quillmere_cli_members "$2" ;;
         -j | --jobs) ;;
+        -T | --files-from | -X | --exclude-from) mapfile -t COMPREPLY < <(compgen -f -- "$2") ;;
         *) return 1 ;;
     esac
 }
@@ -51,7 +86,15 @@ _quillmere_cli() {
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W "-h --help -V --version" -- "$cur")
         else
-            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "extract list create check mount unmount diff patch" -- "$cur")
+        fi
+        return
+    fi
+    if [[ $command == patch && $cur != -* ]]; then
+        if ((COMP_CWORD == 2)); then
+            mapfile -t COMPREPLY < <(compgen -W "create apply info" -- "$cur")
+        else
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")  # patches and archives of any name
         fi
         return
     fi
@@ -68,10 +111,12 @@ _quillmere_cli() {
     fi
     ((COMP_CWORD > 2)) && _quillmere_cli_value "$option" "$value" && return
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$(_quillmere_cli_options "$command")" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$(_quillmere_cli_options "$command" "${COMP_WORDS[2]}")" -- "$cur")
     elif [[ $command == create && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     elif [[ $command == mount && COMP_CWORD -gt 2 ]] && _quillmere_cli_after_archive; then
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+    elif [[ $command == unmount ]]; then
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
     else
         _quillmere_cli_archives "$cur"

@@ -14,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/i18n.h"
 #include "cli/mount/operations.h"
+#include "cli/mount/session.h"
 #include "cli/mount/write_back.h"
 #include "cli/output.h"
 #include "vct/cp932.h"
@@ -32,11 +33,11 @@ bool openArchive(const std::string& path, vct::ArchiveFile& archive, vct::Direct
     if (!e) e = vct::FileError::system(archive.recognise(recognised));
     if (!e && recognised) e = vct::FileError::system(archive.readDirectory(directory));
     if (e) {
-        say(describe({vct::MessageId::CannotRead, e.problem, e.error, path}, path, ""));
+        say(describe({vct::Stage::Open, e.problem, e.error, path}, path, ""));
         return false;
     }
     if (!recognised) {
-        say(describe({vct::MessageId::NotVct, vct::Problem::NotAnArchive, 0, path}, path, ""));
+        say(describe({vct::Stage::Read, vct::Problem::NotAnArchive, 0, path}, path, ""));
         return false;
     }
     return true;
@@ -78,8 +79,9 @@ Fuse newFuse(const MountOptions& o, const std::string& archive, MountState& stat
     return f;
 }
 
-// Like fuse_daemonize, but stderr stays where it was, for the line a failed write-back says.
-// Only the child returns; the parent ends as soon as the mount is ready, which it already is.
+// As fuse_daemonize: only the child returns, the parent ends as soon as the mount is ready, which
+// it already is. The caller's terminal or pipe is let go, so that `mount … | tee` ends there; what
+// the write-back says is kept with the session's state, where `unmount` finds it.
 void detach() {
     const pid_t child = ::fork();
     if (child < 0) return;  // stays in the foreground rather than fail a ready mount
@@ -88,9 +90,31 @@ void detach() {
     if (::chdir("/") != 0) return;
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0) return;
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
     ::close(null);
+}
+
+// Once per session, whoever mounts the archive next hears how the last writable mount failed.
+void tellLastEnd(const Session& session, const std::string& archive) {
+    const std::optional<SessionEnd> end = session.lastEnd();
+    if (!end || end->status == ExitOk) return;
+    say(format(tr("%1: the last mount with --write ended with exit status %2:"),
+               {archive, std::to_string(end->status)}));
+    for (const std::string& line : end->lines) say(line);
+}
+
+// A writable mount holds the archive's lock until its write-back has ended. False after saying
+// why it cannot start.
+bool startSession(Session& session, const std::string& archive, bool writable) {
+    if (const int e = writable ? session.lock(false) : 0) {
+        say(e == EWOULDBLOCK
+                ? format(tr("%1: already mounted with --write"), {archive})
+                : format(tr("%1: cannot keep the mount's state: %2"), {archive, systemReason(e)}));
+        return false;
+    }
+    tellLastEnd(session, archive);
+    if (writable) session.forgetEnd();
+    return true;
 }
 
 // Serves requests until the mount ends: unmounted, or a signal in the foreground.
@@ -123,40 +147,101 @@ bool mountPointReady(const std::string& dir) {
 
 }  // namespace
 
-int mount(const MountOptions& o) {
+// What a writable mount does with the edits an earlier one left: true to take them up, false to
+// start afresh; nothing after saying why it cannot start. A read-only mount only says where they
+// are. Nothing of the user's is removed unless asked.
+std::optional<bool> earlierEdits(const Session& session, const std::string& archive,
+                                 const MountOptions& o) {
+    const std::string& dir = session.directory();
     std::error_code ec;
-    // The mount runs on from "/": the archive is found again by its full path.
-    const std::string archivePath = std::filesystem::absolute(o.archive, ec).string();
+    if (!Scratch::holdsEdits(dir)) {
+        // Held by no mount (the lock is ours) and without a change, it holds nothing of anyone's.
+        if (o.writable) std::filesystem::remove_all(dir, ec);
+        if (!o.resume) return false;
+        say(format(tr("%1: no earlier mount left edits to take up"), {archive}));
+        return std::nullopt;
+    }
+    const std::string files = dir + "/files";
+    if (o.writable && o.discardEarlier) {
+        std::filesystem::remove_all(dir, ec);
+        say(format(tr("%1: dropped the earlier mount's edits"), {archive}));
+        return false;
+    }
+    if (o.resume) return true;
+    say(format(tr("%1: an earlier mount's edits wait in %2; mount with --write --resume to take "
+                  "them up, or with --write --discard-earlier to drop them"),
+               {archive, files}));
+    return o.writable ? std::nullopt : std::optional<bool>(false);
+}
+
+// Only edits of the archive as it still is can be taken up.
+bool takeUp(const Scratch& scratch, Tree& tree, const std::string& archive,
+            const struct stat& now) {
+    vct::FileIdentity then;
+    if (!scratch.identity(then) || then != vct::identityOf(now)) {
+        say(format(tr("%1: changed since the earlier mount, so its edits cannot be taken up; they "
+                      "are in %2: copy what you need, then mount with --discard-earlier"),
+                   {archive, scratch.path()}));
+        return false;
+    }
+    std::string missing;
+    if (const int e = tree.resume(scratch.changes(), missing)) {
+        say(format(tr("%1: cannot take up the earlier mount's edits: %2: %3"),
+                   {archive, missing, systemReason(e)}));
+        return false;
+    }
+    return true;
+}
+
+// What every operation reaches; false when the archive cannot be looked at.
+bool startState(MountState& state, const vct::ArchiveFile& archive, bool writable) {
+    state.writable = writable;
+    state.archive = &archive;
+    state.uid = ::getuid();
+    state.gid = ::getgid();
+    return ::fstat(archive.fd(), &state.archiveStat) == 0;
+}
+
+int mount(const MountOptions& o) {
     vct::ArchiveFile archive(vct::Io::system());
     vct::Directory directory;
     if (!openArchive(o.archive, archive, directory) || !mountPointReady(o.dir)) return ExitFailed;
+    std::error_code ec;
+    // The mount runs on from "/": the archive is found again by its full path, which also names
+    // its session's state and the mount's source, where `unmount` reads it.
+    const std::string archivePath = std::filesystem::canonical(o.archive, ec).string();
+    if (ec) return ExitFailed;
+    Session session(archivePath);
+    if (!startSession(session, archivePath, o.writable)) return ExitFailed;
     // Absolute, so that unmounting from "/" at the end cannot name another directory.
     const std::string dir = std::filesystem::canonical(o.dir, ec).string();
     if (ec) return ExitFailed;
     MountState state;
-    state.writable = o.writable;
-    state.archive = &archive;
-    if (::fstat(archive.fd(), &state.archiveStat) != 0) return ExitFailed;
-    state.uid = ::getuid();
-    state.gid = ::getgid();
+    if (!startState(state, archive, o.writable)) return ExitFailed;
+    const std::optional<bool> resume = earlierEdits(session, archivePath, o);
+    if (!resume) return ExitFailed;
     std::optional<WriteBack> writeBack;
     if (o.writable) {
         writeBack.emplace(archivePath, archive, directory, state.archiveStat);
-        if (!writeBack->ready()) return ExitFailed;
+        if (!writeBack->ready(session.directory(), *resume)) return ExitFailed;
     }
     Tree tree(archive, directory, writeBack ? &writeBack->scratch() : nullptr);
+    if (*resume && !takeUp(writeBack->scratch(), tree, archivePath, state.archiveStat))
+        return ExitFailed;
     state.tree = &tree;
     sayRefused(o.archive, directory, tree);
     Fuse f = newFuse(o, archivePath, state);
     if (!f || fuse_mount(f.get(), dir.c_str()) != 0) {
         say(format(tr("%1: cannot mount %2"), {o.dir, o.archive}));
-        if (writeBack) writeBack->scratch().removeAll();
+        if (writeBack && !*resume) writeBack->scratch().removeAll();
         return ExitFailed;
     }
     if (!o.foreground) detach();
     int status = serve(f.get());
     f.reset();
-    if (writeBack) status = std::max(status, writeBack->write(tree));
+    if (!writeBack) return status;
+    status = std::max(status, writeBack->write(tree));
+    static_cast<void>(session.recordEnd({status, writeBack->said()}));
     return status;
 }
 

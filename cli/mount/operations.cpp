@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "vct/archive_creator.h"
 #include "vct/io.h"
 
 namespace cli::mounting {
@@ -18,6 +19,7 @@ using NodePtr = std::shared_ptr<Node>;
 
 // Nothing in a read-only mount ever changes: the kernel may keep what it learnt for this long.
 constexpr double ReadOnlyTimeout = 86400;
+constexpr mode_t WritableMode = 0644;
 
 MountState& state() {
     return *static_cast<MountState*>(fuse_get_context()->private_data);
@@ -38,14 +40,14 @@ NodePtr nodeFor(const char* path, const fuse_file_info* fi) {
     return state().tree->find(path + 1);
 }
 
-// Bytes rewritten in place under a mount no longer match the directory read at its start; an
-// archive replaced by a rename leaves the open one as it was (only its change time moves).
+// Bytes rewritten in place under a mount no longer match the directory read at its start, even
+// with the modification time put back: the change time moves. An archive replaced by a rename
+// leaves the open one as it was.
 bool archiveAsMounted() {
     const MountState& s = state();
     struct stat now {};
-    return ::fstat(s.archive->fd(), &now) == 0 && now.st_size == s.archiveStat.st_size &&
-           now.st_mtim.tv_sec == s.archiveStat.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == s.archiveStat.st_mtim.tv_nsec;
+    return ::fstat(s.archive->fd(), &now) == 0 &&
+           vct::identityOf(now) == vct::identityOf(s.archiveStat);
 }
 
 void commonAttributes(struct stat& st, mode_t type, mode_t mode) {
@@ -61,7 +63,7 @@ void commonAttributes(struct stat& st, mode_t type, mode_t mode) {
 
 int fileAttributes(const Node& node, struct stat& st) {
     st = {};
-    commonAttributes(st, S_IFREG, state().writable ? 0644 : 0444);
+    commonAttributes(st, S_IFREG, state().writable ? WritableMode : 0444);
     if (const int e = state().tree->attributes(node, state().archiveStat, st)) return -e;
     st.st_blocks = (st.st_size + 511) / 512;
     return 0;
@@ -134,7 +136,7 @@ int openOp(const char* path, fuse_file_info* fi) {
     }
     if (writing || truncating) {
         if (const int e = state().tree->makeWritable(*node, truncating)) return -e;
-        if (truncating && ::ftruncate(state().tree->bytesOf(*node).fd, 0) != 0) return -errno;
+        if (const int e = truncating ? state().tree->truncate(*node, 0) : 0) return -e;
     }
     return openHandle(node, fi);
 }
@@ -181,19 +183,26 @@ int readOp(const char* path, char* buffer, std::size_t size, off_t offset, fuse_
     return static_cast<int>(got);
 }
 
+// A write the archive could not hold fails here, and so does one the scratch disk refuses; either
+// way the file may now be cut short, which the write-back will not pass over.
 int writeOp(const char*, const char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
-    const Bytes bytes = state().tree->bytesOf(*handleOf(fi));
+    Tree& tree = *state().tree;
+    Node& node = *handleOf(fi);
+    const Bytes bytes = tree.bytesOf(node);
     if (bytes.archive) return -EBADF;  // opened for reading only
+    int e = tree.grow(node, offset + static_cast<off_t>(size));
     const auto* p = reinterpret_cast<const std::uint8_t*>(buffer);
-    if (const int e = vct::writeAllAt(vct::Io::system(), bytes.fd, p, size, offset)) return -e;
-    return static_cast<int>(size);
+    if (!e) e = vct::writeAllAt(vct::Io::system(), bytes.fd, p, size, offset);
+    if (!e) return static_cast<int>(size);
+    tree.writeFailed(node, e);
+    return -e;
 }
 
 int truncateOp(const char* path, off_t size, fuse_file_info* fi) {
     const NodePtr node = nodeFor(path, fi);
     if (!node) return -ENOENT;
     if (const int e = state().tree->makeWritable(*node, size == 0)) return -e;
-    return ::ftruncate(state().tree->bytesOf(*node).fd, size) == 0 ? 0 : -errno;
+    return -state().tree->truncate(*node, size);
 }
 
 int fsyncOp(const char*, int, fuse_file_info* fi) {
@@ -228,11 +237,15 @@ int mknodOp(const char*, mode_t, dev_t) {
 int linkOp(const char*, const char*) {
     return -EPERM;
 }
-int chmodOp(const char*, mode_t, fuse_file_info*) {
-    return -EPERM;
+// Tools that replace a file copy its mode and owner to their temporary: what every file already
+// has is no change.
+int chmodOp(const char*, mode_t mode, fuse_file_info*) {
+    return (mode & 07777) == WritableMode ? 0 : -EPERM;
 }
-int chownOp(const char*, uid_t, gid_t, fuse_file_info*) {
-    return -EPERM;
+int chownOp(const char*, uid_t uid, gid_t gid, fuse_file_info*) {
+    const bool sameUser = uid == static_cast<uid_t>(-1) || uid == state().uid;
+    const bool sameGroup = gid == static_cast<gid_t>(-1) || gid == state().gid;
+    return sameUser && sameGroup ? 0 : -EPERM;
 }
 
 // A small file read through a read-only mount costs one request, its read: the listing brings
@@ -242,7 +255,8 @@ void* initOp(fuse_conn_info* conn, fuse_config* cfg) {
     cfg->use_ino = 0;
     if (s.writable) {
         cfg->nullpath_ok = 1;
-        // Not the library's renaming of a removed open file to a hidden name: no such name fits.
+        // Not the library's renaming of a removed open file to a hidden name: the tree keeps such
+        // a file readable itself, and the name would only be one more to leave out.
         cfg->hard_remove = 1;
         return &s;
     }

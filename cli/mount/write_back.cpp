@@ -1,5 +1,8 @@
 #include "cli/mount/write_back.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <utility>
 
 #include "cli/commands.h"
@@ -13,14 +16,28 @@ WriteBack::WriteBack(std::string path, const vct::ArchiveFile& archive,
                      const vct::Directory& directory, const struct stat& mounted)
     : path_(std::move(path)), archive_(archive), directory_(directory), mounted_(mounted) {}
 
-bool WriteBack::ready() {
+void WriteBack::tell(const std::string& line) {
+    say(line);
+    said_.push_back(line);
+}
+
+bool WriteBack::ready(const std::string& session, bool resume) {
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::Problem::None) {
         say(vct::describe(r, coreText));
         return false;
     }
-    if (const int e = scratch_.make()) {
-        say(format(tr("cannot make a scratch directory for the mount: %1"), {systemReason(e)}));
+    // The new archive is written beside the old one: say so now rather than after the session.
+    const std::string dir = std::filesystem::path(path_).parent_path().string();
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        say(format(tr("%1: cannot be mounted with --write: its directory %2 cannot be written: %3"),
+                   {path_, dir, systemReason(errno)}));
+        return false;
+    }
+    if (const int e =
+            resume ? scratch_.open(session) : scratch_.make(session, vct::identityOf(mounted_))) {
+        say(format(tr("%1: cannot keep the mount's edits in %2: %3"),
+                   {path_, session, systemReason(e)}));
         return false;
     }
     return true;
@@ -33,14 +50,21 @@ bool WriteBack::unchangedOnDisk() const {
     return ::stat(path_.c_str(), &now) == 0 && vct::identityOf(now) == vct::identityOf(mounted_);
 }
 
-void WriteBack::sayKept(const std::string& why) const {
-    say(format(tr("%1; the archive is left as it was, the mount's changed and new files are kept "
-                  "in %2"),
-               {why, scratch_.path()}));
+void WriteBack::sayKept(const std::string& why) {
+    tell(format(tr("%1; the archive is left as it was, the mount's changed and new files are kept "
+                   "in %2 and the next mount with --write --resume takes them up"),
+                {why, scratch_.path()}));
 }
 
 int WriteBack::write(const Tree& tree) {
     if (!tree.changed()) {
+        scratch_.removeAll();
+        return ExitOk;
+    }
+    Packing packing = tree.packing();
+    // An editor's swap file made and removed again is no reason to rewrite the archive.
+    if (!packing.changesArchive) {
+        saySession(tr("%1 left as it was: %2"), packing);
         scratch_.removeAll();
         return ExitOk;
     }
@@ -49,12 +73,16 @@ int WriteBack::write(const Tree& tree) {
         sayKept(changed);
         return ExitFailed;
     }
+    if (!packing.cutShort.empty()) {
+        sayKept(cutShort(packing));
+        return ExitFailed;
+    }
     std::vector<std::string> leftOut;
     const std::vector<vct::MemberSource> sources =
-        vct::arrangeEdited(archive_, directory_, tree.files(), leftOut);
+        vct::arrangeEdited(archive_, directory_, std::move(packing.files), leftOut);
     for (const std::string& name : leftOut)
-        say(format(tr("%1: %2 left out: %3"),
-                   {path_, name, coreText(vct::textOf(vct::Problem::OutsideArchive))}));
+        tell(format(tr("%1: %2 left out: %3"),
+                    {path_, name, coreText(vct::textOf(vct::Problem::OutsideArchive))}));
     catchStopSignals();  // so that the temporary beside the archive is removed
     vct::ignoreFileSizeSignal();
     vct::WriteCallbacks callbacks;
@@ -66,8 +94,32 @@ int WriteBack::write(const Tree& tree) {
         sayKept(r.problem == vct::Problem::ArchiveChanged ? changed : vct::describe(r, coreText));
         return ExitFailed;
     }
+    saySession(tr("%1 written back: %2"), packing);
     scratch_.removeAll();
     return ExitOk;
+}
+
+std::string WriteBack::cutShort(const Packing& p) const {
+    std::string files;
+    for (const auto& [name, error] : p.cutShort)
+        files += (files.empty() ? "" : ", ") + printable(name) + " (" + systemReason(error) + ")";
+    return format(tr("%1: a write failed while mounted, so these may be cut short: %2"),
+                  {path_, files});
+}
+
+void WriteBack::saySession(const std::string& text, const Packing& p) {
+    std::string parts;
+    const auto add = [&parts](const char* text, const std::vector<std::string>& names) {
+        if (names.empty()) return;
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + printable(name);
+        parts += (parts.empty() ? "" : "; ") + format(tr(text), {list});
+    };
+    add(trNoop("added %1"), p.added);
+    add(trNoop("removed %1"), p.removed);
+    add(trNoop("left out, hidden files made while mounted: %1"), p.hidden);
+    add(trNoop("left out, names no member can have: %1"), p.unnamable);
+    if (!parts.empty()) tell(format(text, {path_, parts}));
 }
 
 }  // namespace cli::mounting

@@ -379,6 +379,20 @@ TEST(CreateArchive, OnlyReplacesTheFileExpectedThoughItChangesAtTheLastInstant) 
     }
 }
 
+// A program that rewrites the archive in place can put its modification time back; its change
+// time still tells, with or without a swap.
+TEST(CreateArchive, FindsARewriteInPlaceWhoseModificationTimeWasPutBack) {
+    for (const bool canSwap : {true, false}) {
+        SCOPED_TRACE(canSwap ? "swap" : "no swap");
+        const OpenedTarget t;
+        ASSERT_TRUE(testing::rewriteInPlaceKeepingTheTime(t.target, "theirs"));
+        ChangesAtTheSwap io({}, canSwap);
+        EXPECT_EQ(t.save(io).problem, Problem::ArchiveChanged);
+        EXPECT_EQ(readFile(t.target), "theirs");
+        EXPECT_EQ(namesIn(t.tmp.path()), (std::vector<std::string>{"A.TXT", "T.VCT"}));
+    }
+}
+
 // Swapped out, the old file has a temporary's name until the writer has looked at it; a sweep
 // beside it then must not take it for one a killed writer left.
 TEST(CreateArchive, ASweepRightAfterTheSwapTakesNothing) {
@@ -665,7 +679,7 @@ TEST(CreateArchive, PacksMoreFilesThanItKeepsOpen) {
     FakeWindow window;
     window.input = tmp / "A.VCT";
     window.outDir = tmp / "out";
-    ASSERT_EQ(window.click().outcome, RunOutcome::Completed);
+    ASSERT_TRUE(window.click().completed());
     EXPECT_EQ(filesIn(tmp / "out"), made);
 }
 
@@ -1008,7 +1022,7 @@ TEST(RoundTrip, RepackingAnExtractionLikeItsArchiveGivesItBack) {
         FakeWindow window;
         window.input = tmp / "OLD.VCT";
         window.outDir = tmp / "out";
-        ASSERT_EQ(window.click().outcome, RunOutcome::Completed) << c.what;
+        ASSERT_TRUE(window.click().completed()) << c.what;
         const CreateResult r = testing::repackLike(tmp / "out", tmp / "OLD.VCT", tmp / "NEW.VCT");
         ASSERT_EQ(r.problem, Problem::None) << c.what << ": " << describe(r);
         const std::string repacked = readFile(tmp / "NEW.VCT");
@@ -1089,7 +1103,7 @@ TEST(RoundTrip, OurArchivesExtractToTheirFilesAndRepackToThemselves) {
         window.input = tmp / "A.VCT";
         window.outDir = tmp / "out";
         const RunResult r = window.click();
-        ASSERT_EQ(r.outcome, RunOutcome::Completed) << round;
+        ASSERT_TRUE(r.completed()) << round;
         EXPECT_EQ(r.members, made.size());
         EXPECT_EQ(filesIn(tmp / "out"), made) << round;
         ASSERT_EQ(testing::repackLike(tmp / "out", tmp / "A.VCT", tmp / "B.VCT").problem,

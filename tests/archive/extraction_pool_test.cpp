@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -544,6 +546,56 @@ TEST_F(Pool, FilesOpenStayWithinTheDescriptorsAskedFor) {
     EXPECT_LE(io.most(), descriptorsFor(Workers));
 }
 
+// The slots of this process's descriptor table.
+std::size_t descriptorTableSize() {
+    std::istringstream status(readFile("/proc/self/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("FDSize:")) return std::stoul(line.substr(7));
+    return 0;
+}
+
+// Started as a script's subprocess starts it, with only 0 to 2 open, a process has a table of 64
+// slots. The pool makes it hold what the workers may open before they start: grown while they
+// share it, the kernel would stall them all. The pool runs in a grandchild of the test, forked
+// after the child closed every other descriptor, so that its table is the small one; it reports
+// the table's size before and after the pool starts.
+TEST_F(Pool, TheDescriptorTableHoldsWhatTheWorkersNeedBeforeTheyStart) {
+    open({{"A.DAT", "a"}});
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::dup2(archive.fd(), 3) != 3 || ::dup2(report[1], 4) != 4) ::_exit(2);
+        ::close_range(5, ~0U, 0);
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            std::size_t sizes[2] = {descriptorTableSize(), 0};
+            {
+                ExtractionPool pool(Io::system(), 3, {.workers = 4});
+                sizes[1] = descriptorTableSize();
+            }
+            ::_exit(::write(4, sizes, sizeof sizes) == sizeof sizes ? 0 : 3);
+        }
+        int status = 0;
+        ::_exit(grandchild > 0 && ::waitpid(grandchild, &status, 0) == grandchild &&
+                        WIFEXITED(status)
+                    ? WEXITSTATUS(status)
+                    : 4);
+    }
+    ::close(report[1]);
+    std::size_t sizes[2] = {};
+    const ssize_t got = ::read(report[0], sizes, sizeof sizes);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(got, ssize_t(sizeof sizes));
+    EXPECT_EQ(sizes[0], 64u) << "the grandchild did not start with the small table";
+    // 0 to 4 are open below the workers' descriptors.
+    EXPECT_GE(sizes[1], 5 + descriptorsFor(4));
+}
+
 // Thirty members over thirty old files, each old file removed by whichever worker takes the job.
 // No temporary is left; when the removal of
 // member 20's old file fails, that file is back under its name, the member fails, and the
@@ -618,7 +670,7 @@ class ParallelRun : public ::testing::TestWithParam<RunCase> {
 protected:
     struct Seen {
         RunResult result;
-        std::vector<std::pair<MessageId, std::string>> messages;  // and the member
+        std::vector<std::tuple<Stage, Problem, std::string>> messages;  // and the member
         std::optional<FakeWindow::Progress> last;
         Files files;  // a link as "-> " and its target
     };
@@ -642,7 +694,8 @@ protected:
         window.outDir = out;
         Seen seen;
         seen.result = window.click({.keepExisting = c.keep, .jobs = jobs});
-        for (const Message& m : window.messages) seen.messages.emplace_back(m.id, m.member);
+        for (const Message& m : window.messages)
+            seen.messages.emplace_back(m.stage, m.problem, m.member);
         if (!window.progress.empty()) seen.last = window.progress.back();
         seen.files = entriesIn(out);
         return seen;
@@ -653,7 +706,8 @@ protected:
 TEST_P(ParallelRun, LeavesWhatOneThreadLeaves) {
     GetParam().archive.write(tmp / "A.VCT");
     const Seen one = run(1), four = run(4);
-    EXPECT_EQ(four.result.outcome, one.result.outcome);
+    EXPECT_EQ(four.result.problem, one.result.problem);
+    EXPECT_EQ(four.result.stage, one.result.stage);
     EXPECT_EQ(four.result.members, one.result.members);
     EXPECT_EQ(four.result.written, one.result.written);
     EXPECT_EQ(four.result.skipped, one.result.skipped);
@@ -731,7 +785,7 @@ TEST(ParallelReplace, OldFilesKeepTheirModesWhateverNewFilesAreCreatedWith) {
             const mode_t before = ::umask(row.umask);
             const RunResult r = window.click({.jobs = jobs});
             ::umask(before);
-            EXPECT_EQ(r.outcome, RunOutcome::Completed) << what;
+            EXPECT_TRUE(r.completed()) << what;
             for (std::size_t i = 0; i < Members; ++i) {
                 const fs::path file = out / ("M" + std::to_string(i) + ".DAT");
                 struct stat st {};
@@ -764,7 +818,7 @@ TEST(ParallelRunStop, LeavesTheFirstMembersOnly) {
                 window.click();
         };
         const RunResult r = window.click({.jobs = 4, .stopSignal = &signal});
-        EXPECT_EQ(r.outcome, RunOutcome::Interrupted);
+        EXPECT_TRUE(r.interrupted());
         EXPECT_GT(r.written, 0u);
         EXPECT_LE(r.written, 151u);
         std::vector<std::string> first;

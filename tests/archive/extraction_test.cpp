@@ -73,7 +73,7 @@ TEST_F(Extraction, WritesEveryMemberInOrder) {
                             "status: 003 / 003",
                             IdleCaptionCall};
     EXPECT_EQ(window.calls, expected);
-    EXPECT_EQ(r.outcome, RunOutcome::Completed);
+    EXPECT_TRUE(r.completed());
     EXPECT_EQ(r.written, 3u);
     EXPECT_EQ(out("BG01.BMP"), "first");
     EXPECT_EQ(out("SE1.WAV"), "second!");
@@ -118,7 +118,7 @@ TEST_F(Extraction, EarlyFailuresTouchNeitherListNorStatusNorCaption) {
         const RunResult r = w.click();
         EXPECT_EQ(w.calls, Calls{box}) << input;
         EXPECT_FALSE(w.Busy);
-        EXPECT_NE(r.outcome, RunOutcome::Completed);
+        EXPECT_FALSE(r.completed());
     }
     EXPECT_FALSE(fs::exists(tmp / "out"));
 }
@@ -167,7 +167,7 @@ TEST_F(Extraction, OutputDirectoryThatCannotBeCreated) {
         w.outDir = c.dir;
         const RunResult r = w.click({.io = c.io});
         EXPECT_EQ(w.calls, c.calls) << c.dir;
-        EXPECT_EQ(r.outcome, RunOutcome::CannotCreateDir);
+        EXPECT_TRUE(r.failed() && r.stage == Stage::CreateDirectory);
         ASSERT_FALSE(w.messages.empty());
         EXPECT_EQ(w.messages.back().problem, c.problem) << c.dir;
         EXPECT_EQ(w.messages.back().error, c.error) << c.dir;
@@ -228,17 +228,17 @@ TEST_F(Extraction, AStopClickEndsTheRunAfterTheMemberListedThen) {
         if (n == 0) inner = window.click();
     };
     const RunResult r = window.click();
-    EXPECT_EQ(inner.outcome, RunOutcome::StopClick);
+    EXPECT_TRUE(inner.reentered);
     EXPECT_EQ(window.calls, (Calls{RunningCaptionCall, "clear", WillCreateBox, "line:BG01.BMP",
                                    "events", "status: 001 / 003", IdleCaptionCall}));
-    EXPECT_EQ(r.outcome, RunOutcome::Interrupted);
+    EXPECT_TRUE(r.interrupted());
     EXPECT_EQ(filesIn(window.outDir).size(), 1u);
     EXPECT_FALSE(window.StopRequested);
 
     // The next click starts a fresh run from the first member.
     window.onEvents = nullptr;
     window.calls.clear();
-    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_TRUE(window.click().completed());
     EXPECT_EQ(window.list.size(), 3u);
     EXPECT_EQ(filesIn(window.outDir).size(), 3u);
 }
@@ -252,7 +252,7 @@ TEST_F(Extraction, AnExceptionLeavesTheWindowIdle) {
     EXPECT_FALSE(window.Busy);
     EXPECT_EQ(window.calls.back(), IdleCaptionCall);
     window.onEvents = nullptr;
-    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_TRUE(window.click().completed());
 }
 
 TEST_F(Extraction, AStopAtTheLastMemberChangesNothing) {
@@ -260,7 +260,7 @@ TEST_F(Extraction, AStopAtTheLastMemberChangesNothing) {
     window.onEvents = [&](std::size_t n) {
         if (n == 2) window.click();
     };
-    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_TRUE(window.click().completed());
     EXPECT_EQ(window.status, " 003 / 003");
 }
 
@@ -383,22 +383,19 @@ TEST_F(Extraction, KeepSkipsOnlyWhereARegularFileStands) {
         const char* what;
         std::function<void(const fs::path&)> put;  // what stands at M.TXT before the run
         bool skipped;
-        RunOutcome outcome;
+        bool completes;  // else the member fails
     };
     const auto link = [&](const fs::path& to) {
         return [to](const fs::path& at) { fs::create_symlink(to, at); };
     };
     writeFile(tmp / "theirs", "theirs");
     const std::vector<Case> cases = {
-        {"RegularFile", [](const fs::path& at) { writeFile(at, "mine"); }, true,
-         RunOutcome::Completed},
-        {"LinkToARegularFile", link(tmp / "theirs"), true, RunOutcome::Completed},
-        {"DanglingLink", link(tmp / "nowhere"), false, RunOutcome::Completed},
-        {"Fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, false,
-         RunOutcome::Completed},
-        {"Socket", makeSocket, false, RunOutcome::Completed},
-        {"Directory", [](const fs::path& at) { fs::create_directory(at); }, false,
-         RunOutcome::MemberFailed},
+        {"RegularFile", [](const fs::path& at) { writeFile(at, "mine"); }, true, true},
+        {"LinkToARegularFile", link(tmp / "theirs"), true, true},
+        {"DanglingLink", link(tmp / "nowhere"), false, true},
+        {"Fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, false, true},
+        {"Socket", makeSocket, false, true},
+        {"Directory", [](const fs::path& at) { fs::create_directory(at); }, false, false},
     };
     use(ArchiveBuilder().member("M", "TXT", "member").member("N", "TXT", "next"));
     for (const Case& c : cases) {
@@ -408,11 +405,14 @@ TEST_F(Extraction, KeepSkipsOnlyWhereARegularFileStands) {
         c.put(at);
         const auto before = fs::symlink_status(at).type();
         const RunResult r = window.click({.keepExisting = true});
-        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.completed(), c.completes) << c.what;
+        if (!c.completes) {
+            EXPECT_EQ(r.stage, Stage::WriteMember) << c.what;
+        }
         EXPECT_EQ(r.skipped, c.skipped ? 1u : 0u) << c.what;
         if (c.skipped) {
             EXPECT_EQ(fs::symlink_status(at).type(), before) << c.what;
-        } else if (c.outcome == RunOutcome::Completed) {
+        } else if (c.completes) {
             EXPECT_FALSE(fs::is_symlink(at)) << c.what;
             EXPECT_EQ(readFile(at), "member") << c.what;
         } else {
@@ -457,7 +457,7 @@ TEST_P(ExtractionEitherWay, AReplacedFileKeepsItsPermissionsAndANewOneFollowsThe
         ASSERT_EQ(::chown((dir / "PRIVATE.TXT").c_str(), 4321, 8765), 0);
     }
     const mode_t umask = ::umask(027);
-    EXPECT_EQ(clickWith().outcome, RunOutcome::Completed);
+    EXPECT_TRUE(clickWith().completed());
     ::umask(umask);
     EXPECT_EQ(modeOf(dir / "PRIVATE.TXT"), 0600u);
     EXPECT_EQ(modeOf(dir / "SETUID.BIN"), 0755u);  // bytes from an archive are not set-user-ID
@@ -480,7 +480,7 @@ TEST_P(ExtractionEitherWay, AnOutputDirectoryNearThePathLimitTakesReplacementsTo
     fs::create_directories(dir);
     window.outDir = dir;
     for (int run = 0; run < 2; ++run) {
-        EXPECT_EQ(clickWith().outcome, RunOutcome::Completed) << run;
+        EXPECT_TRUE(clickWith().completed()) << run;
         EXPECT_EQ(filesIn(dir), (Files{{"A.BIN", "a"}})) << run;
     }
 }
@@ -599,7 +599,7 @@ ArchiveBuilder withRefusedMembers() {
 
 TEST_P(Service, LeavesOutRefusedMembersAndGoesOn) {
     const Seen seen = extract(withRefusedMembers(), {.leaveOutRefused = true});
-    EXPECT_EQ(seen.result.outcome, RunOutcome::Completed);
+    EXPECT_TRUE(seen.result.completed());
     EXPECT_EQ(seen.result.written, 3u);
     EXPECT_EQ(seen.result.leftOut, 2u);
     EXPECT_EQ(seen.listed,
@@ -617,9 +617,10 @@ TEST_P(Service, LeavesOutRefusedMembersAndGoesOn) {
 
 TEST_P(Service, WithoutLeavingOutARefusedMemberEndsTheRun) {
     const Seen seen = extract(withRefusedMembers(), {});
-    EXPECT_EQ(seen.result.outcome, RunOutcome::MemberFailed);
+    EXPECT_TRUE(seen.result.failed() && seen.result.stage == Stage::WriteMember);
     ASSERT_EQ(seen.failed.size(), 1u);
-    EXPECT_EQ(seen.failed[0].id, MessageId::CannotWrite);
+    EXPECT_EQ(seen.failed[0].stage, Stage::WriteMember);
+    EXPECT_EQ(seen.failed[0].problem, Problem::RefusedName);
     EXPECT_EQ(seen.failed[0].path, out("B/C.TXT"));
     EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"}}));
 }
@@ -636,7 +637,7 @@ TEST_P(Service, MembersFromFilesAreWrittenInTheirPlace) {
         members.push_back(members[1]);
         members.back().field[0] = 'A';  // replaces the first member's file, after it
     });
-    EXPECT_EQ(seen.result.outcome, RunOutcome::Completed);
+    EXPECT_TRUE(seen.result.completed());
     EXPECT_EQ(seen.done,
               (std::vector<std::string>{out("A.TXT"), out("B.TXT"), out("Z.TXT"), out("A.TXT")}));
     EXPECT_EQ(filesIn(tmp / "out"),
@@ -648,9 +649,10 @@ TEST_P(Service, AFileThatCannotBeReadIsAReadFailureNamingIt) {
     b.member("A", "TXT", "a").member("B", "TXT", "b").member("C", "TXT", "c");
     const Seen seen = extract(
         b, {}, [&](std::vector<ExtractMember>& members) { members[1].file = tmp / "gone.bin"; });
-    EXPECT_EQ(seen.result.outcome, RunOutcome::MemberFailed);
+    EXPECT_TRUE(seen.result.failed() && seen.result.stage == Stage::WriteMember);
     ASSERT_EQ(seen.failed.size(), 1u);
-    EXPECT_EQ(seen.failed[0].id, MessageId::CannotRead);
+    EXPECT_EQ(seen.failed[0].stage, Stage::WriteMember);
+    EXPECT_EQ(seen.failed[0].problem, Problem::ReadFailed);
     EXPECT_EQ(seen.failed[0].error, ENOENT);
     EXPECT_EQ(seen.failed[0].path, tmp / "gone.bin");
     EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"}}));
@@ -678,9 +680,10 @@ TEST_P(Service, ADirectoryThatCannotBeMadeIsTheOnlyMessage) {
                        {.directory = [&] { return (tmp / "file" / "sub").string(); },
                         .listed = [](const ListedMember&) { ADD_FAILURE() << "listed"; },
                         .failed = [&](const Message& m) { failed.push_back(m); }});
-    EXPECT_EQ(r.outcome, RunOutcome::CannotCreateDir);
+    EXPECT_TRUE(r.failed() && r.stage == Stage::CreateDirectory);
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].id, MessageId::CannotCreateDir);
+    EXPECT_EQ(failed[0].stage, Stage::CreateDirectory);
+    EXPECT_EQ(failed[0].problem, Problem::WriteFailed);
     EXPECT_EQ(failed[0].error, ENOTDIR);
 }
 
@@ -708,7 +711,7 @@ TEST_P(Service, AsksAboutEachFileFromBeforeTheRunInMemberOrder) {
         std::string answers;  // one a question: Replace, Keep, Stop
         std::vector<std::size_t> asked;
         Map after;
-        RunOutcome outcome;
+        Problem problem;  // Stopped after a Stop
         std::size_t written, skipped;
     };
     const std::string theirs = (tmp / "theirs").string();
@@ -728,26 +731,26 @@ TEST_P(Service, AsksAboutEachFileFromBeforeTheRunInMemberOrder) {
                                        {"E.TXT", "e"},
                                        {"F.TXT", "f"}});
     const Map kept = with(before, {{"C.TXT", "c"}, {"E.TXT", "e"}});
-    using enum RunOutcome;
+    using enum Problem;
     const std::vector<Row> rows = {
-        {"ReplaceEach", "RRRR", {0, 1, 3, 6}, replaced, Completed, 7, 0},
+        {"ReplaceEach", "RRRR", {0, 1, 3, 6}, replaced, None, 7, 0},
         // A file kept is asked about again for the later member of its name.
-        {"KeepEach", "KKKKK", {0, 1, 3, 5, 6}, kept, Completed, 2, 5},
+        {"KeepEach", "KKKKK", {0, 1, 3, 5, 6}, kept, None, 2, 5},
         {"KeepTheFirstOfTwo",
          "KRKRK",
          {0, 1, 3, 5, 6},
          with(kept, {{"A.TXT", "a2"}, {"B.TXT", "b"}}),
-         Completed,
+         None,
          4,
          3},
         // Nothing after the answer is written, not even where no file stood.
-        {"StopAtTheSecond", "RS", {0, 1}, with(before, {{"A.TXT", "a1"}}), Interrupted, 1, 0},
-        {"StopAtTheLink", "KKS", {0, 1, 3}, with(before, {{"C.TXT", "c"}}), Interrupted, 1, 2},
+        {"StopAtTheSecond", "RS", {0, 1}, with(before, {{"A.TXT", "a1"}}), Stopped, 1, 0},
+        {"StopAtTheLink", "KKS", {0, 1, 3}, with(before, {{"C.TXT", "c"}}), Stopped, 1, 2},
         {"StopAtTheLast",
          "RRRS",
          {0, 1, 3, 6},
          with(replaced, {{"F.TXT", "old f"}}),
-         Interrupted,
+         Stopped,
          6,
          0},
     };
@@ -782,7 +785,7 @@ TEST_P(Service, AsksAboutEachFileFromBeforeTheRunInMemberOrder) {
             EXPECT_EQ(paths[i], out(name)) << row.what;
         }
         EXPECT_EQ(standing(tmp / "out"), row.after) << row.what;
-        EXPECT_EQ(seen.result.outcome, row.outcome) << row.what;
+        EXPECT_EQ(seen.result.problem, row.problem) << row.what;
         EXPECT_EQ(seen.result.written, row.written) << row.what;
         EXPECT_EQ(seen.result.skipped, row.skipped) << row.what;
         EXPECT_EQ(seen.done.size(), row.written + row.skipped) << row.what;
@@ -815,7 +818,7 @@ TEST_P(Service, ASlowAnswerHoldsTheMembersBehindIt) {
             inside.fetch_sub(1);
             return f.index % 2 ? Existing::Keep : Existing::Replace;
         }});
-    EXPECT_EQ(seen.result.outcome, RunOutcome::Completed);
+    EXPECT_TRUE(seen.result.completed());
     std::vector<std::size_t> expected;
     for (std::size_t i = 0; i < 40; i += 3) expected.push_back(i);
     EXPECT_EQ(asked, expected);
@@ -834,22 +837,24 @@ TEST(OpenForExtraction, SaysWhyAnArchiveCannotBeExtracted) {
     writeFile(tmp / "text", "not an archive");
     const struct {
         std::string path;
-        RunOutcome outcome;
-        MessageId id;
+        Stage stage;
         Problem problem;
+        std::string_view box;
     } cases[] = {
-        {tmp / "missing", RunOutcome::CannotOpen, MessageId::CannotRead, Problem::ReadFailed},
-        {tmp.path(), RunOutcome::CannotRead, MessageId::CannotRead, Problem::ReadFailed},
-        {tmp / "short", RunOutcome::NotVct, MessageId::NotVct, Problem::NotAnArchive},
-        {tmp / "text", RunOutcome::NotVct, MessageId::NotVct, Problem::NotAnArchive},
+        {tmp / "missing", Stage::Open, Problem::ReadFailed, "ファイルが読めません"},
+        {tmp.path(), Stage::Read, Problem::ReadFailed, "ファイルが読めません"},
+        {tmp / "short", Stage::Read, Problem::NotAnArchive,
+         "胸チュンのVCTファイルじゃなさそうよ。"},
+        {tmp / "text", Stage::Read, Problem::NotAnArchive, "胸チュンのVCTファイルじゃなさそうよ。"},
     };
     for (const auto& c : cases) {
         ArchiveFile file(Io::system());
         Directory directory;
         bool recognised = false;
         const OpenResult r = openForExtraction(file, c.path, directory, [&] { recognised = true; });
-        EXPECT_EQ(r.outcome, c.outcome) << c.path;
-        EXPECT_EQ(r.message.id, c.id) << c.path;
+        EXPECT_FALSE(r) << c.path;
+        EXPECT_EQ(r.message.stage, c.stage) << c.path;
+        EXPECT_EQ(messageText(r.message).text, c.box) << c.path;
         EXPECT_EQ(r.message.problem, c.problem) << c.path;
         EXPECT_EQ(r.message.path, c.path);
         EXPECT_FALSE(recognised) << c.path;

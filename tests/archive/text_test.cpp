@@ -1,6 +1,9 @@
 // Names, code page 932 and the proposed output directory: the byte rules behind every path.
+#include <errno.h>
+
 #include <gtest/gtest.h>
 
+#include "vct/archive_file.h"
 #include "vct/cp932.h"
 #include "vct/messages.h"
 #include "vct/names.h"
@@ -123,6 +126,92 @@ TEST(ProposedOutputDir, WindowsPaths) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(proposedOutputDir(in, PathSyntax::Windows), out) << in;
+}
+
+// Each of the five boxes, from where the run was and why; a member's bytes that cannot be read
+// say "cannot read" as the archive does, anything else of a member "cannot write".
+TEST(MessageText, TheBoxFollowsTheStageAndTheProblem) {
+    constexpr std::string_view Read = "ファイルが読めません", Write = "ファイルが書けないよ",
+                               NotVct = "胸チュンのVCTファイルじゃなさそうよ。",
+                               Create = "ディレクトリをつくっちゃうよ";
+    using enum Problem;
+    const struct {
+        Stage stage;
+        Problem problem;
+        std::string_view box;
+        bool readsFailed;
+    } cases[] = {
+        {Stage::Open, ReadFailed, Read, true},
+        {Stage::Open, NotRegularArchive, Read, true},
+        {Stage::Read, ReadFailed, Read, true},
+        {Stage::Read, NotAnArchive, NotVct, false},
+        {Stage::CreateDirectory, None, Create, false},
+        {Stage::CreateDirectory, WriteFailed,
+         "ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?", false},
+        {Stage::CreateDirectory, DanglingLink,
+         "ここにはディレクトリつくれないよ。\n出力ディレクトリ先がCD-ROMだったりしない?", false},
+        {Stage::WriteMember, ReadFailed, Read, true},
+        {Stage::WriteMember, ShortRead, Read, true},
+        {Stage::WriteMember, OutsideArchive, Read, true},
+        {Stage::WriteMember, WriteFailed, Write, false},
+        {Stage::WriteMember, RefusedName, Write, false},
+    };
+    for (const auto& c : cases) {
+        const Message m{c.stage, c.problem};
+        EXPECT_EQ(messageText(m).text, c.box) << int(c.stage) << " " << identifierOf(c.problem);
+        EXPECT_EQ(readsFailed(m), c.readsFailed) << int(c.stage) << " " << identifierOf(c.problem);
+    }
+}
+
+// A front end may word the system's reason itself; the core's other reasons stay the core's.
+TEST(ReasonOf, TakesTheSystemsReasonFromTheFrontEnd) {
+    const auto shout = [](int error) { return "errno " + std::to_string(error); };
+    EXPECT_EQ(reasonOf({Stage::WriteMember, Problem::WriteFailed, ENOSPC}, nullptr, shout),
+              "errno " + std::to_string(ENOSPC));
+    EXPECT_EQ(reasonOf({Stage::WriteMember, Problem::WriteFailed, ENOSPC}), errorText(ENOSPC));
+    EXPECT_EQ(reasonOf({Stage::Read, Problem::NotAnArchive}, nullptr, shout),
+              textOf(Problem::NotAnArchive));
+}
+
+// Each way a message can go has its wording, which names what it needs of the parts; one left
+// empty tells the reason alone.
+TEST(SentenceOf, PicksTheWordingAndFillsItsBlanks) {
+    const MessageWording wording{
+        .notAnArchive = "not an archive: %2 (%3)",
+        .cannotReadArchive = "archive %4 unread: %3",
+        .cannotReadMember = "member %1 of %4 unread: %3",
+        .memberBytesLost = "member %1 lost: %3",
+        .creatingDirectory = "creating %5",
+        .cannotCreateDirectory = "cannot create %2: %3",
+        .directoryIsALinkToNothing = "%2 leads nowhere",
+        .refusedName = "%1 refused: %3",
+    };
+    const MessageParts parts{.member = "M.DAT", .reason = "why", .archive = "A.VCT", .outDir = "A"};
+    using enum Problem;
+    const struct {
+        Stage stage;
+        Problem problem;
+        const char* member;
+        const char* said;
+    } cases[] = {
+        {Stage::Read, NotAnArchive, "", "not an archive: p (why)"},
+        {Stage::Open, ReadFailed, "", "archive A.VCT unread: why"},
+        {Stage::Read, ReadFailed, "", "archive A.VCT unread: why"},
+        {Stage::WriteMember, ReadFailed, "M.DAT", "member M.DAT of A.VCT unread: why"},
+        {Stage::WriteMember, ReadFailed, "", "archive A.VCT unread: why"},
+        {Stage::WriteMember, OutsideArchive, "M.DAT", "member M.DAT lost: why"},
+        {Stage::WriteMember, ShortRead, "M.DAT", "member M.DAT lost: why"},
+        {Stage::CreateDirectory, None, "", "creating A"},
+        {Stage::CreateDirectory, WriteFailed, "", "cannot create p: why"},
+        {Stage::CreateDirectory, DanglingLink, "", "p leads nowhere"},
+        {Stage::WriteMember, RefusedName, "M.DAT", "M.DAT refused: why"},
+        {Stage::WriteMember, WriteFailed, "M.DAT", "why"},
+    };
+    for (const auto& c : cases) {
+        Message m{c.stage, c.problem, 0, "p", c.member};
+        EXPECT_EQ(sentenceOf(m, wording, parts), c.said)
+            << int(c.stage) << " " << identifierOf(c.problem);
+    }
 }
 
 TEST(ProgressText, PadsToThreeDigitsButNeverCuts) {

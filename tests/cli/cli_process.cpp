@@ -37,6 +37,8 @@ namespace {
         const rlimit limit{*limits.openFiles, *limits.openFiles};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+    for (const int signal : limits.ignoredSignals) ::signal(signal, SIG_IGN);
     ::unsetenv("LANGUAGE");
     ::setenv("LC_ALL", "C", 1);
     for (const auto& [name, value] : limits.env) ::setenv(name.c_str(), value.c_str(), 1);
@@ -60,6 +62,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, const std::filesyst
         if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0)
             throw std::runtime_error("no pseudo-terminal");
         err = ::ptsname(terminal_);
+        if (limits.terminalStdout) limits.stdoutPath = err;
     }
     int feed[2] = {-1, -1};
     if (limits.stdinPipe && ::pipe2(feed, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");

@@ -23,6 +23,7 @@ struct CliResult {
 struct CliLimits {
     std::optional<off_t> fileSize;         // RLIMIT_FSIZE in the child
     bool terminalStderr = false;           // stderr on a pseudo-terminal instead of a file
+    bool terminalStdout = false;           // with terminalStderr, stdout on the same one
     std::string stdoutPath;                // stdout written there (/dev/full) instead of caught
     std::string stderrPath;                // stderr written there (a FIFO) instead of caught
     bool closedStdout = false;             // the child starts without a descriptor 1
@@ -30,6 +31,7 @@ struct CliLimits {
     // Set in the child's environment, after LC_ALL=C, which keeps its texts English otherwise.
     std::vector<std::pair<std::string, std::string>> env;
     std::optional<rlim_t> openFiles;  // RLIMIT_NOFILE in the child, which inherits only 0 to 2
+    std::vector<int> ignoredSignals;  // ignored in the child, as nohup does; others are default
 };
 
 class CliProcess {

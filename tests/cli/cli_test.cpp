@@ -124,6 +124,8 @@ TEST_F(Cli, UsageLinesNameWhatIsWrong) {
          "--json cannot come with --long; see quillmere-cli list --help"},
         {{"create", "--kind", "5", "B.VCT", "A.VCT"},
          "--kind takes a number from 0 to 4, not \"5\"; see quillmere-cli create --help"},
+        {{"extract", "--o", "out", "A.VCT"}, "--o is ambiguous: --output or --only" + extractHelp},
+        {{"extract", "--ver", "A.VCT"}, "--ver is ambiguous: --version or --verbose" + extractHelp},
     };
     for (const auto& [args, line] : rows) {
         const auto r = runCli(args, dir());
@@ -132,6 +134,82 @@ TEST_F(Cli, UsageLinesNameWhatIsWrong) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"A.VCT"}));
+}
+
+// -T and -X read names and patterns from a file or standard input, one a line or NUL-terminated
+// with --null; -T's names are taken literally, wildcards and all.
+TEST_F(Cli, NamesAndPatternsFromAFile) {
+    ArchiveBuilder()
+        .member("A", "TXT", "a")
+        .member("B*", "TXT", "star")
+        .member("BC", "TXT", "bc")
+        .member("D", "BMP", "d")
+        .write(tmp / "L.VCT");
+    writeFile(tmp / "names", "B*.TXT\r\nd.bmp\n\n");
+    writeFile(tmp / "patterns0", std::string("*.BMP\0A.*\0", 10));
+    struct Row {
+        Args args;
+        std::string out;
+        std::optional<std::string> stdinText = {};
+    };
+    const std::vector<Row> rows = {
+        {{"list", "-T", "names", "L.VCT"}, "B*.TXT\nD.BMP\n"},
+        {{"list", "--exclude-from", "patterns0", "--null", "L.VCT"}, "B*.TXT\nBC.TXT\n"},
+        {{"list", "--files-from=-", "L.VCT"}, "A.TXT\n", "A.TXT\n"},
+        {{"list", "-T", "names", "-X", "patterns0", "--null", "L.VCT"}, ""},
+    };
+    for (const Row& row : rows) {
+        CliLimits limits;
+        limits.stdinPipe = row.stdinText;
+        const auto r = runCli(row.args, dir(), limits);
+        EXPECT_EQ(r.out, row.out) << row.args[2];
+    }
+    // create packs the files -T names, after those on the command line.
+    writeFile(tmp / "X.TXT", "x");
+    writeFile(tmp / "Y.TXT", "y");
+    writeFile(tmp / "pack", "Y.TXT\n");
+    ASSERT_EQ(runCli({"create", "-T", "pack", "NEW.VCT", "X.TXT"}, dir()).status, 0);
+    EXPECT_EQ(runCli({"list", "NEW.VCT"}, dir()).out, "X.TXT\nY.TXT\n");
+    const auto missing = runCli({"list", "-T", "nothing", "L.VCT"}, dir());
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              "quillmere-cli: nothing: No such file or directory; see quillmere-cli "
+              "list --help\n");
+}
+
+// `extract BG.VCT SE1.WAV` as tar and unzip read it: the second operand is no file but a member of
+// the archive before it. Nothing is written; the line says how to ask for it.
+TEST_F(Cli, AnOperandThatIsAMemberPointsAtOnly) {
+    threeMembers().write(tmp / "BG.VCT");
+    const auto r = runCli({"extract", "BG.VCT", "se1.wav"}, dir());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "quillmere-cli: se1.wav: no such file, but a member of BG.VCT; to extract only it: "
+              "quillmere-cli extract --only se1.wav BG.VCT\n");
+    EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"BG.VCT"}));
+    // A missing operand that names no member is an archive that cannot be read, as before.
+    EXPECT_EQ(runCli({"extract", "-q", "BG.VCT", "NONE.VCT"}, dir()).status, 1);
+}
+
+// A long option may be shortened to any prefix that only it begins, as getopt_long allows, and
+// --help and --version work after a command too.
+TEST_F(Cli, UniqueAbbreviationsAndVersionAfterACommand) {
+    threeMembers().write(tmp / "A.VCT");
+    EXPECT_EQ(runCli({"list", "--lo", "A.VCT"}, dir()).out,
+              runCli({"list", "--long", "A.VCT"}, dir()).out);
+    const auto quiet = runCli({"extract", "--qu", "--outp=out", "A.VCT"}, dir());
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(fs::exists(tmp / "out" / "SE1.WAV"));
+    const std::string version = runCli({"--version"}, dir()).out;
+    EXPECT_TRUE(version.starts_with("quillmere-cli ")) << version;
+    for (const Args& args :
+         {Args{"extract", "--version"}, Args{"list", "-V", "A.VCT"}, Args{"create", "--vers"}}) {
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out, version) << args[0];
+    }
+    EXPECT_TRUE(runCli({"check", "--he"}, dir()).out.starts_with("usage: quillmere-cli check"));
 }
 
 // A value is taken as it stands: brackets, commas and a leading dash are characters like any
@@ -215,6 +293,29 @@ TEST_F(Cli, AProgressBarOnlyOnATerminal) {
     const auto quiet =
         runCli({"extract", "-q", "BG.VCT", "-o", "q"}, dir(), {.terminalStderr = true});
     EXPECT_EQ(quiet.err, "");
+}
+
+// With -v on one terminal, each name stands on a line of its own: the bar is cleared before it.
+TEST_F(Cli, ListedNamesNeverShareTheBarsLine) {
+    ArchiveBuilder many;
+    for (int i = 0; i < 400; ++i)
+        many.member("F" + std::to_string(i), "TXT", std::string(2000, 'x'));
+    many.write(tmp / "MANY.VCT");
+    const auto r = runCli({"extract", "-v", "MANY.VCT"}, dir(),
+                          {.terminalStderr = true, .terminalStdout = true});
+    EXPECT_EQ(r.status, 0);
+    std::size_t names = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.ends_with("\r")) line.pop_back();  // the terminal's own line end
+        // What stays visible: a carriage return starts the line again.
+        line.erase(0, line.rfind('\r') == std::string::npos ? 0 : line.rfind('\r') + 1);
+        if (line.starts_with("\033[K")) line.erase(0, 3);
+        if (line.find(".TXT") == std::string::npos) continue;
+        ++names;
+        EXPECT_TRUE(line.starts_with("F") && line.ends_with(".TXT")) << line;
+    }
+    EXPECT_EQ(names, 400u);
 }
 
 // -O writes the picked members' bytes in directory order and nothing on disk; -v names each
@@ -365,6 +466,36 @@ TEST_F(Cli, ExtractFailuresAreOneLineEach) {
     EXPECT_TRUE(fs::is_empty(tmp / "OUT"));
 }
 
+// By default the first failing member ends the run, as in the window; with --keep-going every
+// member that can be written is, each failure is named, and the exit status is still 1.
+TEST_F(Cli, KeepGoingWritesEveryMemberThatCanBeWritten) {
+    ArchiveBuilder()
+        .member("A", "TXT", "a")
+        .member("BAD", "DAT", "", 1 << 20, 10)
+        .member("C", "TXT", "c")
+        .member("..\\EVIL", "TXT", "x")
+        .member("E", "TXT", "e")
+        .write(tmp / "MIX.VCT");
+    const auto first = runCli({"extract", "-q", "MIX.VCT", "-o", "first"}, dir());
+    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(namesIn(tmp / "first"), (std::vector<std::string>{"A.TXT"}));
+    for (const Args& jobs : {Args{"-j", "1"}, Args{"-j", "4"}}) {
+        const fs::path out = tmp / ("going" + jobs[1]);
+        Args args{"extract", "-q", "--keep-going", "MIX.VCT", "-o", out.filename()};
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(
+            r.err,
+            "quillmere-cli: MIX.VCT: BAD.DAT: cannot read: its bytes lie outside the archive\n"
+            "quillmere-cli: MIX.VCT: ..\\EVIL.TXT: name holds a \\, / or :, refused\n"
+            "quillmere-cli: MIX.VCT: 2 of 5 members could not be written\n");
+        EXPECT_EQ(testing::filesIn(out),
+                  (testing::Files{{"A.TXT", "a"}, {"C.TXT", "c"}, {"E.TXT", "e"}}));
+    }
+    EXPECT_EQ(runCli({"extract", "--keep-going", "-O", "MIX.VCT"}, dir()).status, 2);
+}
+
 TEST_F(Cli, AWriteThatFailsNamesTheFileAndLeavesNoPart) {
     ArchiveBuilder()
         .member("SMALL", "DAT", "tiny")
@@ -404,6 +535,55 @@ TEST_F(Cli, KeepLeavesExistingFilesAndSaysHowMany) {
     EXPECT_EQ(readFile(tmp / "BG" / "SE1.WAV"), "second!");
 }
 
+// Files are counted, not members: three members of one name find one file.
+TEST_F(Cli, KeepCountsTheFilesKeptNotTheMembersOfTheirNames) {
+    ArchiveBuilder builder;
+    for (int round = 0; round < 3; ++round)
+        builder.member("X", "TXT", "x").member("Y", "TXT", "y").member("NEW", "TXT", "new");
+    builder.write(tmp / "REP.VCT");
+    fs::create_directory(tmp / "REP");
+    writeFile(tmp / "REP" / "X.TXT", "mine");
+    writeFile(tmp / "REP" / "Y.TXT", "mine too");
+    // The second run finds NEW.TXT too, which the first wrote.
+    for (const auto& [jobs, kept] : {std::pair{"1", "2"}, std::pair{"4", "3"}}) {
+        const auto r = runCli({"extract", "-q", "-k", "-j", jobs, "REP.VCT"}, dir());
+        EXPECT_EQ(r.status, 0) << jobs;
+        EXPECT_EQ(r.err, "quillmere-cli: REP.VCT: kept "s + kept + " existing files\n") << jobs;
+    }
+    EXPECT_EQ(vct::testing::filesIn(tmp / "REP"),
+              (vct::testing::Files{{"X.TXT", "mine"}, {"Y.TXT", "mine too"}, {"NEW.TXT", "new"}}));
+}
+
+// A member named like the archive, extracted into the archive's directory, or a hard link of the
+// archive at a member's name, would replace it; it is refused as create refuses its own target.
+TEST_F(Cli, ExtractionNeverReplacesTheArchiveItReads) {
+    ArchiveBuilder()
+        .member("A", "TXT", "a")
+        .member("SELF", "VCT", "twelve bytes")
+        .member("B", "TXT", "b")
+        .write(tmp / "SELF.VCT");
+    const std::string before = readFile(tmp / "SELF.VCT");
+    fs::create_directory(tmp / "out");
+    fs::create_hard_link(tmp / "SELF.VCT", tmp / "out" / "SELF.VCT");
+    const std::string refused =
+        "cannot write: the archive being read, which extraction never "
+        "replaces";
+    const std::vector<std::pair<Args, std::string>> cases = {
+        {{"extract", "-q", "-j", "1", "-o", ".", "SELF.VCT"}, "./SELF.VCT"},
+        {{"extract", "-q", "-j", "4", "-o", ".", "SELF.VCT"}, "./SELF.VCT"},
+        {{"extract", "-q", "-o", "out", "SELF.VCT"}, "out/SELF.VCT"},
+    };
+    for (const auto& [args, path] : cases) {
+        const auto r = runCli(args, dir());
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(r.err, "quillmere-cli: " + path + ": " + refused + "\n");
+        EXPECT_TRUE(readFile(tmp / "SELF.VCT") == before) << path;
+        EXPECT_TRUE(readFile(tmp / "out" / "SELF.VCT") == before) << path;
+    }
+    EXPECT_EQ(readFile(tmp / "A.TXT"), "a");
+    EXPECT_FALSE(fs::exists(tmp / "B.TXT")) << "the run ends at the refused member";
+}
+
 // Members of 1 MiB, each filled with its own byte, so that a signal lands inside a copy.
 constexpr std::size_t BigMembers = 200, BigSize = 1 << 20;
 
@@ -433,6 +613,27 @@ TEST_F(Cli, AStopSignalFinishesTheMemberBeingWrittenAndEndsTheRun) {
                              " of " + std::to_string(BigMembers) + " members\n");
         for (std::size_t i = 0; i < written; ++i)
             EXPECT_TRUE(readFile(out / ("M" + std::to_string(i) + ".DAT")) == bigContent(i)) << i;
+    }
+}
+
+// Started with a stop signal ignored (nohup, a shell's `&`), the run outlives it.
+TEST_F(Cli, AStopSignalThatCameIgnoredStaysIgnored) {
+    ArchiveBuilder big;
+    for (std::size_t i = 0; i < BigMembers; ++i)
+        big.member("M" + std::to_string(i), "DAT", bigContent(i));
+    big.write(tmp / "BIG.VCT");
+    for (const int signal : {SIGHUP, SIGINT}) {
+        const fs::path out = tmp / ("out" + std::to_string(signal));
+        CliLimits limits;
+        limits.ignoredSignals = {signal};
+        CliProcess child({"extract", "-q", "BIG.VCT", "-o", out.filename()}, dir(), limits);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(out / "M0.DAT") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(child.pid(), signal);
+        const auto r = child.wait();
+        EXPECT_EQ(r.status, 0) << signal << ": " << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), BigMembers) << signal;
     }
 }
 
@@ -521,7 +722,12 @@ TEST_F(Cli, ListPrintsNamesOffsetsSizesAndRawBytes) {
     EXPECT_EQ(longer.out,
               "        148           5  BG01.BMP\n"
               "          0          -5  表.TXT\n"
-              "        153           1  BAD\uFFFD.DAT\n");
+              "        153           1  BAD\uFFFD.DAT\n"
+              "3 members, 6 bytes\n");
+    EXPECT_EQ(runCli({"list", "-lh", "--only", "B*", "BG.VCT"}, dir()).out,
+              "        148         5 B  BG01.BMP\n"
+              "        153         1 B  BAD\uFFFD.DAT\n"
+              "2 members, 6 B\n");
     const auto json = nlohmann::json::parse(runCli({"list", "--json", "BG.VCT"}, dir()).out);
     const auto expected = nlohmann::json::parse(R"([
         {"name": "BG01.BMP", "offset": 148, "size": 5, "raw": "424730312e424d50"},
@@ -595,7 +801,7 @@ TEST_F(Cli, OddCasesGetOneClearLine) {
     std::string stale = ".qm-" + std::to_string(ended) + "-";
     stale += std::string(vct::TemporaryNameLength - stale.size() - 5, '0') + "0.tmp";
     writeFile(tmp / "stale" / stale, "left by a kill");
-    const std::string commands = "extract, list, create, check or mount";
+    const std::string commands = "extract, list, create, check, mount, unmount, diff or patch";
     const std::string ownDirectory = ": no directory of its own beside it; name one with -o";
     struct Row {
         Args args;

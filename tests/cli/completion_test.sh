@@ -20,6 +20,10 @@ printf 'c' > BG01.BMP
 "$cli" create BG.VCT SE1.WAV SE2.WAV BG01.BMP || exit 1
 cp BG.VCT lower.vct
 cp BG.VCT Mixed.VcT
+# An archive whose path the line holds escaped, quoted or under ~.
+mkdir "with space"
+cp BG.VCT "with space/IN.VCT"
+export HOME=$work
 
 # The commands the program's help lists.
 mapfile -t commands < <("$cli" --help | sed -n '/^commands:/,/^$/s/^  \([a-z]*\) .*/\1/p')
@@ -51,9 +55,9 @@ bashComplete() {  # the words of the line, the last one being completed
 expect "bash: commands" "$(printf '%s\n' "${commands[@]}" | sort | tr '\n' ' ')" \
     "$(bashComplete quillmere-cli '')"
 expect "bash: program options" "--help --version -V -h " "$(bashComplete quillmere-cli -)"
-expect "bash: archives in any case and directories" "BG.VCT Mixed.VcT lower.vct sub " \
+expect "bash: archives in any case and directories" "BG.VCT Mixed.VcT lower.vct sub with space " \
     "$(bashComplete quillmere-cli list '')"
-expect "bash: -o takes a directory" "sub " "$(bashComplete quillmere-cli extract BG.VCT -o '')"
+expect "bash: -o takes a directory" "sub with space " "$(bashComplete quillmere-cli extract BG.VCT -o '')"
 expect "bash: -C takes a directory" "sub " "$(bashComplete quillmere-cli extract -C s)"
 expect "bash: --kind" "0 1 2 3 4 " "$(bashComplete quillmere-cli create --kind '')"
 expect "bash: files to pack" "notes.txt " "$(bashComplete quillmere-cli create NEW.VCT n)"
@@ -62,7 +66,16 @@ expect "bash: member names" "SE1.WAV SE2.WAV " "$(bashComplete quillmere-cli lis
 expect "bash: member names after =" "SE1.WAV SE2.WAV " \
     "$(bashComplete quillmere-cli extract BG.VCT --exclude = S)"
 expect "bash: after --" "BG.VCT " "$(bashComplete quillmere-cli list -- B)"
-expect "bash: mount's directory" "sub " "$(bashComplete quillmere-cli mount BG.VCT '')"
+expect "bash: mount's directory" "sub with space " "$(bashComplete quillmere-cli mount BG.VCT '')"
+# Member names ignore letter case, as --only does, wherever the archive is.
+expect "bash: member names in any case" "SE1.WAV SE2.WAV " \
+    "$(bashComplete quillmere-cli list BG.VCT --only s)"
+expect "bash: archive path with an escaped space" "BG01.BMP " \
+    "$(bashComplete quillmere-cli list 'with\ space/IN.VCT' --only b)"
+expect "bash: archive path under ~" "BG01.BMP " \
+    "$(bashComplete quillmere-cli list '~/with\ space/IN.VCT' --exclude b)"
+expect "bash: archive path in quotes" "BG01.BMP " \
+    "$(bashComplete quillmere-cli list "'with space/IN.VCT'" --only b)"
 for command in "${commands[@]}"; do
     expect "bash: $command offers every option of its help" \
         "$(helpOptions "$command" | tr '\n' ' ')" \
@@ -76,8 +89,15 @@ fishComplete() {  # the line as typed
 if command -v fish >/dev/null; then
     expect "fish: commands" "$(printf '%s\n' "${commands[@]}" | sort | tr '\n' ' ')" \
         "$(fishComplete 'quillmere-cli ')"
-    expect "fish: archives" "BG.VCT Mixed.VcT lower.vct sub/ " "$(fishComplete 'quillmere-cli check ')"
+    expect "fish: archives" "BG.VCT Mixed.VcT lower.vct sub/ with space/ " "$(fishComplete 'quillmere-cli check ')"
     expect "fish: --kind" "0 1 2 3 4 " "$(fishComplete 'quillmere-cli create --kind ')"
+    expect "fish: after ~/" "~/BG.VCT " "$(fishComplete 'quillmere-cli list ~/B')"
+    expect "fish: after an opening quote" "with space/ " "$(fishComplete "quillmere-cli list \"wi")"
+    expect "fish: escaped space" "with space/IN.VCT " "$(fishComplete 'quillmere-cli list with\ space/')"
+    expect "fish: mount's directory" "sub/ with space/ " "$(fishComplete 'quillmere-cli mount BG.VCT ')"
+    expect "fish: member names" "SE1.WAV SE2.WAV " "$(fishComplete 'quillmere-cli list BG.VCT --only S')"
+    expect "fish: member names under ~" "BG01.BMP " \
+        "$(fishComplete 'quillmere-cli check ~/BG.VCT --exclude B')"
     for command in "${commands[@]}"; do
         want=$(helpOptions "$command" | grep -- '^--' | tr '\n' ' ')
         expect "fish: $command offers every long option of its help" "$want" \
@@ -92,10 +112,14 @@ if command -v zsh >/dev/null; then
     # Lines with one completion each, and what they become.
     lines=("quillmere-cli ex" "quillmere-cli extract --to-s" "quillmere-cli list Mi"
            "quillmere-cli list lo" "quillmere-cli list no" "quillmere-cli extract -o s"
-           "quillmere-cli create --ki" "quillmere-cli check --exc" "quillmere-cli create NEW.VCT no")
+           "quillmere-cli create --ki" "quillmere-cli check --exclude-f" "quillmere-cli create NEW.VCT no"
+           "quillmere-cli list BG.VCT --only=b" "quillmere-cli list with\\ space/IN.VCT --exclude=b"
+           "quillmere-cli extract ~/BG.VCT --only=bg")
     wanted=("quillmere-cli extract " "quillmere-cli extract --to-stdout " "quillmere-cli list Mixed.VcT "
             "quillmere-cli list lower.vct " "quillmere-cli list no" "quillmere-cli extract -o sub/"
-            "quillmere-cli create --kind=" "quillmere-cli check --exclude=" "quillmere-cli create NEW.VCT notes.txt ")
+            "quillmere-cli create --kind=" "quillmere-cli check --exclude-from=" "quillmere-cli create NEW.VCT notes.txt "
+            "quillmere-cli list BG.VCT --only=BG01.BMP " "quillmere-cli list with\\ space/IN.VCT --exclude=BG01.BMP "
+            "quillmere-cli extract ~/BG.VCT --only=BG01.BMP ")
     timeout 60 zsh -f "$here/zsh_complete.zsh" "$completions" "$work/zsh.out" "${lines[@]}"
     got=()
     [[ -f $work/zsh.out ]] && mapfile -t got < "$work/zsh.out"

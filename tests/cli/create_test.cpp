@@ -48,6 +48,30 @@ TEST_F(CreateCli, WarnsOfWhatItSkipsInADirectoryAndPacksTheRest) {
     EXPECT_EQ(runCli({"list", "OUT.VCT"}, dir()).out, ".WAV\nA.TXT\n");
 }
 
+// "-" is standard output, as `list -` reads standard input: the same bytes as a file, never a
+// file named "-", never on a terminal, and never into a file it packs.
+TEST_F(CreateCli, DashWritesTheArchiveToStandardOutput) {
+    writeFile(tmp / "A.TXT", "a");
+    writeFile(tmp / "B.BMP", "bee");
+    ASSERT_EQ(runCli({"create", "FILE.VCT", "A.TXT", "B.BMP"}, dir()).status, 0);
+    const auto piped = runCli({"create", "-", "A.TXT", "B.BMP"}, dir());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, readFile(tmp / "FILE.VCT"));
+    EXPECT_FALSE(fs::exists(tmp / "-"));
+
+    const auto terminal =
+        runCli({"create", "-", "A.TXT"}, dir(), {.terminalStderr = true, .terminalStdout = true});
+    EXPECT_EQ(terminal.status, 2);
+    EXPECT_NE(terminal.err.find("standard output is a terminal"), std::string::npos)
+        << terminal.err;
+
+    const auto intoItself =
+        runCli({"create", "-", "A.TXT"}, dir(), {.stdoutPath = (tmp / "A.TXT").string()});
+    EXPECT_EQ(intoItself.status, 1);
+    EXPECT_EQ(intoItself.err,
+              "quillmere-cli: A.TXT: the archive being written, not packed into itself\n");
+}
+
 // Makes `node` at t/name; false where the system does not let this process.
 std::function<bool(const TempDir&)> node(testing::Node node, const char* name) {
     return [=](const TempDir& t) { return testing::makeNode(t / name, node); };

@@ -53,7 +53,7 @@ TEST_P(IoFault, EndsTheRunAndLeavesOnlyWholeFiles) {
         EXPECT_EQ(std::vector(window.calls.end() - 2, window.calls.end()),
                   (std::vector{box, IdleCaptionCall}));
     EXPECT_EQ(window.messages.size(), 1u);
-    EXPECT_EQ(result.outcome, RunOutcome::MemberFailed);
+    EXPECT_TRUE(result.failed() && result.stage == Stage::WriteMember);
     ASSERT_FALSE(window.messages.empty());
     EXPECT_EQ(window.messages.back().error, f.error);
     EXPECT_EQ(window.messages.back().path,
@@ -122,8 +122,10 @@ TEST(IoFaultOnReplace, AnOldFileThatCannotBeSwappedBackIsNeverRemoved) {
     FakeWindow window;
     window.input = tmp / "BG.VCT";
     window.outDir = tmp / "out";
-    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::MemberFailed);
-    EXPECT_EQ(window.messages.back().id, MessageId::CannotWrite);
+    const RunResult r = window.click({.io = &io});
+    EXPECT_TRUE(r.failed() && r.stage == Stage::WriteMember);
+    EXPECT_EQ(window.messages.back().stage, Stage::WriteMember);
+    EXPECT_EQ(window.messages.back().problem, Problem::WriteFailed);
     std::vector<std::string> contents;
     for (const auto& [name, data] : filesIn(tmp / "out")) contents.push_back(data);
     std::sort(contents.begin(), contents.end());
@@ -142,7 +144,8 @@ TEST(IoFaultBeforeAnyMember, AFailingDirectoryReadListsNothing) {
     window.input = tmp / "BG.VCT";
     window.outDir = tmp / "out";
     window.list = {"kept from the last run"};
-    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::CannotRead);
+    const RunResult r = window.click({.io = &io});
+    EXPECT_EQ(std::make_pair(r.stage, r.problem), std::make_pair(Stage::Read, Problem::ReadFailed));
     expectEndedAt(window.calls, three.names, 0, CannotReadBox);
     EXPECT_EQ(window.list.size(), 1u);
     EXPECT_FALSE(fs::exists(tmp / "out"));

@@ -50,7 +50,7 @@ int extract(const fs::path& archive, const fs::path& out, bool unnamed, bool kee
     window.input = archive;
     window.outDir = out;
     const RunResult r = window.click({.keepExisting = keep, .io = &io, .jobs = jobs});
-    return r.outcome == RunOutcome::Completed ? 0 : -1;
+    return r.completed() ? 0 : -1;
 }
 
 TEST(KilledAtAnyMoment, NoMemberFileIsShortAndKeepingFinishesTheTree) {

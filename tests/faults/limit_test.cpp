@@ -155,7 +155,7 @@ TEST_F(Limits, MembersStayInTheDirectoryOpenedWhenItIsSwappedForALink) {
     fs::create_directory(tmp / "elsewhere");
     SwapsBeforeTheSecondCreate io(tmp.path());
     fs::create_directory(out());
-    EXPECT_EQ(window.click({.io = &io}).outcome, RunOutcome::Completed);
+    EXPECT_TRUE(window.click({.io = &io}).completed());
     EXPECT_EQ(filesIn(tmp / "moved"), three.filesBefore(3, false));
     EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
 
@@ -165,7 +165,7 @@ TEST_F(Limits, MembersStayInTheDirectoryOpenedWhenItIsSwappedForALink) {
     window.onEvents = [&](std::size_t i) {
         if (i == 1) swapForALink(tmp.path());
     };
-    EXPECT_EQ(window.click().outcome, RunOutcome::Completed);
+    EXPECT_TRUE(window.click().completed());
     EXPECT_EQ(filesIn(tmp / "moved"), three.filesBefore(3, false));
     EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
 }
@@ -194,7 +194,7 @@ TEST(SwappedDuringARun, NothingLandsWhereTheLinkPoints) {
     };
     const RunResult r = window.click();
     swapper.join();
-    EXPECT_EQ(r.outcome, RunOutcome::Completed);
+    EXPECT_TRUE(r.completed());
     EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
     EXPECT_EQ(filesIn(tmp / "moved").size(), 3000u);
 }

@@ -30,7 +30,7 @@ TEST(Scale, AFullDirectoryOf8191Members) {
     window.input = tmp / "FULL.VCT";
     window.outDir = tmp / "out";
     const RunResult result = window.click();
-    EXPECT_EQ(result.outcome, RunOutcome::Completed);
+    EXPECT_TRUE(result.completed());
     EXPECT_EQ(result.written, 8191u);
     EXPECT_EQ(window.status, " 8191 / 8191");
     const Files files = filesIn(tmp / "out");
@@ -101,9 +101,8 @@ long peakKiBExtracting(const fs::path& dir, std::int32_t size) {
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         const bool whole = fs::file_size(dir / "out" / "BIG.BIN") == std::uintmax_t(size);
-        return std::vector<std::string>{
-            result.outcome == RunOutcome::Completed && whole ? "ok" : "",
-            std::to_string(usage.ru_maxrss)};
+        return std::vector<std::string>{result.completed() && whole ? "ok" : "",
+                                        std::to_string(usage.ru_maxrss)};
     });
     fs::remove_all(dir / "out");
     EXPECT_EQ(reply.at(0), "ok");

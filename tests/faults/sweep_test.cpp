@@ -117,7 +117,7 @@ TEST_P(SweepBesideALiveRun, RemovesNothingItWrites) {
     window.input = tmp / "MANY.VCT";
     window.outDir = tmp / "out";
     const unsigned jobs = row.writer == Writer::Extract4 ? 4 : 1;
-    ASSERT_EQ(window.click({.jobs = jobs}).outcome, RunOutcome::Completed);
+    ASSERT_TRUE(window.click({.jobs = jobs}).completed());
     for (int round = 0; round < 4; ++round) {
         Sweeper sweeper(tmp / "out", row.otherNamespace);
         if (row.writer == Writer::Create) {
@@ -128,7 +128,7 @@ TEST_P(SweepBesideALiveRun, RemovesNothingItWrites) {
             EXPECT_EQ(r.problem, Problem::None) << "round " << round << ": " << describe(r);
         } else {
             window.messages.clear();
-            EXPECT_EQ(window.click({.jobs = jobs}).outcome, RunOutcome::Completed)
+            EXPECT_TRUE(window.click({.jobs = jobs}).completed())
                 << "round " << round << ": "
                 << (window.messages.empty() ? "" : std::strerror(window.messages[0].error));
         }

@@ -45,7 +45,7 @@ Tree numbered(std::size_t n, std::size_t size) {
 
 // What the test compares of a run: how it ended, the error it reported, the files it left.
 std::string ended(const FakeWindow& window, const RunResult& r, const fs::path& out) {
-    std::string seen = "outcome " + std::to_string(static_cast<int>(r.outcome)) + ", written " +
+    std::string seen = "problem " + std::string(identifierOf(r.problem)) + ", written " +
                        std::to_string(r.written);
     for (const Message& m : window.messages) seen += ", error " + std::to_string(m.error);
     for (const auto& [name, data] : filesIn(out))
@@ -98,7 +98,7 @@ TEST_P(TightTmpfs, FourWorkersLeaveWhatOneThreadLeaves) {
     ASSERT_FALSE(seen.empty());
     if (seen.size() == 1) GTEST_SKIP() << seen[0] << " (needs root): not tested";
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_TRUE(seen[0].starts_with("outcome " + std::to_string(int(RunOutcome::Completed))))
+    EXPECT_TRUE(seen[0].starts_with("problem " + std::string(identifierOf(Problem::None)) + ","))
         << seen[0];
     EXPECT_EQ(seen[1], seen[0]);
 }
@@ -188,8 +188,9 @@ TEST_P(TightIoDisk, FourWorkersLeaveWhatOneThreadLeaves) {
     TightIo one(c.error, c.files, c.bytes), four(c.error, c.files, c.bytes);
     const std::string single = extract(tmp / "A.VCT", tmp / "out", before, 1, &one);
     const std::string workers = extract(tmp / "A.VCT", tmp / "out", before, 4, &four);
-    const RunOutcome expected = c.completes ? RunOutcome::Completed : RunOutcome::MemberFailed;
-    EXPECT_TRUE(single.starts_with("outcome " + std::to_string(int(expected)))) << single;
+    const Problem expected = c.completes ? Problem::None : Problem::WriteFailed;
+    EXPECT_TRUE(single.starts_with("problem " + std::string(identifierOf(expected)) + ","))
+        << single;
     EXPECT_EQ(workers, single);
 }
 

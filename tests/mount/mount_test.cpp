@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vct/vct_format.h"
 
 namespace vct::testing {
 namespace {
@@ -62,25 +64,27 @@ protected:
     void SetUp() override {
         if (const std::string why = whyNoFuse(); !why.empty()) GTEST_SKIP() << why;
         fs::create_directory(mountPoint());
-        fs::create_directory(tmp / "scratch");
-        // Where the mounts keep their scratch directories; TempDir uses it too, so only meanwhile.
-        if (const char* old = ::getenv("TMPDIR")) oldTmpdir_ = old;
-        ::setenv("TMPDIR", (tmp / "scratch").c_str(), 1);
+        fs::create_directory(tmp / "state");
+        // Where the mounts keep their state and their sessions' edits.
+        if (const char* old = ::getenv("XDG_STATE_HOME")) oldStateHome_ = old;
+        ::setenv("XDG_STATE_HOME", (tmp / "state").c_str(), 1);
     }
     void TearDown() override {
-        if (oldTmpdir_)
-            ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+        if (oldStateHome_)
+            ::setenv("XDG_STATE_HOME", oldStateHome_->c_str(), 1);
         else
-            ::unsetenv("TMPDIR");
+            ::unsetenv("XDG_STATE_HOME");
     }
 
     fs::path archive() const { return tmp / "A.VCT"; }
     fs::path mountPoint() const { return tmp / "m"; }
     fs::path in(const std::string& name) const { return mountPoint() / name; }
-    std::vector<std::string> scratchDirs() const {
+    // The sessions whose edits wait for a write-back.
+    std::vector<std::string> sessions() const {
         std::vector<std::string> dirs;
-        for (const std::string& name : namesIn(tmp / "scratch"))
-            if (name.starts_with("quillmere-mount-")) dirs.push_back(name);
+        const fs::path states = tmp / "state" / "quillmere" / "mounts";
+        for (const std::string& name : fs::exists(states) ? namesIn(states) : dirs)
+            if (fs::is_directory(states / name)) dirs.push_back(name);
         return dirs;
     }
 
@@ -90,7 +94,7 @@ protected:
     TempDir tmp;
 
 private:
-    std::optional<std::string> oldTmpdir_;
+    std::optional<std::string> oldStateHome_;
 };
 
 // Every case of naming extraction has: equal names, two code points of one character, a trail
@@ -238,6 +242,17 @@ TEST_F(MountTest, AnArchiveReplacedUnderTheMountStillShowsItsOldBytesOneWrittenI
     EXPECT_EQ(readThrough(in("A.TXT")), std::nullopt);
 }
 
+TEST_F(MountTest, ARewriteInPlaceWhoseModificationTimeWasPutBackIsNotServed) {
+    ArchiveBuilder().member("S", "TXT", "hello world").write(archive());
+    const std::string bytes = readFile(archive());
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    std::string theirs = bytes;
+    theirs.replace(theirs.size() - 11, 5, "ZZZZZ");
+    ASSERT_TRUE(rewriteInPlaceKeepingTheTime(archive(), theirs));
+    EXPECT_EQ(readThrough(in("S.TXT")), std::nullopt);
+}
+
 // Replace, change in place, add, remove, rename; what did not change stays where it was, with
 // its raw name field, and new names follow, sorted.
 TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
@@ -273,14 +288,15 @@ TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
     EXPECT_EQ(readThrough(in("G.TXT")), "grows+");
     const Ended ended = mount.unmount();
     EXPECT_EQ(ended.status, 0);
-    EXPECT_EQ(ended.err, "");
-    EXPECT_EQ(scratchDirs(), std::vector<std::string>{});
-    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
-    const std::vector<std::string> listed = linesOf(cli({"list", "--long", "A.VCT"}).out);
-    std::vector<std::string> names;
-    for (const std::string& line : listed) names.push_back(line.substr(line.rfind(' ') + 1));
-    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "F.BIN", "SAME.BIN", "SAME.BIN",
-                                               "G.TXT", "E.TXT", "N1.TXT", "N2.TXT"}));
+    EXPECT_EQ(linesOf(ended.err),
+              std::vector<std::string>{"quillmere-cli: " + archive().string() +
+                                       " written back: added E.TXT, N1.TXT, N2.TXT; removed "
+                                       "C.TXT, D.TXT"});
+    EXPECT_EQ(sessions(), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "state"}));
+    EXPECT_EQ(linesOf(cli({"list", "A.VCT"}).out),
+              (std::vector<std::string>{"A.TXT", "B.TXT", "F.BIN", "SAME.BIN", "SAME.BIN", "G.TXT",
+                                        "E.TXT", "N1.TXT", "N2.TXT"}));
     ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
     EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"},
                                            {"B.TXT", "new b, longer"},
@@ -295,38 +311,140 @@ TEST_F(MountTest, AWritableSessionBecomesTheArchiveWhenTheMountEnds) {
     EXPECT_EQ(archived.substr(41 + 2 * 32, 24), oddField);  // the third record now
 }
 
-TEST_F(MountTest, NamesAnArchiveCannotHoldAreRefusedAsCreateRefusesThem) {
+// While mounted any name is taken; at the end the archive's name rule decides what is packed, and
+// one line names every file added, removed or left out.
+TEST_F(MountTest, AnyNameIsTakenWhileMountedAndOnlyWhatFitsTheArchiveIsPacked) {
     ArchiveBuilder()
         .member("A", "TXT", "a")
+        .member(".DOT", "TXT", "a member's hidden name")
         .rawRecord("NUL" + std::string(17, ' ') + "TX\0\0"s, 0, 4)  // leaves the file "NUL.TX"
+        .member("GONE", "TXT", "renamed to a name no member can have")
         .write(archive());
-    const std::string before = readFile(archive());
     Mounted mount({"--write"}, archive(), mountPoint());
     ASSERT_TRUE(mount.ready()) << mount.err();
-    const std::vector<std::pair<std::string, int>> names = {
-        {"NOEXT", EINVAL},
-        {"A.TEXT", EINVAL},
-        {"A.TX", EINVAL},
-        {"AB .TXT", EINVAL},
-        {"A\\B.TXT", EINVAL},
-        {"C:X.TXT", EINVAL},
-        {"\U0001F600.TXT", EINVAL},
-        {"\u301C.TXT", EINVAL},
-        {std::string(20, 'L') + ".TXT", ENAMETOOLONG},
-        {"漢字漢字漢字漢字漢字A.TXT", ENAMETOOLONG},
-    };
-    for (const auto& [name, error] : names) {
-        EXPECT_EQ(errorOf(::open(in(name).c_str(), O_WRONLY | O_CREAT, 0644)), error) << name;
-        EXPECT_EQ(errorOf(::rename(in("A.TXT").c_str(), in(name).c_str())), error) << name;
+    const std::vector<std::string> unnamable = {"NOEXT",
+                                                "A.TEXT",
+                                                "A.TX",
+                                                "AB .TXT",
+                                                "A\\B.TXT",
+                                                "C:X.TXT",
+                                                "\U0001F600.TXT",
+                                                "\u301C.TXT",
+                                                std::string(20, 'L') + ".TXT",
+                                                "漢字漢字漢字漢字漢字A.TXT",
+                                                "tmp.XYZW"};
+    for (const std::string& name : unnamable) {
+        EXPECT_NO_THROW(writeFile(in(name), "bytes of " + name)) << name;
+        EXPECT_EQ(readThrough(in(name)), "bytes of " + name) << name;
     }
+    writeFile(in(".SCRIPT.TXT.swp"), "an editor's swap file");
+    writeFile(in(".N.TXT"), "fits the rule, but hidden and new");
+    EXPECT_EQ(errorOf(::rename(in("tmp.XYZW").c_str(), in("N.TXT").c_str())), 0);
+    EXPECT_EQ(errorOf(::rename(in("GONE.TXT").c_str(), in("GONE.TEXT").c_str())), 0);
+    EXPECT_EQ(errorOf(::chmod(in("A.TXT").c_str(), 0644)), 0) << "the mode every file has";
+    EXPECT_EQ(errorOf(::chmod(in("A.TXT").c_str(), 0600)), EPERM);
+    EXPECT_EQ(errorOf(::chown(in("A.TXT").c_str(), ::getuid(), ::getgid())), 0);
     EXPECT_EQ(errorOf(::mkdir(in("D").c_str(), 0755)), EPERM);
     EXPECT_EQ(errorOf(::symlink("A.TXT", in("L.TXT").c_str())), EPERM);
     EXPECT_EQ(errorOf(::link(in("A.TXT").c_str(), in("L.TXT").c_str())), EPERM);
     EXPECT_EQ(errorOf(::mkfifo(in("P.TXT").c_str(), 0644)), EPERM);
-    EXPECT_EQ(errorOf(::chmod(in("A.TXT").c_str(), 0600)), EPERM);
-    EXPECT_EQ(namesIn(mountPoint()), (std::vector<std::string>{"A.TXT", "NUL.TX"}));
-    EXPECT_EQ(mount.unmount().status, 0);
-    EXPECT_TRUE(readFile(archive()) == before) << "nothing changed, nothing written";
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    const std::vector<std::string> lines = linesOf(ended.err);
+    ASSERT_EQ(lines.size(), 1u) << ended.err;
+    const std::string& line = lines[0];
+    EXPECT_NE(line.find(archive().string() +
+                        " written back: added N.TXT; removed GONE.TXT; "
+                        "left out, hidden files made while mounted: .N.TXT, .SCRIPT.TXT.swp; "
+                        "left out, names no member can have: "),
+              std::string::npos)
+        << line;
+    for (const std::string& name : unnamable)
+        EXPECT_EQ(line.find(name) != std::string::npos, name != "tmp.XYZW") << name;
+    EXPECT_NE(line.find("GONE.TEXT"), std::string::npos);
+    ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a"},
+                                           {".DOT.TXT", "a member's hidden name"},
+                                           {"NUL.TX", "\x05\x43\x6F\x00"s},
+                                           {"N.TXT", "bytes of tmp.XYZW"}}));
+}
+
+// A session that made only files the archive does not take leaves the archive as it was.
+TEST_F(MountTest, OnlyFilesTheArchiveDoesNotTakeLeaveItAsItWas) {
+    ArchiveBuilder().member("A", "TXT", "a").write(archive());
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(archive().c_str(), &before), 0);
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(in(".A.TXT.swp"), "swap");
+    writeFile(in("A.TXT~"), "a backup");
+    writeFile(in(".GONE.TXT"), "made and removed");
+    fs::remove(in(".GONE.TXT"));
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(linesOf(ended.err),
+              std::vector<std::string>{"quillmere-cli: " + archive().string() +
+                                       " left as it was: left out, hidden files made while "
+                                       "mounted: .A.TXT.swp; left out, names no member can have: "
+                                       "A.TXT~"});
+    ASSERT_EQ(::stat(archive().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
+    EXPECT_EQ(sessions(), std::vector<std::string>{});
+}
+
+// The tools that write a temporary beside a file and rename it over the file, as each runs.
+TEST_F(MountTest, ToolsThatReplaceAFileByRenamingATemporaryWorkInAWritableMount) {
+    for (const char* tool : {"sed", "rsync", "python3", "vim", "script"})
+        if (std::system(("command -v "s + tool + " >/dev/null").c_str()) != 0)
+            GTEST_SKIP() << tool << " is missing (scripts/deps.sh test installs it)";
+    ArchiveBuilder()
+        .member("SED", "TXT", "hello world")
+        .member("RSYNC", "TXT", "old rsync")
+        .member("PY", "TXT", "old python")
+        .member("VIM", "TXT", "hello vim")
+        .member("SWAP", "TXT", "never saved")
+        .write(archive());
+    writeFile(tmp / "RSYNC.TXT", "new rsync, longer");
+    writeFile(tmp / "RSYNCNEW.TXT", "added by rsync");
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const std::string m = mountPoint().string(), ts = (tmp / "typescript").string();
+    const std::string vim = "vim -u NONE -i NONE -N -c 'set backupcopy=no' ";
+    const std::vector<std::pair<std::string, std::string>> commands = {
+        {"sed", "sed -i s/world/sed/ " + m + "/SED.TXT"},
+        {"rsync", "rsync " + (tmp / "RSYNC.TXT").string() + " " + (tmp / "RSYNCNEW.TXT").string() +
+                      " " + m + "/"},
+        {"python",
+         "python3 -c 'import os, tempfile\n"
+         "f = tempfile.NamedTemporaryFile(dir=\"" +
+             m +
+             "\", delete=False)\n"
+             "f.write(b\"new python\"); f.close(); os.replace(f.name, \"" +
+             m + "/PY.TXT\")'"},
+        // In a terminal of its own: vim writes a backup by renaming, then the new file.
+        {"vim", "script -qec \"" + vim + "-c s/hello/saved/ -c wq " + m + "/VIM.TXT\" " + ts},
+        // Killed while editing, vim leaves its swap file with the unsaved text.
+        {"vim killed", "timeout -s KILL 3 script -qec \"" + vim + "-c 'normal! Aunsaved' " + m +
+                           "/SWAP.TXT\" " + ts + "; test -s " + m + "/.SWAP.TXT.swp"},
+    };
+    for (const auto& [what, command] : commands)
+        EXPECT_EQ(
+            std::system(("(" + command + ") >/dev/null 2>" + (tmp / "said").string()).c_str()), 0)
+            << what << ": " << readFile(tmp / "said");
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(linesOf(ended.err),
+              std::vector<std::string>{"quillmere-cli: " + archive().string() +
+                                       " written back: added RSYNCNEW.TXT; left out, hidden "
+                                       "files made while mounted: .SWAP.TXT.swp"});
+    ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"SED.TXT", "hello sed"},
+                                           {"RSYNC.TXT", "new rsync, longer"},
+                                           {"PY.TXT", "new python"},
+                                           {"VIM.TXT", "saved vim\n"},
+                                           {"SWAP.TXT", "never saved"},
+                                           {"RSYNCNEW.TXT", "added by rsync"}}));
 }
 
 TEST_F(MountTest, ANameAMemberLeftMayComeBackWithItsRecord) {
@@ -340,14 +458,18 @@ TEST_F(MountTest, ANameAMemberLeftMayComeBackWithItsRecord) {
     EXPECT_EQ(readFile(archive()).substr(20, 24), field);
 }
 
-// One line names the scratch directory, which still holds the changed file.
-void expectKept(const Ended& ended, const fs::path& scratch, const std::string& file) {
+// One line names where the edits wait, which still holds the changed file.
+void expectKept(const Ended& ended, const std::string& file) {
     EXPECT_EQ(ended.status, 1);
     const std::vector<std::string> lines = linesOf(ended.err);
     ASSERT_EQ(lines.size(), 1u) << ended.err;
-    const auto at = lines[0].find(scratch.string() + "/quillmere-mount-");
+    const std::string kept = "are kept in ", next = " and the next mount with --write --resume";
+    const auto at = lines[0].find(kept), end = lines[0].find(next);
+    ASSERT_NE(end, std::string::npos) << lines[0];
     ASSERT_NE(at, std::string::npos) << lines[0];
-    EXPECT_EQ(readFile(fs::path(lines[0].substr(at)) / "B.TXT"), file);
+    const fs::path files = lines[0].substr(at + kept.size(), end - at - kept.size());
+    EXPECT_EQ(files.filename(), "files");
+    EXPECT_EQ(readFile(files / "B.TXT"), file);
 }
 
 TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
@@ -359,8 +481,15 @@ TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
              out.seekp(-1, std::ios::end);
              out << 'X';
          }},
+        {"written in place, its modification time put back",
+         [&] {
+             std::string bytes = readFile(archive());
+             bytes.back() = 'X';
+             ASSERT_TRUE(rewriteInPlaceKeepingTheTime(archive(), bytes));
+         }},
     };
     for (const auto& [what, change] : changes) {
+        fs::remove_all(tmp / "state");  // each a first mount of the archive
         ArchiveBuilder().member("B", "TXT", "old b").write(archive());
         Mounted mount({"--write"}, archive(), mountPoint());
         ASSERT_TRUE(mount.ready()) << mount.err();
@@ -369,9 +498,9 @@ TEST_F(MountTest, AnArchiveChangedOnDiskSinceTheMountIsLeftAndTheChangesKept) {
         const std::string changed = readFile(archive());
         const Ended ended = mount.unmount();
         SCOPED_TRACE(what);
-        expectKept(ended, tmp / "scratch", "new b");
+        expectKept(ended, "new b");
         EXPECT_TRUE(readFile(archive()) == changed);
-        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "state"}));
     }
 }
 
@@ -386,6 +515,9 @@ public:
         if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    bool makeReadOnly() const {
+        return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
 
 private:
     fs::path dir_;
@@ -405,23 +537,175 @@ TEST_F(MountTest, ARewriteThatFindsTheDiskFullLeavesTheArchiveAndTheChanges) {
     ASSERT_TRUE(mount.ready()) << mount.err();
     writeFile(in("B.TXT"), "new b");
     const Ended ended = mount.unmount();
-    expectKept(ended, tmp / "scratch", "new b");
+    expectKept(ended, "new b");
     EXPECT_NE(ended.err.find("No space left on device"), std::string::npos) << ended.err;
     EXPECT_TRUE(readFile(small) == before);
     EXPECT_EQ(namesIn(tmp / "disk"), std::vector<std::string>{"A.VCT"});
 }
 
-TEST_F(MountTest, AKilledWritableMountLeavesTheArchiveAsItWas) {
-    ArchiveBuilder().member("B", "TXT", "old b").member("C", "TXT", "c").write(archive());
-    const std::string before = readFile(archive());
+// One file too many, or too large for the archive, fails as it is made; what is not packed does
+// not count, and a file a refused write may have cut short is packed once it is written anew.
+TEST_F(MountTest, AFileTheArchiveCouldNotHoldIsRefusedWhenItIsMade) {
+    ArchiveBuilder builder;
+    for (std::size_t i = 1; i < MaxMembers; ++i)
+        builder.member("M" + std::to_string(i), "DAT", "m");
+    builder.write(archive());
     Mounted mount({"--write"}, archive(), mountPoint());
     ASSERT_TRUE(mount.ready()) << mount.err();
+    const auto create = [&](const std::string& name) {
+        const int fd = ::open(in(name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const int e = errorOf(fd);
+        if (fd >= 0) ::close(fd);
+        return e;
+    };
+    EXPECT_EQ(create("N1.TXT"), 0) << "the 8,191st member";
+    EXPECT_EQ(create("N2.TXT"), ENOSPC);
+    EXPECT_EQ(create("tmp.XYZW"), 0) << "not a member's name: not packed";
+    EXPECT_EQ(create(".N3.TXT"), 0) << "hidden: not packed";
+    EXPECT_EQ(errorOf(::rename(in("tmp.XYZW").c_str(), in("N3.TXT").c_str())), ENOSPC);
+    EXPECT_EQ(errorOf(::rename(in("tmp.XYZW").c_str(), in("N1.TXT").c_str())), 0) << "replaces";
+    const int fd = ::open(in("N1.TXT").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(errorOf(::ftruncate(fd, off_t{3} << 30)), EFBIG);
+    EXPECT_EQ(errorOf(::ftruncate(fd, 1 << 20)), 0);
+    EXPECT_EQ(errorOf(static_cast<int>(::pwrite(fd, "x", 1, MaxOffset - 100))), EFBIG);
+    EXPECT_EQ(errorOf(::ftruncate(fd, 0)), 0);
+    EXPECT_EQ(::pwrite(fd, "fits", 4, 0), 4);
+    ::close(fd);
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(cli({"list", "A.VCT"}).out.substr(0, 3), "M1.");
+    EXPECT_EQ(linesOf(cli({"list", "A.VCT"}).out).back(), "N1.TXT");
+}
+
+TEST_F(MountTest, AWritableMountOfAnArchiveWhoseDirectoryCannotBeWrittenIsRefused) {
+    SmallDisk disk(tmp / "disk");
+    const fs::path locked = disk.mounted() ? tmp / "disk" : tmp / "locked";
+    fs::create_directories(locked);
+    ArchiveBuilder().member("B", "TXT", "b").write(locked / "A.VCT");
+    // Root writes wherever the permissions say no; a read-only file system stops everyone.
+    if (disk.mounted()) {
+        ASSERT_TRUE(disk.makeReadOnly());
+    } else {
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    {
+        Mounted mount({"--write"}, locked / "A.VCT", mountPoint());
+        EXPECT_FALSE(mount.ready());
+        const std::string said = mount.err();
+        EXPECT_NE(said.find("A.VCT: cannot be mounted with --write: its directory " +
+                            locked.string() + " cannot be written: "),
+                  std::string::npos)
+            << said;
+    }
+    Mounted readOnly({}, locked / "A.VCT", mountPoint());
+    EXPECT_TRUE(readOnly.ready()) << readOnly.err();
+    if (!disk.mounted()) fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(MountTest, AFileAWriteFailedOnFailsTheWriteBackInsteadOfBeingPackedCutShort) {
+    SmallDisk disk(tmp / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    const std::string before = readFile(archive());
+    ::setenv("XDG_STATE_HOME", (tmp / "disk").c_str(), 1);  // where the edits wait
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(tmp / "disk" / "filler", std::string(768 << 10, 'x'));
+    const int fd = ::open(in("BIG.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block = pattern(64 << 10, 'f');
+    int failed = 0;
+    for (int i = 0; i < 64 && !failed; ++i)
+        failed = errorOf(static_cast<int>(::write(fd, block.data(), block.size())));
+    ::close(fd);
+    EXPECT_EQ(failed, ENOSPC);
+    fs::remove(tmp / "disk" / "filler");  // room again, for what is said at the end
     writeFile(in("B.TXT"), "new b");
-    writeFile(in("N.TXT"), "new");
-    fs::remove(in("C.TXT"));
-    EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_NE(ended.err.find("a write failed while mounted, so these may be cut short: BIG.DAT "
+                             "(No space left on device)"),
+              std::string::npos)
+        << ended.err;
     EXPECT_TRUE(readFile(archive()) == before);
-    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "scratch"}));
+}
+
+// The edits of a killed mount wait with the archive's state: unmount and the next mount say so,
+// and nothing is written or dropped until the user picks --resume or --discard-earlier.
+TEST_F(MountTest, AKilledWritableMountsEditsWaitForTheNextMountToTakeUpOrDrop) {
+    const std::vector<std::pair<std::string, Files>> choices = {
+        {"--resume", {{"B.TXT", "new b"}, {"N.TXT", "new"}}},
+        {"--discard-earlier", {{"B.TXT", "old b"}, {"C.TXT", "c"}, {"D.TXT", "d"}}},
+    };
+    for (const auto& [choice, after] : choices) {
+        SCOPED_TRACE(choice);
+        ArchiveBuilder()
+            .member("B", "TXT", "old b")
+            .member("C", "TXT", "c")
+            .member("D", "TXT", "d")
+            .write(archive());
+        const std::string before = readFile(archive());
+        {
+            Mounted mount({"--write"}, archive(), mountPoint());
+            ASSERT_TRUE(mount.ready()) << mount.err();
+            writeFile(in("B.TXT"), "new b");
+            writeFile(in("T.TXT"), "new");
+            fs::rename(in("T.TXT"), in("N.TXT"));
+            fs::remove(in("C.TXT"));
+            fs::remove(in("D.TXT"));
+            EXPECT_EQ(mount.end(SIGKILL).signal, SIGKILL);
+        }
+        EXPECT_TRUE(readFile(archive()) == before);
+        EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"A.VCT", "m", "state"}));
+        ASSERT_EQ(sessions().size(), 1u);
+        {
+            Mounted refused({"--write"}, archive(), mountPoint());
+            EXPECT_FALSE(refused.ready());
+            EXPECT_NE(refused.err().find("an earlier mount's edits wait in "), std::string::npos)
+                << refused.err();
+            Mounted readOnly({}, archive(), mountPoint());
+            ASSERT_TRUE(readOnly.ready()) << readOnly.err();
+            EXPECT_NE(readOnly.err().find("--write --resume to take them up"), std::string::npos);
+            EXPECT_EQ(readThrough(in("B.TXT")), "old b");
+        }
+        Mounted again({"--write", choice}, archive(), mountPoint());
+        ASSERT_TRUE(again.ready()) << again.err();
+        EXPECT_EQ(filesIn(mountPoint()), after);
+        EXPECT_EQ(again.unmount().status, 0);
+        ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+        EXPECT_EQ(filesIn(tmp / "out"), after);
+        EXPECT_EQ(sessions(), std::vector<std::string>{});
+        fs::remove_all(tmp / "out");
+    }
+}
+
+// What an unmount finds of a mount that ended without writing back, and what --resume refuses.
+TEST_F(MountTest, EditsLeftByAKilledMountAreNamedByUnmountAndKeptWhenTheArchiveChanged) {
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    {
+        Mounted mount({"--write"}, archive(), mountPoint());
+        ASSERT_TRUE(mount.ready()) << mount.err();
+        writeFile(in("B.TXT"), "new b");
+        ::kill(mount.pid(), SIGKILL);
+        const CliResult unmounted = cli({"unmount", "m"});
+        EXPECT_EQ(unmounted.status, 1);
+        EXPECT_NE(unmounted.err.find("the mount ended without writing back; its edits wait in "),
+                  std::string::npos)
+            << unmounted.err;
+        mount.end(SIGKILL);
+    }
+    EXPECT_EQ(cli({"mount", "--resume", "A.VCT", "m"}).status, 2) << "only with --write";
+    ArchiveBuilder().member("B", "TXT", "changed elsewhere").write(archive());
+    Mounted resumed({"--write", "--resume"}, archive(), mountPoint());
+    EXPECT_FALSE(resumed.ready());
+    EXPECT_NE(
+        resumed.err().find("changed since the earlier mount, so its edits cannot be taken up"),
+        std::string::npos)
+        << resumed.err();
+    ASSERT_EQ(sessions().size(), 1u);
+    EXPECT_EQ(readFile(tmp / "state" / "quillmere" / "mounts" / sessions()[0] / "files" / "B.TXT"),
+              "new b");
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -458,39 +742,89 @@ TEST_F(MountTest, AMountKilledWhileItRewritesTheArchiveLeavesItAndNoTemporaryFor
     EXPECT_FALSE(temporaryBeside());
 }
 
-// Without -f the command returns once the directory is ready; the mount's own process writes
-// the archive after the unmount and ends, closing the stderr it kept.
-TEST_F(MountTest, InTheBackgroundItReturnsOnceMountedAndWritesBackAfterTheUnmount) {
-    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+// Starts `mount ARGS… A.VCT m` in the background with its stderr into a pipe, and reads the pipe
+// until every writer let it go: true when that came while the directory was still mounted.
+bool mountsAndLetsGoOfStderr(const std::vector<std::string>& args, const fs::path& archive,
+                             const fs::path& dir, std::string& said) {
     int err[2];
-    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    if (::pipe2(err, O_CLOEXEC) != 0) return false;
     ::fcntl(err[0], F_SETFL, O_NONBLOCK);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(err[1], 2);
-        ::execl(QUILLMERE_CLI, QUILLMERE_CLI, "mount", "--write", archive().c_str(),
-                mountPoint().c_str(), nullptr);
+        std::vector<std::string> argv = {QUILLMERE_CLI, "mount"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(archive.string());
+        argv.push_back(dir.string());
+        std::vector<char*> pointers;
+        for (std::string& a : argv) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        ::execv(QUILLMERE_CLI, pointers.data());
         ::_exit(127);
     }
     ::close(err[1]);
     int status = -1;
-    ASSERT_TRUE(waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }));
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(isMounted(mountPoint()));
-    writeFile(in("B.TXT"), "new b");
-    ASSERT_TRUE(unmount(mountPoint()));
-    std::string said;
-    const bool ended = waitUntil([&] {
+    const bool returned = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    const bool letGo = waitUntil([&] {
         char buffer[256];
         const ssize_t n = ::read(err[0], buffer, sizeof buffer);
         if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
         return n == 0;
     });
     ::close(err[0]);
-    ASSERT_TRUE(ended);
+    return returned && status == 0 && letGo && isMounted(dir);
+}
+
+// Without -f the command returns once the directory is ready, and lets go of its stderr then, as
+// `mount … 2>&1 | tee log` needs; `unmount` waits for the write-back and reports it.
+TEST_F(MountTest, InTheBackgroundUnmountWaitsForTheWriteBackAndSaysHowItWent) {
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    std::string said;
+    ASSERT_TRUE(mountsAndLetsGoOfStderr({"--write"}, archive(), mountPoint(), said));
     EXPECT_EQ(said, "");
+    fs::create_directory(tmp / "m2");
+    const CliResult second = cli({"mount", "--write", "A.VCT", "m2"});
+    EXPECT_EQ(second.status, 1) << "two write-backs of one archive cannot both hold";
+    EXPECT_NE(second.err.find("A.VCT: already mounted with --write"), std::string::npos);
+    writeFile(in("B.TXT"), "new b");
+    writeFile(in("N.TXT"), "new");
+    const CliResult unmounted = cli({"unmount", "m"});
+    EXPECT_EQ(unmounted.status, 0);
+    EXPECT_EQ(unmounted.err,
+              "quillmere-cli: " + archive().string() + " written back: added N.TXT\n");
+    EXPECT_FALSE(isMounted(mountPoint()));
+    // No race: the archive is complete once unmount has returned.
     ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
-    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"B.TXT", "new b"}}));
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"B.TXT", "new b"}, {"N.TXT", "new"}}));
+    EXPECT_EQ(cli({"unmount", "m"}).err, "quillmere-cli: m: no archive is mounted there\n");
+}
+
+// A failed write-back said nothing anyone could see in the background; now unmount exits with
+// it, and the next mount of the archive repeats it, once.
+TEST_F(MountTest, AFailedWriteBackIsReportedByUnmountAndByTheNextMount) {
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    std::string said;
+    ASSERT_TRUE(mountsAndLetsGoOfStderr({"--write"}, archive(), mountPoint(), said));
+    writeFile(in("B.TXT"), "new b");
+    ArchiveBuilder().member("Z", "TXT", "other").write(archive());
+    const CliResult unmounted = cli({"unmount", "m"});
+    EXPECT_EQ(unmounted.status, 1);
+    const std::string changed = archive().string() + ": changed on disk since it was mounted";
+    EXPECT_NE(unmounted.err.find(changed), std::string::npos) << unmounted.err;
+    {
+        Mounted readOnly({}, archive(), mountPoint());
+        ASSERT_TRUE(readOnly.ready()) << readOnly.err();
+        const std::string told = readOnly.err();
+        EXPECT_NE(told.find("the last mount with --write ended with exit status 1"),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find(changed), std::string::npos) << told;
+        const CliResult readOnlyEnd = cli({"unmount", "m"});
+        EXPECT_EQ(readOnlyEnd.status, 0);
+        EXPECT_EQ(readOnlyEnd.err, "");
+    }
+    ArchiveBuilder().member("B", "TXT", "old b").write(archive());
+    EXPECT_EQ(cli({"unmount", "no-such-dir"}).status, 1);
 }
 
 }  // namespace

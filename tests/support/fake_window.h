@@ -72,7 +72,7 @@ public:
         status = t;
     }
     void showMessage(const Message& m) override {
-        const MessageText& t = messageText(m.id);
+        const MessageText& t = messageText(m);
         calls.push_back("box:" + std::string(t.caption) + "|" + std::string(t.text) + "|" +
                         std::to_string(static_cast<unsigned>(t.style)));
         messages.push_back(m);

@@ -7,9 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -90,6 +94,19 @@ bool makeNode(const fs::path& path, Node node) {
             return true;
     }
     return false;
+}
+
+bool rewriteInPlaceKeepingTheTime(const std::filesystem::path& path, const std::string& bytes) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written =
+        ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    const bool timed = ::futimens(fd, times) == 0;
+    return ::close(fd) == 0 && written && timed;
 }
 
 }  // namespace vct::testing

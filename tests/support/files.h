@@ -30,4 +30,10 @@ const char* nameOf(Node node);
 // False where the system lets this process make no device node (a container without the right).
 [[nodiscard]] bool makeNode(const std::filesystem::path& path, Node node);
 
+// Writes `bytes` over the start of the file in place and puts its modification time back, as a
+// program may: only the change time tells. Waits first, so that the change time moves even where
+// the clock is coarse. False when a step failed.
+[[nodiscard]] bool rewriteInPlaceKeepingTheTime(const std::filesystem::path& path,
+                                                const std::string& bytes);
+
 }  // namespace vct::testing

@@ -53,7 +53,9 @@ std::vector<Listed> listLong(const fs::path& archive) {
     EXPECT_EQ(status, 0) << out.toStdString();
     std::vector<Listed> listed;
     static const QRegularExpression line(QStringLiteral("^\\s*(\\d+)\\s+(\\d+)  (.*)$"));
-    for (const QString& l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty()) lines.removeLast();  // the totals
+    for (const QString& l : lines) {
         const QRegularExpressionMatch m = line.match(l);
         EXPECT_TRUE(m.hasMatch()) << l.toStdString();
         listed.push_back({m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3)});

@@ -279,7 +279,7 @@ protected:
 
 TEST_F(BrowserTexts, AreTheCoresInEveryLanguage) {
     using browser::Texts;
-    const vct::Message lost{vct::MessageId::CannotRead, vct::Problem::OutsideArchive, 0, "A.VCT",
+    const vct::Message lost{vct::Stage::WriteMember, vct::Problem::OutsideArchive, 0, "A.VCT",
                             "LOST.DAT"};
     inLocale(QLocale::c());
     EXPECT_EQ(Texts::nameProblem(vct::NameProblem::HasSeparator).toStdString(),

@@ -16,6 +16,9 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <cstdlib>
+#include <map>
+
 #include "browser/applications.h"
 #include "browser/drag_directory.h"
 #include "browser/open_member.h"
@@ -76,34 +79,6 @@ TEST(OpenedFileName, StaysOneFileNameInItsDirectory) {
     EXPECT_TRUE(cut.startsWith(QChar(0x3042)));
 }
 
-TEST(ExecLine, GivesTheFileAsOneArgumentAndNeverToAShell) {
-    const QString f = "/tmp/a b/$(touch x);'q'\".TXT";
-    const struct {
-        const char* exec;
-        std::optional<QStringList> args;
-    } rows[] = {
-        {"viewer %f", QStringList{"viewer", f}},
-        {"viewer --new %U", QStringList{"viewer", "--new", f}},
-        {R"("/opt/My App/run" -x %u)", QStringList{"/opt/My App/run", "-x", f}},
-        {"viewer %i %c %k %F", QStringList{"viewer", f}},
-        {"viewer", QStringList{"viewer", f}},
-        {"viewer --file=%f", QStringList{"viewer", "--file=" + f}},
-        {"viewer 100%% %f", QStringList{"viewer", "100%", f}},
-        {"viewer \"\" %f", QStringList{"viewer", "", f}},
-        // A field code inside quotes would put the name into a string another program parses.
-        {R"(sh -c "cat \"%f\"")", QStringList{"sh", "-c", "cat \"%f\"", f}},
-        {R"(viewer "a \\ b \$HOME")", QStringList{"viewer", "a \\ b $HOME", f}},
-        {"\"viewer %f", std::nullopt},
-        {"viewer %", std::nullopt},
-        {"", std::nullopt},
-        {"%i", std::nullopt},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.exec);
-        EXPECT_EQ(browser::execArguments(QString::fromUtf8(row.exec), f), row.args);
-    }
-}
-
 TEST(TypedCommand, IsSplitAsAShellSplitsItAndNeverExpanded) {
     const QString f = "/tmp/a b/FILE.TXT";
     const struct {
@@ -143,58 +118,17 @@ void writeEntry(const fs::path& file, const std::string& keys) {
                         "\n[Desktop Action New]\nName=Not this one\nExec=other %f\n");
 }
 
+// What a package's installation does after adding entries: desktops (and GIO) find which
+// entries take a type through the mimeinfo.cache of their directory.
+void registerEntries(const fs::path& applications) {
+    const std::string command = "update-desktop-database '" + applications.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 QStringList idsOf(const QList<browser::Application>& apps) {
     QStringList ids;
     for (const auto& app : apps) ids << app.id;
     return ids;
-}
-
-TEST(Applications, FollowTheEntriesAndMimeappsList) {
-    vct::testing::TempDir dir;
-    const fs::path home = dir / "home", sys = dir / "sys", config = dir / "config";
-    writeEntry(home / "applications/viewer.desktop",
-               "Name=Viewer\nExec=viewer %f\nMimeType=text/plain;");
-    writeEntry(sys / "applications/viewer.desktop",
-               "Name=Old Viewer\nExec=old %f\nMimeType=text/plain;image/png;");
-    writeEntry(sys / "applications/editor.desktop",
-               "Name=Editor\nExec=editor %F\nMimeType=text/plain;image/png;");
-    writeEntry(sys / "applications/hidden.desktop",
-               "Name=Hidden\nExec=hidden %f\nHidden=true\nMimeType=text/plain;");
-    writeEntry(sys / "applications/quiet.desktop",
-               "Name=Quiet\nExec=quiet %f\nNoDisplay=true\nMimeType=text/plain;image/bmp;");
-    writeEntry(sys / "applications/gone.desktop",
-               "Name=Gone\nTryExec=/nonexistent/program\nExec=gone %f\nMimeType=text/plain;");
-    writeEntry(sys / "applications/dropped.desktop",
-               "Name=Dropped\nExec=dropped %f\nMimeType=text/plain;");
-    writeEntry(sys / "applications/kde/sub.desktop",
-               "Name=C Editor\nExec=cedit %f\nMimeType=text/x-csrc;");
-    writeEntry(sys / "applications/link.desktop", "Name=Link\nExec=x\nMimeType=text/plain;");
-    writeFile(sys / "applications/link.desktop",
-              "[Desktop Entry]\nType=Link\nName=Link\nURL=http://example.org\n"
-              "MimeType=text/plain;\n");
-    fs::create_directories(config);
-    writeFile(config / "mimeapps.list",
-              "[Default Applications]\ntext/plain=missing.desktop;editor.desktop;\n"
-              "image/bmp=quiet.desktop\n"
-              "[Added Associations]\nimage/png=viewer.desktop;\n"
-              "[Removed Associations]\ntext/plain=dropped.desktop;\n");
-    const ApplicationIndex index(
-        {{QString::fromStdString(home.string()), QString::fromStdString(sys.string())},
-         {QString::fromStdString(config.string())},
-         {}});
-    EXPECT_EQ(idsOf(index.forType("text/plain")),
-              (QStringList{"editor.desktop", "viewer.desktop"}));
-    // A C source is text: its own applications first, then those of text/plain.
-    EXPECT_EQ(idsOf(index.forType("text/x-csrc")),
-              (QStringList{"kde-sub.desktop", "viewer.desktop", "editor.desktop"}));
-    EXPECT_EQ(idsOf(index.forType("image/png")), (QStringList{"viewer.desktop", "editor.desktop"}));
-    EXPECT_EQ(index.forType("text/plain").value(1).name, "Viewer");  // the home entry wins
-    EXPECT_EQ(index.defaultFor("text/plain")->id, "editor.desktop");
-    // An entry kept out of menus can still be the default; it is only not offered in a list.
-    EXPECT_EQ(index.defaultFor("image/bmp")->id, "quiet.desktop");
-    EXPECT_TRUE(index.forType("image/bmp").isEmpty());
-    EXPECT_FALSE(index.defaultFor("application/octet-stream"));
-    EXPECT_FALSE(index.defaultFor("application/x-quillmere-nothing"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -240,6 +174,7 @@ public:
         writeEntry(root_ / "data/applications" / (id + ".desktop"),
                    "Name=" + name + "\nExec=\"" + script.string() + "\" --from-entry %f\n" +
                        "MimeType=" + mimeType + ";");
+        registerEntries(root_ / "data/applications");
         if (makeDefault) {
             fs::create_directories(root_ / "config");
             writeFile(root_ / "config/mimeapps.list",
@@ -272,6 +207,126 @@ QStringList startedWith(const fs::path& record) {
     args.removeLast();  // after the last NUL
     fs::remove(record);
     return args;
+}
+
+// GIO reads the XDG variables once a process: each of these tests sets them before anything asks
+// GIO, and ctest runs each test in a process of its own.
+TEST(Applications, FollowTheEntriesAndMimeappsList) {
+    vct::testing::TempDir dir;
+    XdgDesktop desktop(dir / "desktop");
+    const fs::path home = dir / "desktop/data", sys = dir / "desktop/sys";
+    // GIO offers only entries whose program is there.
+    for (const char* program : {"viewer", "old", "editor", "hidden", "quiet", "dropped", "cedit"})
+        desktop.program(program);
+    const auto exec = [&](const char* program) {
+        return "Exec=" + (dir / "desktop/bin" / program).string() + " %f\n";
+    };
+    writeEntry(home / "applications/viewer.desktop",
+               "Name=Viewer\n" + exec("viewer") + "MimeType=text/plain;");
+    writeEntry(sys / "applications/viewer.desktop",
+               "Name=Old Viewer\n" + exec("old") + "MimeType=text/plain;image/png;");
+    writeEntry(sys / "applications/editor.desktop",
+               "Name=Editor\n" + exec("editor") + "MimeType=text/plain;image/png;");
+    writeEntry(sys / "applications/hidden.desktop",
+               "Name=Hidden\n" + exec("hidden") + "Hidden=true\nMimeType=text/plain;");
+    writeEntry(sys / "applications/quiet.desktop",
+               "Name=Quiet\n" + exec("quiet") + "NoDisplay=true\nMimeType=text/plain;image/bmp;");
+    writeEntry(sys / "applications/gone.desktop",
+               "Name=Gone\nTryExec=/nonexistent/program\n" + exec("old") + "MimeType=text/plain;");
+    writeEntry(sys / "applications/dropped.desktop",
+               "Name=Dropped\n" + exec("dropped") + "MimeType=text/plain;");
+    writeEntry(sys / "applications/kde/sub.desktop",
+               "Name=C Editor\n" + exec("cedit") + "MimeType=text/x-csrc;");
+    writeEntry(sys / "applications/elsewhere.desktop",
+               "Name=KDE Only\n" + exec("editor") + "OnlyShowIn=KDE;\nMimeType=text/plain;");
+    writeFile(sys / "applications/link.desktop",
+              "[Desktop Entry]\nType=Link\nName=Link\nURL=http://example.org\n"
+              "MimeType=text/plain;\n");
+    fs::create_directories(dir / "desktop/config");
+    writeFile(dir / "desktop/config/mimeapps.list",
+              "[Default Applications]\ntext/plain=missing.desktop;editor.desktop;\n"
+              "image/bmp=quiet.desktop\n"
+              "[Added Associations]\nimage/png=viewer.desktop;\n"
+              "[Removed Associations]\ntext/plain=dropped.desktop;\n");
+    registerEntries(home / "applications");
+    registerEntries(sys / "applications");
+    const ApplicationIndex index;
+    EXPECT_EQ(idsOf(index.forType("text/plain")),
+              (QStringList{"editor.desktop", "viewer.desktop"}));
+    // A C source is text: its own applications first, then those of text/plain.
+    EXPECT_EQ(idsOf(index.forType("text/x-csrc")),
+              (QStringList{"kde-sub.desktop", "viewer.desktop", "editor.desktop"}));
+    EXPECT_EQ(idsOf(index.forType("image/png")), (QStringList{"viewer.desktop", "editor.desktop"}));
+    EXPECT_EQ(index.forType("text/plain").value(1).name, "Viewer");  // the home entry wins
+    EXPECT_EQ(index.defaultFor("text/plain")->id, "editor.desktop");
+    // An entry kept out of menus can still be the default; it is only not offered in a list.
+    EXPECT_EQ(index.defaultFor("image/bmp")->id, "quiet.desktop");
+    EXPECT_TRUE(index.forType("image/bmp").isEmpty());
+    EXPECT_FALSE(index.defaultFor("application/octet-stream"));
+    EXPECT_FALSE(index.defaultFor("application/x-quillmere-nothing"));
+}
+
+// The Exec line as the desktop expands it: the file one argument however it is named, the
+// entry's name (%c), icon (%i) and file (%k), no shell.
+TEST(Applications, StartWithTheFieldCodesOfTheirEntry) {
+    vct::testing::TempDir dir;
+    XdgDesktop desktop(dir / "desktop");
+    const std::string program = desktop.program("viewer").string();
+    const fs::path entries = dir / "desktop/data/applications";
+    const struct {
+        const char* id;
+        std::string exec;
+    } rows[] = {
+        {"plain", "\"" + program + "\" %f"},
+        {"codes", "\"" + program + "\" --title %c %i %k %f"},
+        {"url", "\"" + program + "\" --new %U"},
+        {"percent", "\"" + program + "\" 100%% %f"},
+    };
+    for (const auto& row : rows)
+        writeEntry(entries / (std::string(row.id) + ".desktop"),
+                   "Name=Viewer\nIcon=viewer-icon\nExec=" + row.exec + "\nMimeType=text/plain;");
+    const fs::path file = dir / "a b" / "$(touch x);'q'\".TXT";
+    fs::create_directories(file.parent_path());
+    writeFile(file, "x");
+    const QString f = QString::fromStdString(file.string());
+    const QString entry = QString::fromStdString((entries / "codes.desktop").string());
+    const std::map<std::string, QStringList> wanted = {
+        {"plain", {f}},
+        {"codes", {"--title", "Viewer", "--icon", "viewer-icon", entry, f}},
+        {"url", {"--new", f}},  // a local file as its path, which every program reads
+        {"percent", {"100%", f}},
+    };
+    registerEntries(entries);
+    const QList<browser::Application> apps = ApplicationIndex().forType("text/plain");
+    ASSERT_EQ(apps.size(), std::size(rows));
+    for (const auto& app : apps) {
+        SCOPED_TRACE(app.id.toStdString());
+        const browser::Started started = browser::startApplication(app, f);
+        ASSERT_TRUE(started) << started.failure.toStdString();
+        EXPECT_EQ(startedWith(dir / "desktop/viewer.args"),
+                  wanted.at(app.id.chopped(8).toStdString()));
+    }
+    EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+// An entry for another desktop is not offered; GIO reads XDG_CURRENT_DESKTOP once a process.
+TEST(Applications, AnEntryForAnotherDesktopIsNotOffered) {
+    vct::testing::TempDir dir;
+    XdgDesktop desktop(dir / "desktop");
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    const std::string program = desktop.program("viewer").string();
+    const fs::path entries = dir / "desktop/data/applications";
+    writeEntry(entries / "kde.desktop",
+               "Name=KDE Viewer\nExec=" + program + " %f\nOnlyShowIn=KDE;\nMimeType=text/plain;");
+    writeEntry(entries / "notgnome.desktop", "Name=Not on GNOME\nExec=" + program +
+                                                 " %f\nNotShowIn=GNOME;\nMimeType=text/plain;");
+    writeEntry(entries / "any.desktop",
+               "Name=Anywhere\nExec=" + program + " %f\nMimeType=text/plain;");
+    fs::create_directories(dir / "desktop/config");
+    writeFile(dir / "desktop/config/mimeapps.list",
+              "[Default Applications]\ntext/plain=kde.desktop;any.desktop;\n");
+    registerEntries(entries);
+    EXPECT_EQ(idsOf(ApplicationIndex().forType("text/plain")), (QStringList{"any.desktop"}));
 }
 
 class BrowserOpen : public BrowserTest {
@@ -604,12 +659,10 @@ TEST_F(BrowserOpen, WhenTheDesktopsOpenerCannotStartTheDefaultApplicationIsStart
     EXPECT_EQ(handed.outcome, browser::Handed::Outcome::Opened) << handed.failure.toStdString();
     EXPECT_EQ(startedWith(record), (QStringList{"--from-entry", path}));
 
-    writeEntry(dir / "desktop/data/applications/viewer.desktop",
-               "Name=Viewer\nExec=/nonexistent/viewer %f\nMimeType=text/plain;");
-    const browser::Handed failed =
-        browser::openByDefault(path, "text/plain", ApplicationIndex(), fails);
-    EXPECT_EQ(failed.outcome, browser::Handed::Outcome::Failed);
-    EXPECT_EQ(failed.failure, "There is no program /nonexistent/viewer.");
+    // An entry removed since the list was shown cannot be started, and says so.
+    const browser::Started gone = browser::startApplication({"gone.desktop", "Gone"}, path);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.failure, "Gone cannot be started: its desktop entry gone.desktop is gone.");
 }
 
 // Writes `bytes` as an editor saving by renaming a new file over the old one does.

@@ -325,14 +325,34 @@ TEST_F(BrowserPreview, ARowThatIsCurrentButNotSelectedIsNotShown) {
     EXPECT_TRUE(child<QLabel>("PreviewTitle")->text().startsWith(names()[1]));
 }
 
+bool multimediaLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
+// Qt Multimedia, its codecs and the sound server's client come with the sound plugin, loaded when
+// a sound is first played: a browser that plays nothing never loads them.
+TEST_F(BrowserPreview, QtMultimediaIsLoadedOnlyToPlay) {
+    open(writeSample());
+    previewOf("SE1.WAV");
+    EXPECT_FALSE(multimediaLoaded());
+#if QUILLMERE_SOUND_PLUGIN
+    EXPECT_TRUE(browser::PreviewPane::canPlay());
+    EXPECT_TRUE(multimediaLoaded());
+#endif
+}
+
 // Qt's players end the process when there is no sound output; Play either plays or says why not.
+// Playing loads the sound plugin, which a build with Qt Multimedia makes.
 TEST_F(BrowserPreview, PlayPlaysOrSaysWhyNot) {
     open(writeSample());
     previewOf("SE1.WAV");
     auto* play = child<QPushButton>("PreviewPlay");
+    EXPECT_TRUE(play->isEnabled());
     if (!browser::PreviewPane::canPlay()) {
-        EXPECT_FALSE(play->isEnabled());
-        EXPECT_EQ(play->toolTip(), "This build has no Qt Multimedia, so it cannot play sounds.");
+        play->click();
+        EXPECT_EQ(note(),
+                  "Sounds are played by the package quillmere-sound, which is not installed.");
         return;
     }
     play->click();

@@ -63,11 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
     Program, CommandLine,
     ::testing::Values(
         ArgsCase{"version", {"--version"}, false, 0, "^quillmere " QUILLMERE_VERSION "\n$", "^$"},
-        ArgsCase{"shortVersion", {"-v"}, false, 0, "^quillmere " QUILLMERE_VERSION "\n$", "^$"},
+        ArgsCase{"shortVersion", {"-V"}, false, 0, "^quillmere " QUILLMERE_VERSION "\n$", "^$"},
         ArgsCase{
             "help", {"--help"}, false, 0, "Usage: \\S*quillmere \\[options\\] \\[FILE\\]\n", ""},
         ArgsCase{"twoFiles", {"a.vct", "b.vct"}, true, 2, "^$", "quillmere: one archive at a time"},
-        ArgsCase{"unknownOption", {"--bogus"}, true, 2, "^$", "quillmere: Unknown option 'bogus'"}),
+        ArgsCase{"unknownOption", {"--bogus"}, true, 2, "^$", "quillmere: Unknown option 'bogus'"},
+        // -v is quillmere-cli's --verbose, so not the version here either.
+        ArgsCase{"lowerCaseV", {"-v"}, true, 2, "^$", "quillmere: Unknown option 'v'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Version : public FormTest {};

@@ -1,18 +1,20 @@
+// GIO's headers first: Qt's `signals` macro would break them.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+// clang-format off
 #include "applications.h"
+// clang-format on
 
+#include <fcntl.h>
 #include <glib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QMimeDatabase>
 #include <QProcess>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -28,101 +30,51 @@ QString tr(const char* text) {
     return QCoreApplication::translate("browser", text);
 }
 
-QStringList dirsFrom(const char* homeVariable, const QString& homeDefault, const char* listVariable,
-                     const QString& listDefault) {
-    QString home = qEnvironmentVariable(homeVariable);
-    if (!QDir::isAbsolutePath(home)) home = homeDefault;
-    QStringList dirs{home};
-    QString list = qEnvironmentVariable(listVariable);
-    if (list.isEmpty()) list = listDefault;
-    // Relative entries are to be ignored, and an entry twice is read once.
-    for (const QString& dir : list.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(dir) && !dirs.contains(dir)) dirs << dir;
-    return dirs;
+template <typename T>
+struct Unref {
+    void operator()(T* object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, Unref<T>>;
+
+QString text(const char* utf8) {
+    return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
-// The general escapes of a desktop entry's values.
-QString unescaped(QStringView value) {
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i].unicode()) {
-            case 's':
-                out += QLatin1Char(' ');
-                break;
-            case 'n':
-                out += QLatin1Char('\n');
-                break;
-            case 't':
-                out += QLatin1Char('\t');
-                break;
-            case 'r':
-                out += QLatin1Char('\r');
-                break;
-            case '\\':
-                out += QLatin1Char('\\');
-                break;
-            default:  // kept for the rules of the key itself
-                out += QLatin1Char('\\');
-                out += value[i];
-        }
-    }
+// A string key of the entry; GIO gives it with escapes resolved.
+QString keyOf(GDesktopAppInfo* info, const char* key) {
+    char* value = g_desktop_app_info_get_string(info, key);
+    const QString out = text(value);
+    g_free(value);
     return out;
 }
 
-// A list value: items end at an unescaped ';'.
-QStringList listValue(QStringView value) {
-    QStringList items;
-    QString item;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\') && i + 1 < value.size() &&
-            value[i + 1] == QLatin1Char(';')) {
-            item += QLatin1Char(';');
-            ++i;
-        } else if (value[i] == QLatin1Char(';')) {
-            items << unescaped(item).trimmed();
-            item.clear();
-        } else {
-            item += value[i];
-        }
+QString iconName(GAppInfo* info) {
+    GIcon* icon = g_app_info_get_icon(info);
+    if (G_IS_THEMED_ICON(icon)) {
+        const char* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        return names && names[0] ? QString::fromUtf8(names[0]) : QString();
     }
-    items << unescaped(item).trimmed();
-    items.removeAll(QString());
-    return items;
+    if (G_IS_FILE_ICON(icon)) {
+        char* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
+        const QString out = text(path);
+        g_free(path);
+        return out;
+    }
+    return {};
 }
 
-// The keys of one group of an ini-like file, with their raw values. Files are small; a larger
-// one is not a desktop entry anyone wrote.
-QHash<QString, QString> groupOf(const QString& path, const QString& wanted) {
-    QHash<QString, QString> keys;
-    QFile file(path);
-    if (file.size() > 1 << 20 || !file.open(QIODevice::ReadOnly)) return keys;
-    bool inside = false;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inside = line == QLatin1Char('[') + wanted + QLatin1Char(']');
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (inside && eq > 0 && !keys.contains(line.left(eq).trimmed()))
-            keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
-    }
-    return keys;
-}
-
-// Name[ja_JP], then Name[ja], then Name.
-QString localised(const QHash<QString, QString>& keys, const QString& key) {
-    const QString locale = QLocale().name();
-    for (const QString& suffix : {locale, locale.section(QLatin1Char('_'), 0, 0)}) {
-        const auto it = keys.find(key + QLatin1Char('[') + suffix + QLatin1Char(']'));
-        if (it != keys.end()) return unescaped(*it);
-    }
-    return unescaped(keys.value(key));
+Application applicationOf(GAppInfo* info) {
+    auto* desktop = G_DESKTOP_APP_INFO(info);
+    return {text(g_app_info_get_id(info)),
+            text(g_app_info_get_name(info)),
+            text(g_app_info_get_commandline(info)),
+            iconName(info),
+            keyOf(desktop, "Path"),
+            g_desktop_app_info_get_boolean(desktop, "Terminal") != FALSE,
+            g_app_info_should_show(info) != FALSE};
 }
 
 bool programExists(const QString& program) {
@@ -132,195 +84,27 @@ bool programExists(const QString& program) {
     return info.isFile() && info.isExecutable();
 }
 
-QString canonicalType(const QMimeDatabase& db, const QString& name) {
-    const QMimeType type = db.mimeTypeForName(name);
-    return type.isValid() ? type.name() : name;
-}
-
-}  // namespace
-
-XdgDirs XdgDirs::fromEnvironment() {
-    const QString home = QDir::homePath();
-    XdgDirs dirs;
-    dirs.data = dirsFrom("XDG_DATA_HOME", home + QStringLiteral("/.local/share"), "XDG_DATA_DIRS",
-                         QStringLiteral("/usr/local/share:/usr/share"));
-    dirs.config = dirsFrom("XDG_CONFIG_HOME", home + QStringLiteral("/.config"), "XDG_CONFIG_DIRS",
-                           QStringLiteral("/etc/xdg"));
-    for (const QString& desktop :
-         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        dirs.desktops << desktop.toLower();
-    return dirs;
-}
-
-ApplicationIndex::ApplicationIndex(const XdgDirs& dirs) {
-    // mimeapps.list files in the order desktops read them: the desktop's own before the
-    // common one, configuration before data.
-    QStringList lists;
-    for (const QString& dir : dirs.config) {
-        for (const QString& desktop : dirs.desktops)
-            lists << dir + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list");
-        lists << dir + QStringLiteral("/mimeapps.list");
-    }
-    for (const QString& dir : dirs.data) {
-        for (const QString& desktop : dirs.desktops)
-            lists << dir + QStringLiteral("/applications/") + desktop +
-                         QStringLiteral("-mimeapps.list");
-        lists << dir + QStringLiteral("/applications/mimeapps.list");
-    }
-    for (const QString& list : lists)
-        if (QFileInfo(list).isFile()) readMimeApps(list);
-    for (const QString& dir : dirs.data) readEntries(dir + QStringLiteral("/applications"));
-}
-
-void ApplicationIndex::readEntries(const QString& applicationsDir) {
-    QStringList files;
-    QDirIterator it(applicationsDir, {QStringLiteral("*.desktop")}, QDir::Files,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (it.hasNext()) files << it.next();
-    std::sort(files.begin(), files.end());
-    const QMimeDatabase db;
-    const QDir base(applicationsDir);
-    for (const QString& path : files) {
-        const QString id = base.relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
-        // An entry in a more important directory hides those of the same id after it.
-        if (byId_.contains(id)) continue;
-        const QHash<QString, QString> keys = groupOf(path, QStringLiteral("Desktop Entry"));
-        const auto flag = [&](const char* key) {
-            return keys.value(QLatin1String(key)) == QLatin1String("true");
-        };
-        const QString tryExec = unescaped(keys.value(QStringLiteral("TryExec")));
-        Application app{id,
-                        localised(keys, QStringLiteral("Name")),
-                        unescaped(keys.value(QStringLiteral("Exec"))),
-                        localised(keys, QStringLiteral("Icon")),
-                        unescaped(keys.value(QStringLiteral("Path"))),
-                        flag("Terminal"),
-                        !flag("NoDisplay")};
-        if (keys.value(QStringLiteral("Type")) != QLatin1String("Application") || flag("Hidden") ||
-            app.exec.isEmpty() || app.name.isEmpty() ||
-            (!tryExec.isEmpty() && !programExists(tryExec))) {
-            byId_.insert(id, -1);
-            continue;
-        }
-        byId_.insert(id, entries_.size());
-        entries_ << app;
-        for (const QString& type : listValue(keys.value(QStringLiteral("MimeType"))))
-            declaring_[canonicalType(db, type)] << id;
-    }
-}
-
-void ApplicationIndex::readMimeApps(const QString& file) {
-    const QMimeDatabase db;
-    QHash<QString, Associations> list;
-    const auto read = [&](const char* group, QStringList Associations::*field) {
-        const QHash<QString, QString> keys = groupOf(file, QString::fromLatin1(group));
-        for (auto it = keys.begin(); it != keys.end(); ++it)
-            list[canonicalType(db, it.key())].*field << listValue(*it);
-    };
-    read("Default Applications", &Associations::defaults);
-    read("Added Associations", &Associations::added);
-    read("Removed Associations", &Associations::removed);
-    lists_ << list;
-}
-
-std::optional<Application> ApplicationIndex::installed(const QString& id) const {
-    const qsizetype at = byId_.value(id, -1);
-    if (at < 0) return std::nullopt;
-    return entries_[at];
-}
-
-QStringList ApplicationIndex::candidates(const QString& type) const {
-    QStringList ids;
-    QSet<QString> removed;
-    // A file's removals hold for the files after it and for the entries themselves.
-    for (const auto& list : lists_) {
-        const Associations a = list.value(type);
-        for (const QString& id : a.added)
-            if (!removed.contains(id) && !ids.contains(id)) ids << id;
-        for (const QString& id : a.removed) removed.insert(id);
-    }
-    for (const QString& id : declaring_.value(type))
-        if (!removed.contains(id) && !ids.contains(id)) ids << id;
-    return ids;
-}
-
-namespace {
-
-QStringList typeAndParents(const QString& mimeType) {
-    const QMimeDatabase db;
-    const QMimeType type = db.mimeTypeForName(mimeType);
-    QStringList types{type.isValid() ? type.name() : mimeType};
-    if (type.isValid()) types << type.allAncestors();
-    return types;
-}
-
 }  // namespace
 
 std::optional<Application> ApplicationIndex::defaultFor(const QString& mimeType) const {
-    for (const QString& type : typeAndParents(mimeType)) {
-        for (const auto& list : lists_)
-            for (const QString& id : list.value(type).defaults)
-                if (auto app = installed(id)) return app;
-        for (const QString& id : candidates(type))
-            if (auto app = installed(id)) return app;
-    }
-    return std::nullopt;
+    GPtr<GAppInfo> info(g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE));
+    if (!info || !G_IS_DESKTOP_APP_INFO(info.get())) return std::nullopt;
+    return applicationOf(info.get());
 }
 
 QList<Application> ApplicationIndex::forType(const QString& mimeType) const {
     QList<Application> apps;
-    QSet<QString> seen;
-    const auto offer = [&](const std::optional<Application>& app) {
-        if (app && app->listed && !seen.contains(app->id)) {
-            seen.insert(app->id);
-            apps << *app;
-        }
+    const auto offer = [&apps](const Application& app) {
+        const bool known = std::any_of(apps.begin(), apps.end(),
+                                       [&](const Application& a) { return a.id == app.id; });
+        if (app.listed && !known) apps << app;
     };
-    offer(defaultFor(mimeType));
-    for (const QString& type : typeAndParents(mimeType))
-        for (const QString& id : candidates(type)) offer(installed(id));
+    if (const std::optional<Application> preferred = defaultFor(mimeType)) offer(*preferred);
+    GList* all = g_app_info_get_all_for_type(mimeType.toUtf8().constData());
+    for (GList* it = all; it; it = it->next)
+        if (G_IS_DESKTOP_APP_INFO(it->data)) offer(applicationOf(G_APP_INFO(it->data)));
+    g_list_free_full(all, g_object_unref);
     return apps;
-}
-
-std::optional<QStringList> execArguments(const QString& exec, const QString& file) {
-    QStringList args;
-    QString arg;
-    bool inArg = false, quoted = false, fileGiven = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        const bool last = i + 1 == exec.size();
-        if (quoted) {
-            // Field codes are not allowed inside quotes: a '%' there is taken as it stands, so a
-            // file name never becomes part of a string some program parses again.
-            if (c == QLatin1Char('"'))
-                quoted = false;
-            else
-                arg += c == QLatin1Char('\\') && !last ? exec[++i] : c;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inArg) args << std::exchange(arg, {});
-            inArg = false;
-        } else if (c == QLatin1Char('"')) {
-            quoted = inArg = true;
-        } else if (c == QLatin1Char('%')) {
-            if (last) return std::nullopt;
-            const QChar code = exec[++i];
-            if (code == QLatin1Char('%')) {
-                arg += code;
-                inArg = true;
-            } else if (QStringLiteral("fFuU").contains(code)) {
-                arg += file;
-                inArg = fileGiven = true;
-            }  // the others (%i %c %k and the deprecated ones) are dropped
-        } else {
-            arg += c == QLatin1Char('\\') && !last ? exec[++i] : c;
-            inArg = true;
-        }
-    }
-    if (quoted) return std::nullopt;
-    if (inArg) args << arg;
-    if (args.isEmpty() || args.front().isEmpty()) return std::nullopt;
-    if (!fileGiven) args << file;
-    return args;
 }
 
 namespace {
@@ -437,20 +221,41 @@ void watchStart(const Started& started, QObject* context,
     if (!said.isEmpty()) endedAtOnce(said);
 }
 
+namespace {
+
+void launched(GDesktopAppInfo*, GPid pid, gpointer started) {
+    static_cast<Started*>(started)->pid = pid;
+}
+
+}  // namespace
+
+// GIO starts it as the desktop would: field codes (%f %u %c %i %k), Path=, Terminal= and
+// DBusActivatable= as the entry says, never through a shell. One started over D-Bus has no
+// process of ours to watch.
 Started startApplication(const Application& application, const QString& file) {
-    std::optional<QStringList> args = execArguments(application.exec, file);
-    if (!args)
-        return {tr("The desktop entry %1 has an Exec line that cannot be read: %2")
-                    .arg(application.id, application.exec)};
-    if (application.terminal) {
-        const QStringList terminals{QStringLiteral("x-terminal-emulator"), QStringLiteral("xterm")};
-        const auto found = std::find_if(terminals.begin(), terminals.end(), programExists);
-        if (found == terminals.end())
-            return {tr("%1 runs in a terminal, and no terminal program is installed.")
-                        .arg(application.name)};
-        *args = QStringList{*found, QStringLiteral("-e")} + *args;
-    }
-    return startProgram(*args, application.workingDirectory);
+    GPtr<GDesktopAppInfo> info(g_desktop_app_info_new(application.id.toUtf8().constData()));
+    if (!info)
+        return {tr("%1 cannot be started: its desktop entry %2 is gone.")
+                    .arg(application.name, application.id)};
+    Started started{{}, application.name};
+    started.errors = std::make_shared<QTemporaryFile>(QDir::tempPath() +
+                                                      QStringLiteral("/quillmere-start-XXXXXX"));
+    if (!started.errors->open()) started.errors.reset();
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const QByteArray path = QFile::encodeName(file);
+    char* uri = g_filename_to_uri(path.constData(), nullptr, nullptr);
+    GList uris{uri, nullptr, nullptr};
+    GError* error = nullptr;
+    const bool ok =
+        g_desktop_app_info_launch_uris_as_manager_with_fds(
+            info.get(), &uris, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, launched, &started,
+            input, -1, started.errors ? started.errors->handle() : -1, &error) != FALSE;
+    g_free(uri);
+    if (input >= 0) ::close(input);
+    if (ok) return started;
+    const QString why = error ? QString::fromUtf8(error->message) : QString();
+    g_clear_error(&error);
+    return {tr("%1 cannot be started: %2").arg(application.name, why)};
 }
 
 Started startCommand(const QString& command, const QString& file) {

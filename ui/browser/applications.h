@@ -1,9 +1,7 @@
-// The applications the desktop has registered for a type of file, read from the desktop entries
-// and mimeapps.list files of the freedesktop.org directories, and starting one on a file. No
+// The applications the desktop has registered for a type of file, and starting one on a file. No
 // shell is ever involved: a program gets its arguments as a vector.
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,52 +18,26 @@ namespace browser {
 struct Application {
     QString id;    // the desktop file id, "org.example.Viewer.desktop"
     QString name;  // in the user's language where the entry has it
-    QString exec;
+    QString exec;  // the command line, as shown
     QString icon;
     QString workingDirectory;  // Path=
     bool terminal = false;
     bool listed = true;  // NoDisplay is not set: it may be offered in a list
 };
 
-// Where desktop entries and mimeapps.list files are looked for, the most important first.
-struct XdgDirs {
-    QStringList data;      // XDG_DATA_HOME, then XDG_DATA_DIRS
-    QStringList config;    // XDG_CONFIG_HOME, then XDG_CONFIG_DIRS
-    QStringList desktops;  // XDG_CURRENT_DESKTOP, lowercased
-    static XdgDirs fromEnvironment();
-};
-
-// A snapshot of the registered applications, read when made.
+// The applications as the desktop registers them, through GIO: desktop entries,
+// mimeapps.list files and mimeinfo.cache, localised names, OnlyShowIn and NotShowIn. GIO reads
+// the XDG variables once a process.
 class ApplicationIndex {
 public:
-    explicit ApplicationIndex(const XdgDirs& dirs = XdgDirs::fromEnvironment());
-
     // The applications for files of `mimeType` that may be offered, the default one first, then
     // those for its parent types (text/plain for a C source).
     QList<Application> forType(const QString& mimeType) const;
-    // What opens such a file by default: the one mimeapps.list names, else the first that
-    // declares the type; nothing when no application is registered for it or its parents.
+    // What opens such a file by default; nothing when no application is registered for it or
+    // its parents.
     std::optional<Application> defaultFor(const QString& mimeType) const;
-
-private:
-    struct Associations {
-        QStringList defaults, added, removed;
-    };
-    void readEntries(const QString& applicationsDir);
-    void readMimeApps(const QString& file);
-    QStringList candidates(const QString& mimeType) const;  // ids, in order of preference
-    std::optional<Application> installed(const QString& id) const;
-
-    QList<Application> entries_;                 // in the order found
-    QHash<QString, qsizetype> byId_;             // index into entries_; -1 for a hidden one
-    QHash<QString, QStringList> declaring_;      // type → ids whose entry lists it
-    QList<QHash<QString, Associations>> lists_;  // per mimeapps.list, most important first
 };
 
-// The arguments that start `exec` (a desktop entry's Exec line) on `file`: %f %F %u %U become
-// the file as one argument, %% a percent sign, any other field code is dropped, and the file is
-// appended when the line has no code for it. Nothing when the line is malformed or empty.
-std::optional<QStringList> execArguments(const QString& exec, const QString& file);
 // A typed command line split into arguments as a shell splits it (quotes of both kinds,
 // backslashes) but never expanded, with `file` appended as the last one; nothing when it names no
 // program or a quote is left open.

@@ -60,7 +60,7 @@ ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Memb
                                                  callbacks);
     outcome.written = r.written;
     outcome.skipped = r.skipped;
-    outcome.stopped = r.outcome == vct::RunOutcome::Interrupted;
+    outcome.stopped = r.interrupted();
     return outcome;
 }
 

@@ -18,40 +18,49 @@
 #include "member_device.h"
 #include "texts.h"
 
-#if QUILLMERE_MULTIMEDIA
-#include <QAudioDevice>
-#include <QAudioOutput>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#endif
+#include <QCoreApplication>
+#include <QDir>
+#include <QPluginLoader>
+
+#include "sound_backend.h"
 
 namespace browser {
 
-// Plays a member straight from the archive, without a file.
+namespace {
+
+// The sound plugin, loaded once, when first asked for; null when it is not installed.
+SoundBackend* soundBackend() {
+    static SoundBackend* const backend = [] {
+        QStringList dirs = qEnvironmentVariable("QUILLMERE_PLUGIN_PATH")
+                               .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/quillmere")
+             << QStringLiteral(QUILLMERE_PLUGIN_DIR);
+        for (const QString& dir : dirs) {
+            QPluginLoader loader(QDir(dir).filePath(QStringLiteral("quillmere_sound.so")));
+            if (auto* found = qobject_cast<SoundBackend*>(loader.instance())) return found;
+        }
+        return static_cast<SoundBackend*>(nullptr);
+    }();
+    return backend;
+}
+
+}  // namespace
+
+// Plays a member straight from the archive, without a file. The device outlives the playback.
 class SoundPlayer {
 public:
-#if QUILLMERE_MULTIMEDIA
-    SoundPlayer(const std::shared_ptr<const OpenArchive>& archive, const Member& member)
+    SoundPlayer(SoundBackend& backend, const std::shared_ptr<const OpenArchive>& archive,
+                const Member& member, std::function<void()> ended,
+                std::function<void(const QString&)> failed)
         : device_(archive, member) {
-        player_.setAudioOutput(&output_);
         device_.open(QIODevice::ReadOnly);
-        // The name's extension tells the back end the container.
-        const QString extension = member.name.section(QLatin1Char('.'), -1);
-        player_.setSourceDevice(&device_, QUrl(QStringLiteral("member.") + extension));
-        player_.play();
-    }
-    ~SoundPlayer() {
-        player_.stop();
-    }
-    QMediaPlayer& player() {
-        return player_;
+        playback_ = backend.play(&device_, member.name.section(QLatin1Char('.'), -1),
+                                 std::move(ended), std::move(failed));
     }
 
 private:
     MemberDevice device_;
-    QAudioOutput output_;
-    QMediaPlayer player_;
-#endif
+    std::unique_ptr<SoundPlayback> playback_;
 };
 
 namespace {
@@ -138,9 +147,6 @@ void PreviewPane::build() {
     audio_->setTextFormat(Qt::PlainText);
     play_ = new QPushButton(tr("Play"));
     play_->setObjectName(QStringLiteral("PreviewPlay"));
-    play_->setEnabled(canPlay());
-    if (!canPlay())
-        play_->setToolTip(tr("This build has no Qt Multimedia, so it cannot play sounds."));
     connect(play_, &QPushButton::clicked, this, &PreviewPane::togglePlayback);
     audioLayout->addWidget(audio_);
     audioLayout->addWidget(play_, 0, Qt::AlignLeft);
@@ -152,7 +158,7 @@ void PreviewPane::build() {
 }
 
 bool PreviewPane::canPlay() {
-    return QUILLMERE_MULTIMEDIA;
+    return soundBackend() != nullptr;
 }
 
 QHBoxLayout* PreviewPane::zoomButtons() {
@@ -349,27 +355,28 @@ void PreviewPane::resizeEvent(QResizeEvent* event) {
 }
 
 void PreviewPane::togglePlayback() {
-#if QUILLMERE_MULTIMEDIA
     if (player_) {
         stopPlayback();
         return;
     }
     if (!archive_) return;
-    // Qt's players end the process when there is nothing to play to, instead of failing.
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    SoundBackend* backend = soundBackend();
+    if (!backend) {
+        note_->setText(
+            tr("Sounds are played by the package quillmere-sound, which is not "
+               "installed."));
+        return;
+    }
+    // Asked each time: a sound server may have started since.
+    if (!backend->hasOutput()) {
         note_->setText(tr("There is no sound output to play to."));
         return;
     }
-    player_ = std::make_unique<SoundPlayer>(archive_, member_);
+    player_ = std::make_unique<SoundPlayer>(
+        *backend, archive_, member_,
+        [this] { QTimer::singleShot(0, this, [this] { stopPlayback(); }); },
+        [this](const QString& text) { note_->setText(text); });
     play_->setText(tr("Stop"));
-    connect(&player_->player(), &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                if (state == QMediaPlayer::StoppedState)
-                    QTimer::singleShot(0, this, [this] { stopPlayback(); });
-            });
-    connect(&player_->player(), &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString& text) { note_->setText(text); });
-#endif
 }
 
 void PreviewPane::stopPlayback() {

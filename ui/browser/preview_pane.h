@@ -39,7 +39,7 @@ public:
     // How many decodes were started: one at a time, however fast rows are passed.
     int decodes() const { return decodes_; }
 
-    // Whether this build can play sounds.
+    // Whether the sound plugin is there (loading it, and Qt Multimedia with it).
     static bool canPlay();
 
 signals:

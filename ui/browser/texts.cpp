@@ -98,25 +98,30 @@ QString Texts::refusal(const Refusal& r) {
     return tr("%1: %2").arg(r.subject, reasonText(r.problem, r.error, {}));
 }
 
+// Our blanks in the core's: %1 the member, %2 the path, %3 the reason. The browser tells no
+// notice of a directory it creates.
 QString Texts::message(const vct::Message& m) {
-    const QString member = QString::fromStdString(m.member);
-    const QString path = QString::fromStdString(m.path);
-    using enum vct::Problem;
-    if (m.problem == OutsideArchive || m.problem == ShortRead)
-        return tr("%1 cannot be read: %2.").arg(member, core(m.problem));
-    if (m.problem == RefusedName) return tr("%1 is refused: %2.").arg(member, nameProblem(m.name));
-    if (m.problem == NotAnArchive || m.problem == DanglingLink)
-        return tr("%1: %2.").arg(path, core(m.problem));
-    const QString why = systemError(m.error);
-    if (m.id == vct::MessageId::CannotRead)
-        return tr("%1 cannot be read from %2: %3").arg(member, path, why);
-    if (m.id == vct::MessageId::CannotCreateDir)
-        return tr("The directory %1 cannot be created: %2").arg(path, why);
-    return tr("%1 cannot be written: %2").arg(path, why);
+    const auto in = [](const QString& text, std::initializer_list<std::string_view> blanks) {
+        return vct::fill(text.toStdString(), blanks);
+    };
+    const std::string fileOfPath = in(tr("%1: %2."), {"%2", "%3"});
+    const std::string cannotRead = in(tr("%1 cannot be read from %2: %3"), {"%1", "%2", "%3"});
+    const vct::MessageWording wording{
+        .notAnArchive = fileOfPath,
+        .cannotReadArchive = cannotRead,
+        .cannotReadMember = cannotRead,
+        .memberBytesLost = in(tr("%1 cannot be read: %2."), {"%1", "%3"}),
+        .cannotCreateDirectory = in(tr("The directory %1 cannot be created: %2"), {"%2", "%3"}),
+        .directoryIsALinkToNothing = fileOfPath,
+        .refusedName = in(tr("%1 is refused: %2."), {"%1", "%3"}),
+        .cannotWrite = in(tr("%1 cannot be written: %2"), {"%2", "%3"}),
+    };
+    const std::string why = vct::reasonOf(m, translated);
+    return QString::fromStdString(vct::sentenceOf(m, wording, {.member = m.member, .reason = why}));
 }
 
-QString Texts::problem(vct::Problem problem) {
-    return problem == vct::Problem::None ? QString() : core(problem);
+QString Texts::reason(const vct::Message& m, vct::SystemReason systemReason) {
+    return QString::fromStdString(vct::reasonOf(m, translated, systemReason));
 }
 
 QString Texts::nameProblem(vct::NameProblem problem) {

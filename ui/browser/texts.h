@@ -25,8 +25,9 @@ public:
     // Why an archive cannot be written, with the file or the system's reason concerned.
     static QString createResult(const vct::CreateResult& result);
     static QString nameProblem(vct::NameProblem problem);
-    // The core's words for the problem as they stand, without what they leave to fill in.
-    static QString problem(vct::Problem problem);
+    // The core's reason for a message, in the user's language, with the system's reason as
+    // `systemReason` gives it.
+    static QString reason(const vct::Message& message, vct::SystemReason systemReason);
     // What went wrong while a member was written out, naming it and the system's reason.
     static QString message(const vct::Message& message);
     static QString systemError(int error);

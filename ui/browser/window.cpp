@@ -29,6 +29,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "archive_tools.h"
 #include "common/forms.h"
 #include "common/translations.h"
 #include "drag_directory.h"
@@ -196,6 +197,12 @@ void TBrowser::setUpMenus() {
     QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence::Quit, qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
+    QMenu* archive = menuBar()->addMenu(tr("&Archive"));
+    archive->setObjectName(QStringLiteral("MenuArchive"));
+    tools_ = new browser::ArchiveTools(
+        this, [this] { return document_.isOpen() ? document_.path() : QString(); },
+        [this](const QString& path) { openArchive(path); });
+    tools_->addTo(archive, ui_->MenuFile);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("MenuHelp"));
     QAction* about = help->addAction(tr("&About the Browser"), this, &TBrowser::showAbout);
@@ -777,7 +784,7 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
         showInFolder_->offer(directory, outcome.files.size() == 1 && n + kept == 1
                                             ? outcome.files.front()
                                             : QString());
-    if (outcome.failure && outcome.failure->id == vct::MessageId::CannotCreateDir)
+    if (outcome.failure && outcome.failure->stage == vct::Stage::CreateDirectory)
         refuse(tr("Nothing is extracted."), Texts::message(*outcome.failure));
     else if (outcome.failure)
         refuse(n == 1 ? tr("Extraction ended after 1 member.")
@@ -932,6 +939,7 @@ void TBrowser::refresh() {
     ui_->ActionAdd->setEnabled(open && idle);
     ui_->ActionExtractSelected->setEnabled(idle && selected > 0);
     ui_->ActionExtractAll->setEnabled(open && idle && !document_.members().empty());
+    tools_->setEnabled(open && idle);
     if (!open) {
         setWindowTitle(tr("Quillmere archive browser"));
         statusText_->setText(tr("Open an archive with File ▸ Open, or drop one here."));

@@ -28,6 +28,9 @@ class ShowInFolderButton;
 namespace Ui {
 class TBrowser;
 }
+namespace browser {
+class ArchiveTools;
+}
 
 class TBrowser : public QMainWindow {
     Q_OBJECT
@@ -136,10 +139,11 @@ private:
     QAction* previewAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* openWithAction_ = nullptr;
-    QMenu* recent_ = nullptr;         // File ▸ Open Recent
-    browser::JobProgress* progress_;  // of the job under way
-    bool closeWhenIdle_ = false;      // asked to close while a job ran
-    bool leaving_ = false;            // the close after a save asked for by closing
+    QMenu* recent_ = nullptr;                 // File ▸ Open Recent
+    browser::ArchiveTools* tools_ = nullptr;  // compare, make and apply patches
+    browser::JobProgress* progress_;          // of the job under way
+    bool closeWhenIdle_ = false;              // asked to close while a job ran
+    bool leaving_ = false;                    // the close after a save asked for by closing
     std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed
     int drags_ = 0;
     int revision_ = 0;  // changes with every edit and every archive opened

@@ -556,6 +556,10 @@
         <source>Nothing is removed.</source>
         <translation>何も削除していません。</translation>
     </message>
+    <message>
+        <source>&amp;Archive</source>
+        <translation>アーカイブ(&amp;A)</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -662,20 +666,190 @@
         <translation>%1 を起動できません: %2</translation>
     </message>
     <message>
-        <source>The desktop entry %1 has an Exec line that cannot be read: %2</source>
-        <translation>デスクトップエントリー %1 の Exec 行を読み取れません: %2</translation>
-    </message>
-    <message>
-        <source>%1 runs in a terminal, and no terminal program is installed.</source>
-        <translation>%1 は端末で動きますが、端末プログラムがインストールされていません。</translation>
-    </message>
-    <message>
         <source>No application is registered for files of the type %1.</source>
         <translation>種類 %1 のファイルを開くアプリケーションが登録されていません。</translation>
     </message>
     <message>
         <source>The command %1 cannot be split into arguments: a quote is not closed.</source>
         <translation>コマンド %1 を引数に分けられません: 引用符が閉じていません。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be started: its desktop entry %2 is gone.</source>
+        <translation>%1 を起動できません: デスクトップエントリー %2 がなくなっています。</translation>
+    </message>
+</context>
+<context>
+    <name>browser::ArchiveTools</name>
+    <message>
+        <source>&amp;Compare With…</source>
+        <translation>比較(&amp;C)…</translation>
+    </message>
+    <message>
+        <source>Make &amp;Patch…</source>
+        <translation>パッチを作成(&amp;P)…</translation>
+    </message>
+    <message>
+        <source>&amp;Apply Patch…</source>
+        <translation>パッチを適用(&amp;A)…</translation>
+    </message>
+    <message>
+        <source>Compare With</source>
+        <translation>比較</translation>
+    </message>
+    <message>
+        <source>VCT files (*.vct *.VCT)</source>
+        <translation>VCT ファイル (*.vct *.VCT)</translation>
+    </message>
+    <message>
+        <source>Make Patch: the archive the changes are made to</source>
+        <translation>パッチの作成: 変更前のアーカイブ</translation>
+    </message>
+    <message>
+        <source>Make Patch: the patch to write</source>
+        <translation>パッチの作成: 書き出すパッチ</translation>
+    </message>
+    <message>
+        <source>Patches (*.qmp *.QMP)</source>
+        <translation>パッチ (*.qmp *.QMP)</translation>
+    </message>
+    <message>
+        <source>Making a patch…</source>
+        <translation>パッチを作成しています…</translation>
+    </message>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>The patch is %1: it makes this archive from the other one, and can take it back.</source>
+        <translation>パッチ %1 を書きました: もう一方のアーカイブからこのアーカイブを作り、元に戻すこともできます。</translation>
+    </message>
+    <message>
+        <source>Apply Patch</source>
+        <translation>パッチの適用</translation>
+    </message>
+    <message>
+        <source>Apply Patch: the patched archive to write</source>
+        <translation>パッチの適用: 書き出すアーカイブ</translation>
+    </message>
+    <message>
+        <source>Applying a patch…</source>
+        <translation>パッチを適用しています…</translation>
+    </message>
+    <message>
+        <source>The patched archive is %1.</source>
+        <translation>パッチを当てたアーカイブは %1 です。</translation>
+    </message>
+    <message>
+        <source>Open It</source>
+        <translation>開く</translation>
+    </message>
+</context>
+<context>
+    <name>browser::CompareDialog</name>
+    <message>
+        <source>header changed</source>
+        <translation>ヘッダーが変更</translation>
+    </message>
+    <message>
+        <source>added</source>
+        <translation>追加</translation>
+    </message>
+    <message>
+        <source>removed</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <source>changed</source>
+        <translation>変更</translation>
+    </message>
+    <message>
+        <source>renamed</source>
+        <translation>名前変更</translation>
+    </message>
+    <message>
+        <source>moved</source>
+        <translation>移動</translation>
+    </message>
+    <message>
+        <source>name field changed</source>
+        <translation>名前フィールドが変更</translation>
+    </message>
+    <message>
+        <source>bytes outside members changed</source>
+        <translation>メンバー外のバイトが変更</translation>
+    </message>
+    <message>
+        <source>Compare %1 with %2</source>
+        <translation>%1 と %2 の比較</translation>
+    </message>
+    <message>
+        <source>Comparing…</source>
+        <translation>比較しています…</translation>
+    </message>
+    <message>
+        <source>Differences shown</source>
+        <translation>表示する違い</translation>
+    </message>
+    <message>
+        <source>Every difference</source>
+        <translation>すべての違い</translation>
+    </message>
+    <message>
+        <source>Filter by name</source>
+        <translation>名前で絞り込む</translation>
+    </message>
+    <message>
+        <source>Filter by name: part of it, or a wildcard such as *.TXT</source>
+        <translation>名前で絞り込み: 名前の一部か、*.TXT のようなワイルドカード</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>違い</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>違い</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Before</source>
+        <translation>前</translation>
+    </message>
+    <message>
+        <source>After</source>
+        <translation>後</translation>
+    </message>
+    <message>
+        <source>They cannot be compared: %1</source>
+        <translation>比較できません: %1</translation>
+    </message>
+    <message>
+        <source>The two archives are the same, byte for byte.</source>
+        <translation>二つのアーカイブはバイト単位で同じです。</translation>
+    </message>
+    <message>
+        <source>One difference.</source>
+        <translation>違いが 1 件あります。</translation>
+    </message>
+    <message>
+        <source>%1 differences.</source>
+        <translation>違いが %1 件あります。</translation>
+    </message>
+    <message>
+        <source>%1 (was %2)</source>
+        <translation>%1 (元は %2)</translation>
+    </message>
+    <message>
+        <source>Not in the archive compared with.</source>
+        <translation>比較先のアーカイブにはありません。</translation>
+    </message>
+    <message>
+        <source>Not in this archive.</source>
+        <translation>このアーカイブにはありません。</translation>
     </message>
 </context>
 <context>
@@ -883,10 +1057,6 @@
         <translation>再生</translation>
     </message>
     <message>
-        <source>This build has no Qt Multimedia, so it cannot play sounds.</source>
-        <translation>このビルドには Qt Multimedia がないため、音声を再生できません。</translation>
-    </message>
-    <message>
         <source>Reading…</source>
         <translation>読み込み中…</translation>
     </message>
@@ -969,6 +1139,10 @@
     <message>
         <source>Zoom in</source>
         <translation>拡大</translation>
+    </message>
+    <message>
+        <source>Sounds are played by the package quillmere-sound, which is not installed.</source>
+        <translation>音声は quillmere-sound パッケージで再生しますが、インストールされていません。</translation>
     </message>
 </context>
 <context>

@@ -68,7 +68,14 @@ struct FileIdentity {
     off_t size = 0;
     time_t seconds = 0;  // of the last modification
     long nanoseconds = 0;
-    bool operator==(const FileIdentity&) const = default;
+    // Of the last change to the file or its inode: a program can put the modification time
+    // back after rewriting the file in place, but not this.
+    time_t changeSeconds = 0;
+    long changeNanoseconds = 0;
+    // No name is left: removing the last one moved the change time, not the bytes, so an open
+    // file replaced by a rename is still the file it was.
+    bool unlinked = false;
+    bool operator==(const FileIdentity& other) const;
 };
 FileIdentity identityOf(const struct stat& st);
 
@@ -95,6 +102,24 @@ struct WriteCallbacks {
                                         const std::vector<MemberSource>& members,
                                         Io& io = Io::system(), const WriteCallbacks& callbacks = {},
                                         const std::optional<FileIdentity>& onlyReplacing = {});
+
+// Writes the archive to `fd` from its current position, as a stream (standard output): nothing is
+// renamed, and a failure leaves what was written so far. `label` names it in results.
+[[nodiscard]] CreateResult writeArchiveTo(int fd, const std::string& label,
+                                          const ArchiveHeader& header,
+                                          const std::vector<MemberSource>& members,
+                                          Io& io = Io::system(),
+                                          const WriteCallbacks& callbacks = {});
+
+// Hands bytes to the file being written, in order: 0, or the errno value of writing them.
+using AppendBytes = std::function<int(const std::uint8_t* bytes, std::size_t count)>;
+
+// Writes `target` with whatever `produce` appends, through the same temporary beside it and the
+// same swap as writeArchive, with the same guarantees; a problem `produce` returns abandons it.
+[[nodiscard]] CreateResult writeFile(const std::string& target,
+                                     const std::function<CreateResult(const AppendBytes&)>& produce,
+                                     Io& io = Io::system(),
+                                     const std::optional<FileIdentity>& onlyReplacing = {});
 
 // The record's name field for a file's base name (UTF-8).
 [[nodiscard]] NameProblem makeNameField(std::string_view utf8BaseName, NameField& field);

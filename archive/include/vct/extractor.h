@@ -18,7 +18,8 @@
 
 namespace vct {
 
-// How many workers to use when the user does not say: one per processor, up to four. More
+// How many workers to use when the user does not say: one per processor the process may use (its
+// affinity mask, its cgroup's CPU quota), up to four. More
 // gained nothing on small members and lost on large ones.
 unsigned defaultJobs();
 
@@ -66,25 +67,28 @@ struct RunOptions {
     // lie outside the archive) is reported through `leftOut` and the run goes on, instead of
     // ending there.
     bool leaveOutRefused = false;
+    // A member that fails (its bytes cannot be read, its file cannot be written) is named through
+    // `failed` and the run goes on with the next; the result then has the first failure's
+    // problem and counts the members that failed. Members are written one after the other then,
+    // so that each failure is said at its member's turn.
+    bool keepGoing = false;
 };
 
-enum class RunOutcome {
-    StopClick,   // the click came during a run and only asked that run to stop
-    CannotOpen,  // the archive could not be opened
-    CannotRead,  // its leading bytes or its directory could not be read
-    NotVct,
-    CannotCreateDir,
-    MemberFailed,
-    Completed,
-    Interrupted,  // a stop ended the run before its last member
-};
-
+// How a run ended: no problem when it took every member picked, Stopped when a stop ended it
+// before its last member, otherwise the problem of the message that ended it, at its stage.
 struct RunResult {
-    RunOutcome outcome = RunOutcome::Completed;
+    Problem problem = Problem::None;
+    Stage stage = Stage::WriteMember;
+    bool reentered = false;  // the click came during a run and only asked that run to stop
+    bool completed() const { return problem == Problem::None && !reentered; }
+    bool interrupted() const { return problem == Problem::Stopped; }
+    bool failed() const { return problem != Problem::None && !interrupted(); }
     std::size_t members = 0;  // those picked
     std::size_t written = 0;
     std::size_t skipped = 0;
+    std::size_t kept = 0;  // existing files left as they stood: one for the members of a name
     std::size_t leftOut = 0;
+    std::size_t failedMembers = 0;  // with keepGoing
     std::uint64_t bytes = 0;
     // Temporary files no live writer held in the output directory, now removed.
     std::size_t temporariesRemoved = 0;
@@ -128,9 +132,8 @@ struct RunCallbacks {
 // The steps before the members: opening the archive at `path`, recognising it, reading its
 // directory. `recognised` runs between the last two. On a failure the archive is closed again.
 struct OpenResult {
-    RunOutcome outcome = RunOutcome::Completed;  // CannotOpen, CannotRead or NotVct on a failure
-    Message message{MessageId::CannotRead};      // why, on a failure
-    explicit operator bool() const { return outcome == RunOutcome::Completed; }
+    Message message;  // why, on a failure: at Stage::Open or Stage::Read
+    explicit operator bool() const { return message.problem == Problem::None; }
 };
 [[nodiscard]] OpenResult openForExtraction(ArchiveFile& archive, const std::string& path,
                                            Directory& directory,
@@ -138,8 +141,8 @@ struct OpenResult {
 
 // Makes sure the output directory exists (one level is created, after the notice), sweeps the
 // temporaries no live writer holds there, and writes `members` of `archive` into it.
-// `archivePath` is what messages call the archive. The outcome is CannotCreateDir,
-// MemberFailed, Completed or Interrupted.
+// `archivePath` is what messages call the archive. A problem it ends with is at
+// Stage::CreateDirectory or Stage::WriteMember.
 RunResult extractMembers(const ArchiveFile& archive, const std::string& archivePath,
                          const std::vector<ExtractMember>& members, const RunOptions& options,
                          const RunCallbacks& callbacks);

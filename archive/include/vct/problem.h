@@ -36,6 +36,7 @@ enum class Problem {
     // The file the archive was to replace is no longer the one expected: another program changed
     // or replaced it, and it is kept.
     ArchiveChanged,
+    ReplacesTheArchive,  // a member's file would stand where the archive being read stands
 };
 
 // A front end's lookup of a core text in the user's language: the translation of `english`, a

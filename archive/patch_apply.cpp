@@ -1,0 +1,482 @@
+// Applying a patch: every member it needs is checked first, then the new archive is written
+// through the archive writer's temporary, and renamed in only once its digests match.
+#include <errno.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "patch_codec.h"
+#include "patch_format.h"
+#include "vct/archive_creator.h"
+#include "vct/compare.h"
+#include "vct/cp932.h"
+#include "vct/patch.h"
+
+namespace vct {
+
+namespace {
+
+constexpr std::size_t Chunk = 1 << 20;
+// Members that overlap are rebuilt side by side; each decoder may hold a window and an old
+// member, so only this many are kept at once.
+constexpr std::size_t MaxLiveDecoders = 2;
+
+struct Refusal {
+    std::string line;
+};
+
+std::string shown(const DirEntry& e) {
+    return cp932::toUtf8Lossy(memberName(e));
+}
+
+// Gives one member's bytes in order, from the archive or from the patch.
+class MemberReader {
+public:
+    // From the archive's bytes at `offset`.
+    MemberReader(Io& io, const ArchiveImage& archive, std::uint64_t offset)
+        : io_(&io), archive_(&archive), offset_(offset) {}
+    // From a frame in the patch, against `prefix` (which it keeps) unless empty.
+    MemberReader(std::span<const std::uint8_t> frame, std::vector<std::uint8_t> prefix,
+                 std::uint64_t size)
+        : prefix_(std::move(prefix)),
+          decoder_(std::make_unique<codec::Decoder>(frame, std::span(prefix_), size)) {}
+
+    // From bytes held in memory.
+    explicit MemberReader(std::vector<std::uint8_t> bytes)
+        : prefix_(std::move(bytes)), inMemory_(true) {}
+
+    bool decodes() const { return decoder_ != nullptr; }
+
+    void read(std::uint8_t* out, std::size_t n) {
+        if (decoder_) {
+            if (std::string e = decoder_->read(out, n); !e.empty()) throw Refusal{"patch: " + e};
+        } else if (inMemory_) {
+            if (n > prefix_.size() - at_) throw Refusal{"patch: outside bytes shorter than stated"};
+            std::copy_n(prefix_.begin() + static_cast<std::ptrdiff_t>(at_), n, out);
+        } else {
+            std::size_t got = 0;
+            const int e = readFully(*io_, archive_->file->fd(), out, n,
+                                    static_cast<off_t>(offset_ + at_), got);
+            if (e) throw Refusal{archive_->path + ": " + errorText(e)};
+            if (got < n) throw Refusal{archive_->path + ": cut short while read"};
+        }
+        at_ += n;
+    }
+    void skipTo(std::uint64_t position) {
+        if (position < at_) throw Refusal{"patch: members in an order it cannot rebuild"};
+        if (decoder_) {
+            if (std::string e = decoder_->skip(position - at_); !e.empty())
+                throw Refusal{"patch: " + e};
+        }
+        at_ = position;
+    }
+
+private:
+    Io* io_ = nullptr;
+    const ArchiveImage* archive_ = nullptr;
+    std::uint64_t offset_ = 0, at_ = 0;
+    std::vector<std::uint8_t> prefix_;  // a decoder's old bytes, or the bytes read in memory
+    bool inMemory_ = false;
+    std::unique_ptr<codec::Decoder> decoder_;
+};
+
+std::vector<std::uint8_t> memberBytes(Io& io, const ArchiveImage& a, std::size_t i) {
+    const DirEntry& e = a.directory.entries[i];
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(e.size, 0)));
+    MemberReader(io, a, std::uint64_t(e.offset)).read(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// The bytes of `archive` outside members, in file order.
+std::vector<std::uint8_t> outsideBytes(Io& io, const ArchiveImage& a) {
+    std::vector<std::uint8_t> bytes;
+    for (const Piece& p : a.pieces)
+        if (p.member == Piece::NoMember) {
+            const std::size_t at = bytes.size();
+            bytes.resize(at + static_cast<std::size_t>(p.length));
+            MemberReader(io, a, p.offset)
+                .read(bytes.data() + at, static_cast<std::size_t>(p.length));
+        }
+    return bytes;
+}
+
+// Copies `count` bytes from `reader` to the output, hashing them unless `h` is null.
+void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, Hasher* h,
+          std::vector<std::uint8_t>& buffer, const std::string& target) {
+    for (std::uint64_t done = 0; done < count;) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, buffer.size()));
+        reader.read(buffer.data(), n);
+        if (h) h->update(buffer.data(), n);
+        if (const int e = append(buffer.data(), n)) throw Refusal{target + ": " + errorText(e)};
+        done += n;
+    }
+}
+
+class Applier {
+public:
+    Applier(Io& io, std::span<const std::uint8_t> patch, const PatchScript& s,
+            const ArchiveImage& t, const std::string& target)
+        : io_(io), patch_(patch), s_(s), t_(t), target_(target), buffer_(Chunk) {}
+
+    // The member the script makes at `j`, its bases being `base` (the archive's member for each
+    // of the script's base members).
+    std::unique_ptr<MemberReader> reader(std::size_t j, const std::vector<std::size_t>& base) {
+        const MadeMember& m = s_.made[j];
+        const std::uint64_t size = std::uint64_t(m.entry.size);
+        if ((m.source == Source::Copy || m.source == Source::Delta) &&
+            base[m.from] == Piece::NoMember)
+            throw Refusal{shown(s_.base[m.from].entry) + ": not in " + t_.path};
+        switch (m.source) {
+            case Source::Copy:
+                return std::make_unique<MemberReader>(
+                    io_, t_, std::uint64_t(t_.directory.entries[base[m.from]].offset));
+            case Source::Whole:
+                return std::make_unique<MemberReader>(frame(m.blob), std::vector<std::uint8_t>{},
+                                                      size);
+            case Source::Delta:
+                return std::make_unique<MemberReader>(frame(m.blob),
+                                                      memberBytes(io_, t_, base[m.from]), size);
+            case Source::None:
+                break;
+        }
+        throw Refusal{"patch: a member without bytes"};
+    }
+
+    // The archive the script makes, byte for byte, from the one it was made from.
+    void exact(const AppendBytes& append) {
+        std::vector<DirEntry> entries;
+        for (const MadeMember& m : s_.made) entries.push_back(m.entry);
+        const std::vector<Piece> pieces = piecesOf(entries, s_.to.size);
+        std::vector<std::size_t> same(t_.directory.entries.size());
+        for (std::size_t i = 0; i < same.size(); ++i) same[i] = i;
+        MemberReader outside = outsideReader();
+        std::map<std::size_t, std::unique_ptr<MemberReader>> open;
+        std::vector<Digest> digests;
+        Hasher h;
+        for (const Piece& p : pieces) {
+            if (p.member == Piece::NoMember) {
+                pass(outside, p.length, append, &h, buffer_, target_);
+            } else {
+                const DirEntry& e = entries[p.member];
+                auto& r = open[p.member];
+                if (!r) r = reader(p.member, same);
+                if (r->decodes() && liveDecoders(open) > MaxLiveDecoders)
+                    throw Refusal{"patch: too many overlapping members to rebuild"};
+                r->skipTo(p.offset - std::uint64_t(e.offset));
+                // A whole member copied from the archive has the digest it was just read with.
+                const bool known = s_.made[p.member].source == Source::Copy &&
+                                   p.offset == std::uint64_t(e.offset) &&
+                                   p.length == std::uint64_t(e.size);
+                pass(*r, p.length, append, known ? nullptr : &h, buffer_, target_);
+                if (p.offset + p.length == std::uint64_t(e.offset) + std::uint64_t(e.size))
+                    open.erase(p.member);
+                if (known) {
+                    digests.push_back(t_.digests[s_.made[p.member].from]);
+                    continue;
+                }
+            }
+            digests.push_back(h.finish());
+        }
+        if (wholeDigest(s_.to.size, pieces, digests) != s_.to.whole)
+            throw Refusal{target_ + ": not the archive this patch makes; nothing written"};
+        unchanged();
+    }
+
+    // The archive's members with the script's changes, laid out afresh.
+    void members(const AppendBytes& append) {
+        const std::vector<std::size_t> base = checkNeeded();
+        const std::vector<Slot> slots = arrange(base);
+        std::string head = s_.from.header != s_.to.header ? s_.to.header : t_.header;
+        const std::size_t kind =
+            recognise(std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()))
+                .value_or(t_.kind);
+        const std::size_t headerLength = HeaderSizes[kind];
+        head.resize(headerLength, '\0');
+        std::uint64_t offset = headerLength + (slots.size() + 1) * DirEntrySize;
+        std::string directory = head;
+        for (const Slot& slot : slots) {
+            directory.append(reinterpret_cast<const char*>(slot.field.data()), slot.field.size());
+            patchformat::putLe32(directory, static_cast<std::uint32_t>(slot.size ? offset : 0));
+            patchformat::putLe32(directory, static_cast<std::uint32_t>(slot.size));
+            offset += slot.size;
+            if (offset > std::uint64_t(MaxOffset))
+                throw Refusal{target_ + ": would be larger than an archive can be"};
+        }
+        directory.append(DirEntrySize, '\0');
+        if (const int e =
+                append(reinterpret_cast<const std::uint8_t*>(directory.data()), directory.size()))
+            throw Refusal{target_ + ": " + errorText(e)};
+        Hasher h;
+        for (const Slot& slot : slots) {
+            if (slot.size == 0) continue;
+            std::unique_ptr<MemberReader> r =
+                slot.made != Piece::NoMember
+                    ? reader(slot.made, base)
+                    : std::make_unique<MemberReader>(
+                          io_, t_, std::uint64_t(t_.directory.entries[slot.kept].offset));
+            pass(*r, slot.size, append, slot.expected ? &h : nullptr, buffer_, target_);
+            if (slot.expected && h.finish() != *slot.expected)
+                throw Refusal{shown(s_.made[slot.made].entry) +
+                              ": not what this patch makes; nothing written"};
+        }
+        unchanged();
+    }
+
+    // For each base member, the archive's member of its name; every needed one checked.
+    std::vector<std::size_t> checkNeeded() {
+        std::vector<DirEntry> entries;
+        for (const BaseMember& b : s_.base) entries.push_back(b.entry);
+        const std::vector<std::size_t> base = matchByKey(t_.directory.entries, entries);
+        std::vector<std::string> problems;
+        if (s_.from.header != s_.to.header && t_.header != s_.from.header)
+            problems.push_back("header: not the version this patch was made from");
+        for (std::size_t i = 0; i < base.size(); ++i) {
+            if (!s_.base[i].needed) continue;
+            const std::string name = shown(s_.base[i].entry);
+            if (base[i] == Piece::NoMember)
+                problems.push_back(name + ": not in " + t_.path);
+            else if (t_.digests[base[i]] != s_.base[i].digest ||
+                     t_.directory.entries[base[i]].size != s_.base[i].entry.size ||
+                     !hasBytes(t_.directory.entries[base[i]], t_.size))
+                problems.push_back(name + ": not the version this patch was made from");
+        }
+        if (!problems.empty()) throw problems;
+        return base;
+    }
+
+private:
+    // The bytes copied without being hashed again are those digested: the archive is the same
+    // file, unchanged, as when it was read.
+    void unchanged() {
+        struct stat st {};
+        if (io_.fstat(t_.file->fd(), &st) != 0 || identityOf(st) != t_.identity)
+            throw Refusal{t_.path + ": changed while the patch was applied; nothing written"};
+    }
+
+    struct Slot {
+        NameField field{};
+        std::uint64_t size = 0;
+        std::size_t made = Piece::NoMember;  // the script's record, or
+        std::size_t kept = Piece::NoMember;  // the archive's member kept as it is
+        std::optional<Digest> expected;
+    };
+
+    // The script's records in its order; the archive's members it knows nothing of stay after
+    // the member that came before them.
+    std::vector<Slot> arrange(const std::vector<std::size_t>& base) {
+        std::vector<DirEntry> baseEntries, made;
+        for (const BaseMember& b : s_.base) baseEntries.push_back(b.entry);
+        for (const MadeMember& m : s_.made) made.push_back(m.entry);
+        const std::vector<std::size_t> keyed = matchByKey(baseEntries, made);
+        const std::size_t n = t_.directory.entries.size();
+        std::vector<bool> known(n, false);
+        for (const std::size_t b : base)
+            if (b != Piece::NoMember) known[b] = true;
+        std::vector<std::optional<Slot>> records(s_.made.size());
+        std::vector<std::size_t> slotOfMember(n, Piece::NoMember);
+        for (std::size_t j = 0; j < s_.made.size(); ++j) {
+            const MadeMember& m = s_.made[j];
+            Slot slot{m.entry.name, std::uint64_t(std::max(m.entry.size, 0)), j};
+            const std::size_t anchor =
+                keyed[j] == Piece::NoMember ? Piece::NoMember : base[keyed[j]];
+            if (m.source == Source::Copy && !s_.base[m.from].needed) {
+                // Unchanged: the archive's own version, or nothing where it has none.
+                if (base[m.from] == Piece::NoMember) continue;
+                slot.made = Piece::NoMember;
+                slot.kept = base[m.from];
+                const DirEntry& kept = t_.directory.entries[slot.kept];
+                slot.size = hasBytes(kept, t_.size) ? std::uint64_t(kept.size) : 0;
+            } else if (m.source != Source::None) {
+                slot.expected = m.digest;
+            }
+            if (m.source == Source::None) slot.size = 0;
+            if (anchor != Piece::NoMember) slotOfMember[anchor] = j;
+            records[j] = slot;
+        }
+        std::vector<std::vector<Slot>> after(s_.made.size() + 1);  // [0]: before every record
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (slotOfMember[i] != Piece::NoMember) last = slotOfMember[i] + 1;
+            if (known[i]) continue;
+            const DirEntry& e = t_.directory.entries[i];
+            after[last].push_back(
+                {e.name, hasBytes(e, t_.size) ? std::uint64_t(e.size) : 0, Piece::NoMember, i});
+        }
+        std::vector<Slot> slots(after[0]);
+        for (std::size_t j = 0; j < records.size(); ++j) {
+            if (records[j]) slots.push_back(*records[j]);
+            slots.insert(slots.end(), after[j + 1].begin(), after[j + 1].end());
+        }
+        if (slots.size() > MaxMembers)
+            throw Refusal{target_ + ": would have more than 8191 members"};
+        return slots;
+    }
+
+    std::span<const std::uint8_t> frame(const Blob& b) {
+        return patch_.subspan(b.offset, b.length);
+    }
+
+    MemberReader outsideReader() {
+        switch (s_.outsideSource) {
+            case Source::Whole:
+                return MemberReader(frame(s_.outsideBlob), std::vector<std::uint8_t>{},
+                                    s_.outsideSize);
+            case Source::Delta:
+                return MemberReader(frame(s_.outsideBlob), outsideBytes(io_, t_), s_.outsideSize);
+            case Source::Copy:
+                return MemberReader(outsideBytes(io_, t_));
+            case Source::None:
+                break;
+        }
+        return MemberReader(std::vector<std::uint8_t>{});
+    }
+
+    static std::size_t liveDecoders(
+        const std::map<std::size_t, std::unique_ptr<MemberReader>>& open) {
+        return static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [](const auto& kv) {
+            return kv.second && kv.second->decodes();
+        }));
+    }
+
+    Io& io_;
+    std::span<const std::uint8_t> patch_;
+    const PatchScript& s_;
+    const ArchiveImage& t_;
+    const std::string& target_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
+                       const std::string& archive, const ApplyOptions& options, Io& io) {
+    ApplyResult result;
+    if (options.reverse && !patch.reversible)
+        return {{"patch: made with --forward-only, it cannot be reverted"}};
+    const PatchScript& s = options.reverse ? patch.backward : patch.forward;
+    ArchiveImage t;
+    if (const ImageResult r = readImage(archive, t, io); r.problem != Problem::None)
+        return {{describe(r)}};
+    if (t.size == s.to.size && t.whole == s.to.whole)
+        return {{archive + ": already the version this patch makes"}};
+    result.exact = t.size == s.from.size && t.whole == s.from.whole;
+    const std::string& target = options.inPlace ? archive : options.output;
+    if (!options.inPlace) {
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && st.st_dev == t.identity.device &&
+            st.st_ino == t.identity.inode)
+            return {{target + ": is the archive patched; use --in-place to replace it"}};
+    }
+    Applier applier(io, bytes, s, t, target);
+    std::vector<std::size_t> base;
+    try {
+        if (!result.exact) base = applier.checkNeeded();
+    } catch (const std::vector<std::string>& problems) {
+        return {problems};
+    }
+    const std::string backup = archive + ".orig";
+    bool backedUp = false;
+    if (options.inPlace && options.backup) {
+        if (io.linkat(AT_FDCWD, archive.c_str(), AT_FDCWD, backup.c_str(), 0) != 0)
+            return {
+                {backup + ": " +
+                 (errno == EEXIST ? std::string("already there; move it away or use --no-backup")
+                                  : errorText(errno))}};
+        backedUp = true;
+        // A new link changes the archive's change time, and nothing else of it: the file that may
+        // be replaced is the one just linked, if it is still the one read.
+        struct stat linked {};
+        if (io.fstat(t.file->fd(), &linked) == 0 && linked.st_dev == t.identity.device &&
+            linked.st_ino == t.identity.inode && linked.st_size == t.identity.size &&
+            linked.st_mtim.tv_sec == t.identity.seconds &&
+            linked.st_mtim.tv_nsec == t.identity.nanoseconds)
+            t.identity = identityOf(linked);
+    }
+    std::string refused;
+    const CreateResult r = writeFile(
+        target,
+        [&](const AppendBytes& append) -> CreateResult {
+            try {
+                if (result.exact)
+                    applier.exact(append);
+                else
+                    applier.members(append);
+            } catch (const Refusal& f) {
+                refused = f.line;
+                return {Problem::Stopped, 0, target};
+            } catch (const std::vector<std::string>& problems) {
+                refused = problems.front();
+                return {Problem::Stopped, 0, target};
+            }
+            return {};
+        },
+        io, options.inPlace ? std::optional(t.identity) : std::nullopt);
+    if (r.problem == Problem::None) return result;
+    if (backedUp) static_cast<void>(io.unlink(backup.c_str()));
+    return {{refused.empty() ? describe(r) : refused}};
+}
+
+ApplyResult applyPatch(const std::string& patchPath, const std::string& archive,
+                       const ApplyOptions& options, Io& io) {
+    const int fd = io.open(patchPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {{patchPath + ": " + errorText(errno)}};
+    struct stat st {};
+    if (io.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        static_cast<void>(io.close(fd));
+        return {{patchPath + ": " + (S_ISREG(st.st_mode) ? errorText(e) : "not a regular file")}};
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+    static_cast<void>(io.close(fd));
+    if (map == MAP_FAILED) return {{patchPath + ": " + errorText(errno)}};
+    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(map), size);
+    Patch patch;
+    ApplyResult result;
+    if (std::string e = parsePatch(bytes, patch); !e.empty())
+        result.problems.push_back(patchPath + ": " + e);
+    else
+        result = applyPatch(patch, bytes, archive, options, io);
+    if (map) ::munmap(map, size);
+    return result;
+}
+
+std::vector<std::string> describePatch(const Patch& patch) {
+    std::vector<std::string> lines;
+    const PatchScript& s = patch.forward;
+    const auto n = [](std::uint64_t v) { return std::to_string(v); };
+    lines.push_back("makes an archive of " + n(s.to.size) + " bytes (" + hexOf(s.to.whole) + ")");
+    lines.push_back("from one of " + n(s.from.size) + " bytes (" + hexOf(s.from.whole) + ")");
+    lines.push_back(patch.reversible ? "can be reverted"
+                                     : "cannot be reverted (made with --forward-only)");
+    if (s.from.header != s.to.header) lines.push_back("changes the header");
+    std::vector<DirEntry> baseEntries, made;
+    for (const BaseMember& b : s.base) baseEntries.push_back(b.entry);
+    for (const MadeMember& m : s.made) made.push_back(m.entry);
+    const std::vector<std::size_t> keyed = matchByKey(baseEntries, made);
+    std::vector<bool> kept(s.base.size(), false);
+    for (std::size_t j = 0; j < s.made.size(); ++j) {
+        const MadeMember& m = s.made[j];
+        if (keyed[j] != Piece::NoMember) kept[keyed[j]] = true;
+        const std::string name = shown(m.entry);
+        if (m.source == Source::Whole || m.source == Source::Delta)
+            lines.push_back((keyed[j] == Piece::NoMember ? "adds " : "changes ") + name + " (" +
+                            n(std::uint64_t(m.entry.size)) + " bytes, " +
+                            (m.source == Source::Delta ? "delta " : "whole ") + n(m.blob.length) +
+                            " in the patch)");
+        else if (m.source == Source::Copy && keyed[j] != m.from)
+            lines.push_back("takes " + name + " from " + shown(s.base[m.from].entry));
+    }
+    for (std::size_t i = 0; i < s.base.size(); ++i)
+        if (!kept[i]) lines.push_back("removes " + shown(s.base[i].entry));
+    for (const BaseMember& b : s.base)
+        if (b.needed) lines.push_back("needs " + shown(b.entry) + " " + hexOf(b.digest));
+    return lines;
+}
+
+}  // namespace vct
