@@ -641,6 +641,7 @@ TEST_F(BrowserOpen, AProgramThatEndsAsSoonAsItStartsIsSaidInTheWindow) {
                                  QString::fromStdString(program.string()) +
                                  " ended as soon as it started, saying:\n"
                                  "no display: cannot open the file");
+    EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(), "");
     // One that ends at once in silence handed the file on: nothing is said.
     openWith(quiet.string());
     EXPECT_EQ(startedWith(dir / "desktop/quiet.args").size(), 1);

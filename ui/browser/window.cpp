@@ -648,6 +648,7 @@ void TBrowser::startOpened(std::size_t row, const QString& name, const QMimeType
     if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
     browser::watchStart(
         started, this, [this, name, program = started.program](const QString& said) {
+            ui_->StatusBar->clearMessage();  // it said the member is open
             refuse(tr("%1 cannot be opened.").arg(name),
                    tr("%1 ended as soon as it started, saying:\n%2").arg(program, said));
         });
