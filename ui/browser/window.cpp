@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -647,6 +648,7 @@ void TBrowser::startOpened(std::size_t row, const QString& name, const QMimeType
     if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
     browser::watchStart(
         started, this, [this, name, program = started.program](const QString& said) {
+            ui_->StatusBar->clearMessage();  // it said the member is open
             refuse(tr("%1 cannot be opened.").arg(name),
                    tr("%1 ended as soon as it started, saying:\n%2").arg(program, said));
         });
@@ -817,7 +819,7 @@ void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
     if (!dragRoot_) return;
     // A directory per drag: a file manager may still be copying the last one's files.
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
-    if (!QDir().mkdir(dir)) return;
+    if (io_.mkdir(QFile::encodeName(dir).constData(), 0700) != 0) return;
     std::vector<browser::Member> members;
     for (const std::size_t row : rows) members.push_back(document_.members()[row]);
     browser::ExtractJob* job =
