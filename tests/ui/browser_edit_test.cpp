@@ -1,16 +1,18 @@
 // Editing an archive in the browser: replace, add, remove and rename members, names checked as
 // create checks them, Undo, and saving what the command line then reads back.
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QUrl>
 
+#include "browser/rename_dialog.h"
 #include "browser/save.h"
 #include "browser/texts.h"
 #include "browser_fixture.h"
@@ -156,7 +158,7 @@ TEST_P(BrowserRename, RefusesWhatCreateRefusesAndChangesNothing) {
     const QStringList said = act("ActionRename", {.text = QString::fromUtf8(GetParam().name)});
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said.front(),
-              QString("The member is not renamed.\n%1: %2")
+              QString("Rename refused: %1: %2")
                   .arg(QString::fromUtf8(GetParam().name), QString::fromUtf8(GetParam().why)));
     EXPECT_EQ(names(), before);
     EXPECT_FALSE(browser.isWindowModified());
@@ -172,14 +174,37 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"A:B.TXT", "name holds a \\, / or :"},
                       NameCase{"한글.TXT", "name cannot be written in code page 932"}));
 
+// The stem is selected, the name is checked as it is typed with the reason and the stem's bytes
+// shown, and OK waits for a name that can go in: what was typed is never thrown away.
+TEST(RenameDialog, ChecksTheNameAsItIsTyped) {
+    browser::RenameDialog dialog("BG01.BMP", [](const QString& name) {
+        browser::Refusal r;
+        if (name.size() > 12)
+            r = {vct::Problem::RefusedName, vct::NameProblem::StemTooLong, 0, name};
+        return r;
+    });
+    auto* edit = dialog.findChild<QLineEdit*>("RenameEdit");
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_EQ(edit->selectedText(), "BG01");
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameBytes")->text(), "4 of 19 bytes before the dot");
+    EXPECT_TRUE(ok->isEnabled());
+    edit->setText("A_LONGER_NAME.BMP");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameWhy")->text(),
+              "A_LONGER_NAME.BMP: name has more than 19 bytes before its last dot");
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameBytes")->text(), "13 of 19 bytes before the dot");
+    edit->setText("SHORT.BMP");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameWhy")->text(), "");
+}
+
 TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {
     open(writeSample());
     select({"README.TXT"});
     const QStringList said = act("ActionRename", {.text = "TITLE.PNG"});
     ASSERT_EQ(said.size(), 1);
-    EXPECT_EQ(
-        said.front(),
-        "The member is not renamed.\nTITLE.PNG: a member of that name is in the archive already.");
+    EXPECT_EQ(said.front(),
+              "Rename refused: TITLE.PNG: a member of that name is in the archive already.");
     const QStringList adding = act("ActionAdd", {.files = {file("TITLE.PNG", "other")}});
     ASSERT_EQ(adding.size(), 1);
     EXPECT_TRUE(adding.front().startsWith("No file is added.\n"));

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -123,10 +122,10 @@ TEST_P(SaveOverAChangedArchive, WhileItIsWrittenIsRefusedToo) {
     saving.findChild<browser::MemberTable*>("MemberTable")->selectRow(0);
     {
         ModalAnswerer rename(nullptr, [](QWidget* w) {
-            auto* input = qobject_cast<QInputDialog*>(w);
-            ASSERT_TRUE(input);
-            input->setTextValue("RENAMED.TXT");
-            input->accept();
+            auto* edit = w->findChild<QLineEdit*>("RenameEdit");
+            ASSERT_TRUE(edit);
+            edit->setText("RENAMED.TXT");
+            static_cast<QDialog*>(w)->accept();
         });
         saving.findChild<QAction*>("ActionRename")->trigger();
     }

@@ -2,7 +2,7 @@
 // column's widest value and header shown whole, no sideways scrolling, nothing cut off.
 #include <QApplication>
 #include <QHeaderView>
-#include <QInputDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
@@ -101,10 +101,10 @@ TEST_P(BrowserLook, EveryColumnFitsBesideThePreviewAtTheSizeItOpensAt) {
     table->selectRow(0);
     {
         ModalAnswerer answerer(nullptr, [](QWidget* w) {
-            auto* input = qobject_cast<QInputDialog*>(w);
-            ASSERT_TRUE(input);
-            input->setTextValue("BG_OPENING_SCENE_02.BMP");
-            input->accept();
+            auto* edit = w->findChild<QLineEdit*>("RenameEdit");
+            ASSERT_TRUE(edit);
+            edit->setText("BG_OPENING_SCENE_02.BMP");
+            static_cast<QDialog*>(w)->accept();
         });
         browser.findChild<QAction*>("ActionRename")->trigger();
     }

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -40,6 +39,7 @@
 #include "layout_memory.h"
 #include "member_table.h"
 #include "preview_pane.h"
+#include "rename_dialog.h"
 #include "save.h"
 #include "show_in_folder.h"
 #include "texts.h"
@@ -591,14 +591,19 @@ void TBrowser::addFiles() {
 void TBrowser::renameSelected() {
     const std::vector<std::size_t> rows = selectedRows();
     if (rows.size() != 1) return;
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("RenameDialog"));
-    dialog.setWindowTitle(tr("Rename"));
-    dialog.setLabelText(
-        tr("New name for %1:").arg(browser::visibleName(document_.members()[rows.front()].name)));
-    dialog.setTextValue(document_.members()[rows.front()].name);
-    if (dialog.exec() != QDialog::Accepted) return;
-    if (const browser::Refusal r = document_.rename(rows.front(), dialog.textValue()))
+    const std::size_t row = rows.front();
+    const QString old = document_.members()[row].name;
+    browser::RenameDialog dialog(
+        old,
+        [this, row, old](const QString& name) {
+            browser::Member renamed;
+            // Its own name again is no clash with itself.
+            return name == old ? browser::Refusal{}
+                               : document_.session().renamed(row, name, renamed);
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted || dialog.name() == old) return;
+    if (const browser::Refusal r = document_.rename(row, dialog.name()))
         refuse(tr("The member is not renamed."), Texts::refusal(r));
 }
 

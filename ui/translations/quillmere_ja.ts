@@ -242,14 +242,6 @@
         <translation>ファイルは追加していません。</translation>
     </message>
     <message>
-        <source>Rename</source>
-        <translation>名前の変更</translation>
-    </message>
-    <message>
-        <source>New name for %1:</source>
-        <translation>%1 の新しい名前:</translation>
-    </message>
-    <message>
         <source>The member is not renamed.</source>
         <translation>メンバーの名前は変えていません。</translation>
     </message>
@@ -1143,6 +1135,25 @@
     <message>
         <source>Sounds are played by the package quillmere-sound, which is not installed.</source>
         <translation>音声は quillmere-sound パッケージで再生しますが、インストールされていません。</translation>
+    </message>
+</context>
+<context>
+    <name>browser::RenameDialog</name>
+    <message>
+        <source>Rename</source>
+        <translation>名前の変更</translation>
+    </message>
+    <message>
+        <source>New name for %1:</source>
+        <translation>%1 の新しい名前:</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>新しい名前</translation>
+    </message>
+    <message>
+        <source>%1 of %2 bytes before the dot</source>
+        <translation>ドットの前は %1 / %2 バイト</translation>
     </message>
 </context>
 <context>
