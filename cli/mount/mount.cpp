@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -194,6 +195,31 @@ std::string checkFuseOptions(const MountOptions& o) {
         // `unmount` and the next mount find the archive by the name and type the mount gives.
         if (name == "fsname" || name == "subtype")
             return format(tr("-o %1: the mount names itself, so that unmount finds its archive"),
+                          {name});
+        // The library's own, not the kernel's: the mount sets those it needs, and a read-only mount
+        // is served without the library's layer that reads them.
+        static const std::set<std::string, std::less<>> library = {"kernel_cache",
+                                                                   "auto_cache",
+                                                                   "noauto_cache",
+                                                                   "umask",
+                                                                   "uid",
+                                                                   "gid",
+                                                                   "entry_timeout",
+                                                                   "attr_timeout",
+                                                                   "ac_attr_timeout",
+                                                                   "negative_timeout",
+                                                                   "noforget",
+                                                                   "remember",
+                                                                   "modules",
+                                                                   "use_ino",
+                                                                   "readdir_ino",
+                                                                   "direct_io",
+                                                                   "nullpath_ok",
+                                                                   "hard_remove",
+                                                                   "intr",
+                                                                   "intr_signal"};
+        if (library.contains(name))
+            return format(tr("-o %1: an option of the FUSE library, which the mount sets itself"),
                           {name});
         if (name == "rw" && !o.writable)
             return format(tr("-o %1: a mount without --write is read-only"), {name});

@@ -892,6 +892,8 @@ TEST_F(MountTest, OptionsThatWouldBreakTheMountAreRefused) {
         {{"-o", "fsname=other"}, "-o fsname: the mount names itself"},
         {{"-o", "allow_other,subtype=x"}, "-o subtype: the mount names itself"},
         {{"-o", "rw"}, "-o rw: a mount without --write is read-only"},
+        {{"-o", "noexec", "-o", "uid=0"}, "-o uid: an option of the FUSE library"},
+        {{"--write", "-o", "direct_io"}, "-o direct_io: an option of the FUSE library"},
         {{"--write", "-o", "noatime,ro"}, "-o ro: a mount with --write must be writable"},
     };
     for (const auto& c : cases) {
