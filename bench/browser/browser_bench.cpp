@@ -357,6 +357,38 @@ std::string previewWalk(const Options& o) {
     return line;
 }
 
+double execUntilExit(const QString& program, const QStringList& args) {
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() + " failed");
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// Exec to first paint, each a process of its own, in alternating order: the browser opening the
+// archive against a minimal Qt program showing a table of as many rows.
+std::string firstPaintRatio(const Options& o, const fs::path& archive) {
+    std::vector<double> browser, table;
+    const QString rows = QString::number(o.members);
+    for (int run = 0; run <= o.runs; ++run) {
+        const double b = execUntilExit(FIRST_PAINT_BROWSER, {QString::fromStdString(archive)});
+        const double t = execUntilExit(FIRST_PAINT_TABLE, {rows});
+        if (run == 0) continue;  // the first of each fills the page cache
+        browser.push_back(b);
+        table.push_back(t);
+    }
+    const double ratio = median(browser) / median(table);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "exec to first paint: browser %.1f ms, a minimal Qt table %.1f ms, ratio %.2f "
+                  "(target <= 1.3: %s)\n",
+                  median(browser) * 1e3, median(table) * 1e3, ratio,
+                  ratio <= 1.3 ? "met" : "missed");
+    return line;
+}
+
 std::string report(const Options& o, const std::map<std::string, std::vector<double>>& times,
                    const std::map<std::string, double>& steps, long smallKiB, long largeKiB) {
     char line[200];
@@ -405,7 +437,7 @@ int main(int argc, char** argv) {
         }
         const std::string text =
             report(o, times, sortAndFilter(small), long(median(smallKiB)), long(median(largeKiB))) +
-            extractionRatios(o, small) + previewWalk(o);
+            firstPaintRatio(o, small) + extractionRatios(o, small) + previewWalk(o);
         std::fputs(text.c_str(), stdout);
         if (!o.results.empty()) std::ofstream(o.results) << text;
         fs::remove(small);

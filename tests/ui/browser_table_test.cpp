@@ -2,8 +2,12 @@
 // the status line.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStyle>
@@ -43,6 +47,70 @@ TEST_F(BrowserTable, ShowsEveryMemberWithItsSizeOffsetAndType) {
         offset += static_cast<qint64>(sample[i].bytes.size());
     }
     EXPECT_FALSE(child<QLabel>("FindingsBanner")->isVisibleTo(&browser));
+}
+
+QStringList selectedNames(browser::MemberTable* table) {
+    QStringList names;
+    for (const QModelIndex& i : table->selectionModel()->selectedRows(MemberModel::NameColumn))
+        names << i.data().toString();
+    return names;
+}
+
+// The table as a keyboard user meets it right after opening: the arrows, Home and End select
+// members, type-ahead finds a name from any column, Ctrl+C copies names and Tab leaves.
+TEST_F(BrowserTable, TheKeyboardSelectsMembersAsInAnyList) {
+    open(writeSample());
+    const QStringList all = names();
+    ASSERT_GE(all.size(), 4);
+    table()->setFocus();
+    const struct {
+        const char* what;
+        std::function<void()> keys;
+        QString selected;
+    } rows[] = {
+        {"the first Down selects the first row", [&] { QTest::keyClick(table(), Qt::Key_Down); },
+         all[0]},
+        {"then the next", [&] { QTest::keyClick(table(), Qt::Key_Down); }, all[1]},
+        {"End the last", [&] { QTest::keyClick(table(), Qt::Key_End); }, all.back()},
+        {"Home the first", [&] { QTest::keyClick(table(), Qt::Key_Home); }, all[0]},
+        {"Ctrl+End the last", [&] { QTest::keyClick(table(), Qt::Key_End, Qt::ControlModifier); },
+         all.back()},
+        {"type-ahead from the size column",
+         [&] {
+             table()->selectionModel()->setCurrentIndex(view()->index(0, MemberModel::SizeColumn),
+                                                        QItemSelectionModel::NoUpdate);
+             QTest::keyClicks(table(), all[2].left(3));
+         },
+         all[2]},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.keys();
+        EXPECT_EQ(selectedNames(table()), QStringList{row.selected});
+    }
+    select({all[1], all[3]});
+    QTest::keyClick(table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), all[1] + "\n" + all[3]);
+    QTest::keyClick(table(), Qt::Key_Tab);
+    EXPECT_FALSE(table()->hasFocus());
+}
+
+// Down or Enter in the filter goes to its first match; Redo and Quit answer the keys desktops use
+// whatever the platform theme.
+TEST_F(BrowserTable, TheFilterHandsOverToItsFirstMatch) {
+    open(writeSample());
+    auto* filter = child<QLineEdit>("FilterEdit");
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
+        filter->setFocus();
+        filter->setText("*.wav");
+        QTest::keyClick(filter, key);
+        EXPECT_TRUE(table()->hasFocus()) << key;
+        EXPECT_EQ(selectedNames(table()), QStringList{"SE1.WAV"}) << key;
+        table()->clearSelection();
+    }
+    EXPECT_TRUE(action("ActionRedo")->shortcuts().contains(QKeySequence("Ctrl+Shift+Z")));
+    EXPECT_TRUE(action("ActionRedo")->shortcuts().contains(QKeySequence("Ctrl+Y")));
+    EXPECT_EQ(action("ActionQuit")->shortcut(), QKeySequence("Ctrl+Q"));
 }
 
 struct DamageCase {

@@ -56,6 +56,8 @@ public:
                         ExistingDecider existing = {});
     // For work of the window's parts that reads members: never Qt's global pool (see `jobs_`).
     QThreadPool& pool() { return jobs_; }
+    // What every file the browser touches goes through.
+    vct::Io& io() const { return io_; }
 
     // For the commands only: the changes, told to the views.
     void put(std::size_t row, Member member);

@@ -1,10 +1,13 @@
 #include "member_table.h"
 
+#include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QScrollBar>
@@ -54,6 +57,61 @@ MemberTable::MemberTable(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSortIndicatorShown(true);
+    // Tab leaves the table for the next control, as in every list of a desktop.
+    setTabKeyNavigation(false);
+}
+
+QModelIndex MemberTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    if (rows == 0) return QTableView::moveCursor(action, modifiers);
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : MemberModel::NameColumn;
+    if (action == MoveHome) return model()->index(0, column, rootIndex());
+    if (action == MoveEnd) return model()->index(rows - 1, column, rootIndex());
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void MemberTable::keyboardSearch(const QString& search) {
+    const QModelIndex current = currentIndex();
+    if (model() && current.isValid() && current.column() != MemberModel::NameColumn)
+        selectionModel()->setCurrentIndex(
+            model()->index(current.row(), MemberModel::NameColumn, rootIndex()),
+            QItemSelectionModel::NoUpdate);
+    QTableView::keyboardSearch(search);
+}
+
+void MemberTable::keyPressEvent(QKeyEvent* event) {
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && event->modifiers() == Qt::NoModifier && model() && selectionModel() &&
+        !selectionModel()->hasSelection() && model()->rowCount(rootIndex()) > 0) {
+        // Nothing is selected yet: the row the arrow starts from is the one to select.
+        const QModelIndex current = currentIndex();
+        const QModelIndex first =
+            current.isValid() ? current : model()->index(0, MemberModel::NameColumn, rootIndex());
+        selectionModel()->setCurrentIndex(
+            first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return event->accept();
+    }
+    // Ctrl moves only the focus frame in a Qt list; here it goes to the first or last member.
+    const bool homeOrEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (homeOrEnd && event->modifiers() == Qt::ControlModifier && selectionModel()) {
+        const QModelIndex to =
+            moveCursor(event->key() == Qt::Key_Home ? MoveHome : MoveEnd, Qt::NoModifier);
+        if (to.isValid())
+            selectionModel()->setCurrentIndex(
+                to, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(to);
+        return event->accept();
+    }
+    if (event != QKeySequence::Copy || !selectionModel()) return QTableView::keyPressEvent(event);
+    QStringList names;
+    const QModelIndexList rows = selectionModel()->selectedRows(MemberModel::NameColumn);
+    QModelIndexList ordered = rows;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : ordered) names << index.data(Qt::DisplayRole).toString();
+    if (!names.isEmpty()) QGuiApplication::clipboard()->setText(names.join(QLatin1Char('\n')));
+    event->accept();
 }
 
 // Measured as the delegate measures a cell, from sample texts: fitting the columns to 8,191 rows

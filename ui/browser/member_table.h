@@ -27,11 +27,19 @@ public:
     // the width the table needs to show them all without scrolling sideways.
     int fitColumns();
 
+    // Type-ahead finds a member by its name, whichever column has the focus.
+    void keyboardSearch(const QString& search) override;
+
 signals:
     // Local files dropped from elsewhere; `row` is the model row under the drop, or -1.
     void filesDropped(const QStringList& files, int row);
 
 protected:
+    // Home and End (with Ctrl too) go to the first and last member.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // The first Down or Up from no selection selects the current row; Ctrl+C copies the
+    // selected members' names, one a line.
+    void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -107,7 +107,7 @@ private:
     };
     struct Copied;
     // A copy of the file `from` as it stood, off the window thread.
-    static Copied copyFile(const QString& from, const QString& copy);
+    static Copied copyFile(vct::Io& io, const QString& from, const QString& copy);
 
     bool makeRoot(int& error);
     void noticed(const QString& path);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -193,7 +194,7 @@ void TBrowser::setUpMenus() {
     recent_->setObjectName(QStringLiteral("MenuRecent"));
     ui_->MenuFile->insertMenu(ui_->ActionSave, recent_);
     connect(recent_, &QMenu::aboutToShow, this, &TBrowser::showRecent);
-    QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence::Quit, qApp,
+    QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
     QMenu* archive = menuBar()->addMenu(tr("&Archive"));
@@ -218,8 +219,22 @@ void TBrowser::setUpMenus() {
     connect(clear, &QAction::triggered, this, [this] {
         ui_->FilterEdit->clear();
         ui_->MemberTable->setFocus(Qt::ShortcutFocusReason);
+        // The selection stays, and stays in view.
+        ui_->MemberTable->scrollTo(ui_->MemberTable->currentIndex());
     });
     ui_->FilterEdit->addAction(clear);
+    // Down or Enter in the filter goes to the first member it shows.
+    QAction* toFirst = new QAction(ui_->FilterEdit);
+    toFirst->setShortcuts({Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter});
+    toFirst->setShortcutContext(Qt::WidgetShortcut);
+    connect(toFirst, &QAction::triggered, this, [this] {
+        const QModelIndex first = filter_.index(0, MemberModel::NameColumn);
+        if (!first.isValid()) return;
+        ui_->MemberTable->setFocus(Qt::ShortcutFocusReason);
+        ui_->MemberTable->selectionModel()->setCurrentIndex(
+            first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+    ui_->FilterEdit->addAction(toFirst);
     setUpRowMenu();
 }
 
@@ -283,7 +298,9 @@ void TBrowser::setUpUndo() {
     QUndoStack& stack = document_.undoStack();
     redo_ = new QAction(style()->standardIcon(QStyle::SP_ArrowForward), tr("&Redo"), this);
     redo_->setObjectName(QStringLiteral("ActionRedo"));
-    redo_->setShortcut(QKeySequence::Redo);
+    // Both keys desktops use, whatever the platform theme says (qt6ct's has none).
+    redo_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     ui_->MenuEdit->insertAction(ui_->MenuEdit->actions().value(1), redo_);
     connect(ui_->ActionUndo, &QAction::triggered, this, [this] {
         if (const browser::Refusal r = document_.undo())
@@ -647,6 +664,7 @@ void TBrowser::startOpened(std::size_t row, const QString& name, const QMimeType
     if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
     browser::watchStart(
         started, this, [this, name, program = started.program](const QString& said) {
+            ui_->StatusBar->clearMessage();  // it said the member is open
             refuse(tr("%1 cannot be opened.").arg(name),
                    tr("%1 ended as soon as it started, saying:\n%2").arg(program, said));
         });
@@ -817,7 +835,7 @@ void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
     if (!dragRoot_) return;
     // A directory per drag: a file manager may still be copying the last one's files.
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
-    if (!QDir().mkdir(dir)) return;
+    if (io_.mkdir(QFile::encodeName(dir).constData(), 0700) != 0) return;
     std::vector<browser::Member> members;
     for (const std::size_t row : rows) members.push_back(document_.members()[row]);
     browser::ExtractJob* job =
