@@ -1,6 +1,7 @@
 // quillmere-cli mount on a real FUSE mount, over archives the tests build.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -891,6 +892,8 @@ TEST_F(MountTest, OptionsThatWouldBreakTheMountAreRefused) {
         {{"-o", "fsname=other"}, "-o fsname: the mount names itself"},
         {{"-o", "allow_other,subtype=x"}, "-o subtype: the mount names itself"},
         {{"-o", "rw"}, "-o rw: a mount without --write is read-only"},
+        {{"-o", "noexec", "-o", "uid=0"}, "-o uid: an option of the FUSE library"},
+        {{"--write", "-o", "direct_io"}, "-o direct_io: an option of the FUSE library"},
         {{"--write", "-o", "noatime,ro"}, "-o ro: a mount with --write must be writable"},
     };
     for (const auto& c : cases) {
@@ -979,6 +982,57 @@ TEST_F(MountTest, FilesLeftOutThatCannotBeKeptStayInTheSession) {
               std::string::npos)
         << ended.err;
     EXPECT_EQ(filesIn(files), (Files{{"NOTES", "notes"}}));
+}
+
+// Whether every page of the file is in the kernel's cache, asked without reading it.
+bool inPageCache(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0 && st.st_size > 0;
+    void* map = sized ? ::mmap(nullptr, st.st_size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map == MAP_FAILED) return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages((st.st_size + page - 1) / page);
+    const bool asked = ::mincore(map, st.st_size, pages.data()) == 0;
+    ::munmap(map, st.st_size);
+    return asked && std::all_of(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+}
+
+// Listing a read-only mount puts the bytes of its small members into the kernel's cache, so that
+// reading them costs no request each; large ones are read as asked for. QUILLMERE_MOUNT_STORE=0
+// leaves the cache to fill as files are read.
+TEST_F(MountTest, ListingPutsSmallMembersIntoThePageCacheBeforeTheyAreRead) {
+    ArchiveBuilder builder;
+    Files small;
+    for (int i = 0; i < 120; ++i) {
+        const std::string stem = "S" + std::to_string(i);
+        const std::string bytes = pattern(i == 0 ? 65536 : 1 + i * 37, static_cast<char>(i));
+        builder.member(stem, "DAT", bytes);
+        small[stem + ".DAT"] = bytes;
+    }
+    builder.member("LARGE", "DAT", pattern(65537, 'L')).member("EMPTY", "DAT", "");
+    builder.member("OUT", "DAT", "", 1 << 20, 100);
+    builder.write(archive());
+    for (const bool store : {true, false}) {
+        if (!store) ::setenv("QUILLMERE_MOUNT_STORE", "0", 1);
+        Mounted mount({}, archive(), mountPoint());
+        ::unsetenv("QUILLMERE_MOUNT_STORE");
+        ASSERT_TRUE(mount.ready()) << mount.err();
+        EXPECT_EQ(namesIn(mountPoint()).size(), small.size() + 3);
+        const auto cached = [&] {
+            return std::all_of(small.begin(), small.end(),
+                               [&](const auto& file) { return inPageCache(in(file.first)); });
+        };
+        // The last part of the listing is stored once the kernel lets go of it.
+        EXPECT_EQ(waitUntil(cached, std::chrono::milliseconds(store ? 5000 : 200)), store);
+        EXPECT_FALSE(inPageCache(in("LARGE.DAT")));
+        for (const auto& [name, bytes] : small) EXPECT_EQ(readThrough(in(name)), bytes) << name;
+        EXPECT_EQ(readThrough(in("LARGE.DAT")), pattern(65537, 'L'));
+        EXPECT_EQ(readThrough(in("OUT.DAT")), std::nullopt);
+        EXPECT_EQ(mount.unmount().status, 0);
+    }
 }
 
 }  // namespace
