@@ -108,7 +108,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
-    browser::LayoutMemory::restore(*this, *ui_->Splitter, *ui_->MemberTable);
+    browser::LayoutMemory::restore(*this, *ui_->Splitter, *ui_->MemberTable, table);
 }
 
 void TBrowser::showRecent() {
