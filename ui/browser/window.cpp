@@ -88,7 +88,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
     static std::once_flag swept;
-    std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
+    std::call_once(swept, [&io] { browser::DragDirectory::sweep(QDir::tempPath(), io); });
     // Wide enough for every column beside a preview, in whatever font; but the designed size
     // may not fit: a small screen, or one at twice the scale, would show only the top left of the
     // window, without the preview and the status line.
@@ -815,7 +815,7 @@ QMimeData* TBrowser::dragData() {
 }
 
 void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
-    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath());
+    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath(), io_);
     if (!dragRoot_) return;
     // A directory per drag: a file manager may still be copying the last one's files.
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
