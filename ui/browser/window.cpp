@@ -41,6 +41,7 @@
 #include "member_table.h"
 #include "preview_pane.h"
 #include "save.h"
+#include "save_flow.h"
 #include "show_in_folder.h"
 #include "texts.h"
 #include "ui_window.h"
@@ -74,6 +75,8 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
+    saving_ = new browser::SaveFlow(document_, *progress_, *opened_, this, ui_->StatusBar,
+                                    [this](const QString& path) { return load(path); });
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere-32.png")));
     statusText_ = new QLabel(ui_->StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
@@ -167,8 +170,9 @@ void TBrowser::setUpActions() {
     ui_->ActionExtractAll->setIcon(s->standardIcon(QStyle::SP_DirOpenIcon));
     ui_->ActionUndo->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
     connect(ui_->ActionOpen, &QAction::triggered, this, &TBrowser::chooseArchive);
-    connect(ui_->ActionSave, &QAction::triggered, this, &TBrowser::save);
-    connect(ui_->ActionSaveAs, &QAction::triggered, this, [this] { saveAs([](bool) {}); });
+    connect(ui_->ActionSave, &QAction::triggered, saving_, &browser::SaveFlow::save);
+    connect(ui_->ActionSaveAs, &QAction::triggered, saving_,
+            [this] { saving_->saveAs([](bool) {}); });
     connect(ui_->ActionClose, &QAction::triggered, this, &QWidget::close);
     setUpUndo();
     connect(ui_->ActionReplace, &QAction::triggered, this, &TBrowser::replaceSelected);
@@ -305,7 +309,7 @@ void TBrowser::setUpUndo() {
 
 bool TBrowser::openArchive(const QString& path) {
     if (busy()) return false;
-    const Leaving leaving = leave([this, path] { load(path); });
+    const Leaving leaving = saving_->leave([this, path] { load(path); });
     return leaving == Leaving::Now && load(path);
 }
 
@@ -317,7 +321,7 @@ void TBrowser::openRecent(const QString& path) {
         if (!load(path, &failure) && std::ranges::count(gone, failure.error.error) > 0)
             browser::LayoutMemory::forgetRecent(path);
     };
-    if (leave(open) == Leaving::Now) open();
+    if (saving_->leave(open) == Leaving::Now) open();
 }
 
 bool TBrowser::load(const QString& path, browser::OpenFailure* failed) {
@@ -359,160 +363,8 @@ QString TBrowser::chooseFile(const QString& objectName, const QString& title, bo
     return dialog.selectedFiles().front();
 }
 
-TBrowser::Leaving TBrowser::leave(const std::function<void()>& then) {
-    if (!document_.isOpen() || !document_.modified()) return Leaving::Now;
-    QMessageBox box(
-        QMessageBox::Question, tr("Unsaved changes"),
-        tr("%1 has changes that are not saved.").arg(QFileInfo(document_.path()).fileName()),
-        QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("UnsavedChangesBox"));
-    box.setInformativeText(tr("Save them before you go on?"));
-    QPushButton* saveButton = box.addButton(tr("Save"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(saveButton);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == discard) return Leaving::Now;
-    if (box.clickedButton() != saveButton) return Leaving::No;
-    // A save refused before it started answers at once; one that runs answers when it ended.
-    auto inside = std::make_shared<bool>(true);
-    auto answer = std::make_shared<std::optional<bool>>();
-    saveTo(document_.path(), [inside, answer, then](bool saved) {
-        if (*inside)
-            *answer = saved;
-        else if (saved)
-            then();
-    });
-    *inside = false;
-    if (!*answer) return Leaving::Later;
-    return **answer ? Leaving::Now : Leaving::No;
-}
-
-void TBrowser::save() {
-    if (document_.isOpen()) saveTo(document_.path(), [](bool) {});
-}
-
-void TBrowser::saveAs(const Saved& saved) {
-    if (!document_.isOpen()) return saved(false);
-    QFileDialog dialog(this, tr("Save the archive as"));
-    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("VCT"));
-    dialog.selectFile(document_.path());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return saved(false);
-    saveTo(dialog.selectedFiles().front(), saved);
-}
-
-void TBrowser::saveTo(const QString& target, const Saved& saved) {
-    if (!document_.isOpen() || busy()) return saved(false);
-    if (answeredChangeOnDisk(target, saved)) return;
-    std::vector<std::size_t> leftOut;
-    if (!mayLeaveOut(leftOut)) return saved(false);
-    browser::SaveJob* job = document_.save(target, leftOut, tr("Saving %1").arg(target));
-    progress_->follow(job);
-    connect(job, &browser::SaveJob::finished, this,
-            [this, target, leftOut, saved](const vct::CreateResult& result) {
-                saveEnded(target, leftOut, result, saved);
-            });
-}
-
-void TBrowser::saveEnded(const QString& target, const std::vector<std::size_t>& leftOut,
-                         const vct::CreateResult& result, const Saved& saved) {
-    // Changed while it was written: asked about as a change found before.
-    if (result.problem == vct::Problem::ArchiveChanged && answeredChangeOnDisk(target, saved))
-        return;
-    const std::size_t count = document_.members().size() - leftOut.size();
-    if (result.problem == vct::Problem::Stopped) {
-        ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
-    } else if (result.problem != vct::Problem::None) {
-        const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
-        refuse(row && *row < document_.members().size()
-                   ? tr("%1 is not saved: member %2 %3 cannot go into it.")
-                         .arg(target)
-                         .arg(Texts::number(std::int64_t(*row + 1)))
-                         .arg(browser::visibleName(document_.members()[*row].name))
-                   : tr("%1 is not saved.").arg(target),
-               Texts::createResult(result));
-    } else {
-        // The saved archive is what the window shows from now on, with nothing left to undo.
-        opened_->saving(target, leftOut);
-        if (load(target))
-            ui_->StatusBar->showMessage(
-                count == 1
-                    ? tr("Saved 1 member to %1.").arg(target)
-                    : tr("Saved %1 members to %2.").arg(Texts::number(std::int64_t(count)), target),
-                10000);
-    }
-    saved(result.problem == vct::Problem::None);
-}
-
-bool TBrowser::answeredChangeOnDisk(const QString& target, const Saved& saved) {
-    const browser::DiskState state = document_.onDisk();
-    const bool own = QFileInfo(target).absoluteFilePath() == document_.path();
-    if (state == browser::DiskState::AsOpened || (state == browser::DiskState::Replaced && !own))
-        return false;
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
-                    tr("%1 was changed by another program after it was opened.")
-                        .arg(browser::visibleName(QFileInfo(document_.path()).fileName())),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("ChangedOnDiskBox"));
-    QPushButton* saveAsButton = nullptr;
-    if (state == browser::DiskState::Replaced) {
-        box.setInformativeText(
-            tr("Saving would overwrite what that program wrote. Save your "
-               "changes under another name, or reload the archive as it is "
-               "now and lose them."));
-        saveAsButton = box.addButton(tr("Save As…"), QMessageBox::AcceptRole);
-    } else {
-        // The opened file's own bytes changed: the kept members would be read from the new ones.
-        box.setInformativeText(
-            tr("Its members' bytes are no longer the ones shown, so the "
-               "changes cannot be saved. Reload the archive as it is now; "
-               "the changes are lost."));
-    }
-    QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
-    if (saveAsButton && box.clickedButton() == saveAsButton) {
-        saveAs(saved);
-        return true;
-    }
-    if (box.clickedButton() == reload) load(document_.path());
-    saved(false);
-    return true;
-}
-
-bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
-    leftOut = browser::unsavableRows(document_.session());
-    if (leftOut.empty()) return true;
-    QStringList names;
-    for (const std::size_t row : leftOut)
-        names << browser::visibleName(document_.members()[row].name);
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
-                    leftOut.size() == 1
-                        ? tr("1 member cannot go into the archive: its bytes lie outside the "
-                             "archive it comes from.")
-                        : tr("%1 members cannot go into the archive: their bytes lie outside the "
-                             "archive they come from.")
-                              .arg(Texts::number(std::int64_t(leftOut.size()))),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("UnsavableMembersBox"));
-    box.setInformativeText(tr("Save without them?"));
-    box.setDetailedText(names.join(QLatin1Char('\n')));
-    QPushButton* leave = box.addButton(tr("Leave Them Out"), QMessageBox::AcceptRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
-    return box.clickedButton() == leave;
-}
-
 void TBrowser::refuse(const QString& what, const QString& why) {
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"), what, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("RefusalBox"));
-    box.setInformativeText(why);
-    box.exec();
+    browser::refuse(this, what, why);
 }
 
 std::vector<std::size_t> TBrowser::selectedRows() const {
@@ -911,10 +763,10 @@ void TBrowser::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!std::exchange(leaving_, false) && leave([this] {
-                                               leaving_ = true;
-                                               close();
-                                           }) != Leaving::Now) {
+    if (!std::exchange(leaving_, false) && saving_->leave([this] {
+            leaving_ = true;
+            close();
+        }) != Leaving::Now) {
         event->ignore();
         return;
     }
