@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/i18n.h"
@@ -67,10 +68,31 @@ struct FuseDeleter {
 };
 using Fuse = std::unique_ptr<fuse, FuseDeleter>;
 
+// The options of -o one by one, as fuse_opt splits them.
+std::vector<std::string> splitOptions(const std::vector<std::string>& lists) {
+    std::vector<std::string> out;
+    for (const std::string& list : lists) {
+        std::string one;
+        for (std::size_t i = 0; i <= list.size(); ++i) {
+            if (i < list.size() && list[i] == '\\' && i + 1 < list.size()) {
+                one += list.substr(i, 2);
+                ++i;
+            } else if (i == list.size() || list[i] == ',') {
+                if (!one.empty()) out.push_back(one);
+                one.clear();
+            } else {
+                one += list[i];
+            }
+        }
+    }
+    return out;
+}
+
 Fuse newFuse(const MountOptions& o, const std::string& archive, MountState& state) {
     std::string options =
         "default_permissions,fsname=" + optionValue(archive) + ",subtype=quillmere";
     if (!o.writable) options += ",ro";
+    for (const std::string& option : splitOptions(o.fuseOptions)) options += "," + option;
     const char* argv[] = {"quillmere-cli", "-o", options.c_str()};
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
     const fuse_operations ops = operationsFor(o.writable);
@@ -147,6 +169,21 @@ bool mountPointReady(const std::string& dir) {
 
 }  // namespace
 
+std::string checkFuseOptions(const MountOptions& o) {
+    for (const std::string& option : splitOptions(o.fuseOptions)) {
+        const std::string name = option.substr(0, option.find('='));
+        // `unmount` and the next mount find the archive by the name and type the mount gives.
+        if (name == "fsname" || name == "subtype")
+            return format(tr("-o %1: the mount names itself, so that unmount finds its archive"),
+                          {name});
+        if (name == "rw" && !o.writable)
+            return format(tr("-o %1: a mount without --write is read-only"), {name});
+        if (name == "ro" && o.writable)
+            return format(tr("-o %1: a mount with --write must be writable"), {name});
+    }
+    return {};
+}
+
 // What a writable mount does with the edits an earlier one left: true to take them up, false to
 // start afresh; nothing after saying why it cannot start. A read-only mount only says where they
 // are. Nothing of the user's is removed unless asked.
@@ -203,6 +240,10 @@ bool startState(MountState& state, const vct::ArchiveFile& archive, bool writabl
 }
 
 int mount(const MountOptions& o) {
+    if (!fusermountInstalled()) {
+        say(tr("cannot mount: fusermount3 is not installed (Debian: apt install fuse3)"));
+        return ExitFailed;
+    }
     vct::ArchiveFile archive(vct::Io::system());
     vct::Directory directory;
     if (!openArchive(o.archive, archive, directory) || !mountPointReady(o.dir)) return ExitFailed;
@@ -223,7 +264,7 @@ int mount(const MountOptions& o) {
     std::optional<WriteBack> writeBack;
     if (o.writable) {
         writeBack.emplace(archivePath, archive, directory, state.archiveStat);
-        if (!writeBack->ready(session.directory(), *resume)) return ExitFailed;
+        if (!writeBack->ready(session.directory(), session.leftOut(), *resume)) return ExitFailed;
     }
     Tree tree(archive, directory, writeBack ? &writeBack->scratch() : nullptr);
     if (*resume && !takeUp(writeBack->scratch(), tree, archivePath, state.archiveStat))

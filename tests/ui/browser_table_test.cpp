@@ -95,6 +95,24 @@ TEST_F(BrowserTable, TheKeyboardSelectsMembersAsInAnyList) {
     EXPECT_FALSE(table()->hasFocus());
 }
 
+// Down or Enter in the filter goes to its first match; Redo and Quit answer the keys desktops use
+// whatever the platform theme.
+TEST_F(BrowserTable, TheFilterHandsOverToItsFirstMatch) {
+    open(writeSample());
+    auto* filter = child<QLineEdit>("FilterEdit");
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
+        filter->setFocus();
+        filter->setText("*.wav");
+        QTest::keyClick(filter, key);
+        EXPECT_TRUE(table()->hasFocus()) << key;
+        EXPECT_EQ(selectedNames(table()), QStringList{"SE1.WAV"}) << key;
+        table()->clearSelection();
+    }
+    EXPECT_TRUE(action("ActionRedo")->shortcuts().contains(QKeySequence("Ctrl+Shift+Z")));
+    EXPECT_TRUE(action("ActionRedo")->shortcuts().contains(QKeySequence("Ctrl+Y")));
+    EXPECT_EQ(action("ActionQuit")->shortcut(), QKeySequence("Ctrl+Q"));
+}
+
 struct DamageCase {
     const char* what;
     ArchiveBuilder archive;

@@ -198,7 +198,7 @@ void TBrowser::setUpMenus() {
     recent_->setObjectName(QStringLiteral("MenuRecent"));
     ui_->MenuFile->insertMenu(ui_->ActionSave, recent_);
     connect(recent_, &QMenu::aboutToShow, this, &TBrowser::showRecent);
-    QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence::Quit, qApp,
+    QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
     QMenu* archive = menuBar()->addMenu(tr("&Archive"));
@@ -223,8 +223,22 @@ void TBrowser::setUpMenus() {
     connect(clear, &QAction::triggered, this, [this] {
         ui_->FilterEdit->clear();
         ui_->MemberTable->setFocus(Qt::ShortcutFocusReason);
+        // The selection stays, and stays in view.
+        ui_->MemberTable->scrollTo(ui_->MemberTable->currentIndex());
     });
     ui_->FilterEdit->addAction(clear);
+    // Down or Enter in the filter goes to the first member it shows.
+    QAction* toFirst = new QAction(ui_->FilterEdit);
+    toFirst->setShortcuts({Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter});
+    toFirst->setShortcutContext(Qt::WidgetShortcut);
+    connect(toFirst, &QAction::triggered, this, [this] {
+        const QModelIndex first = filter_.index(0, MemberModel::NameColumn);
+        if (!first.isValid()) return;
+        ui_->MemberTable->setFocus(Qt::ShortcutFocusReason);
+        ui_->MemberTable->selectionModel()->setCurrentIndex(
+            first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+    ui_->FilterEdit->addAction(toFirst);
     setUpRowMenu();
 }
 
@@ -288,7 +302,9 @@ void TBrowser::setUpUndo() {
     QUndoStack& stack = document_.undoStack();
     redo_ = new QAction(style()->standardIcon(QStyle::SP_ArrowForward), tr("&Redo"), this);
     redo_->setObjectName(QStringLiteral("ActionRedo"));
-    redo_->setShortcut(QKeySequence::Redo);
+    // Both keys desktops use, whatever the platform theme says (qt6ct's has none).
+    redo_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     ui_->MenuEdit->insertAction(ui_->MenuEdit->actions().value(1), redo_);
     connect(ui_->ActionUndo, &QAction::triggered, this, [this] {
         if (const browser::Refusal r = document_.undo())
