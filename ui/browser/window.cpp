@@ -43,6 +43,7 @@
 #include "save.h"
 #include "save_flow.h"
 #include "show_in_folder.h"
+#include "status_line.h"
 #include "texts.h"
 #include "ui_window.h"
 #include "vct/output_dir.h"
@@ -54,13 +55,6 @@ namespace {
 
 QString sizeText(std::int64_t bytes) {
     return QLocale().formattedDataSize(bytes, 1);
-}
-
-std::int64_t totalSize(const std::vector<browser::Member>& members) {
-    return std::accumulate(members.begin(), members.end(), std::int64_t{0},
-                           [](std::int64_t sum, const browser::Member& m) {
-                               return sum + std::max<std::int64_t>(m.size, 0);
-                           });
 }
 
 }  // namespace
@@ -81,6 +75,8 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     statusText_ = new QLabel(ui_->StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
     ui_->StatusBar->addWidget(statusText_, 1);
+    statusLine_ = std::make_unique<browser::StatusLine>(document_, filter_, *statusText_,
+                                                        *ui_->FindingsBanner);
     showInFolder_ = new browser::ShowInFolderButton(ui_->StatusBar);
     ui_->StatusBar->addPermanentWidget(showInFolder_);
     ui_->Splitter->setStretchFactor(0, 3);
@@ -820,48 +816,9 @@ void TBrowser::refresh() {
 }
 
 void TBrowser::showCounts() {
-    if (!document_.isOpen()) return;
-    const auto& members = document_.members();
-    std::int64_t shown = 0;
-    const int rows = filter_.rowCount();
-    for (int r = 0; r < rows; ++r) {
-        const int row = filter_.mapToSource(filter_.index(r, 0)).row();
-        shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
-    }
-    QString text = tr("%1 of %2 members shown, %3 of %4")
-                       .arg(Texts::number(rows), Texts::number(std::int64_t(members.size())),
-                            sizeText(shown), sizeText(totalSize(members)));
-    const std::vector<std::size_t> chosen = selectedRows();
-    if (!chosen.empty()) {
-        std::int64_t bytes = 0;
-        for (const std::size_t row : chosen) bytes += std::max<std::int64_t>(members[row].size, 0);
-        text += tr("; %1 selected, %2")
-                    .arg(Texts::number(std::int64_t(chosen.size())), sizeText(bytes));
-    }
-    statusText_->setText(text);
+    statusLine_->showCounts(selectedRows());
 }
 
 void TBrowser::showFindings() {
-    QStringList lines;
-    if (document_.isOpen()) {
-        std::size_t failing = 0, warned = 0;
-        for (std::size_t row = 0; row < document_.members().size(); ++row) {
-            const int rank = browser::severityRank(document_.session().findings(row));
-            failing += rank == 2;
-            warned += rank == 1;
-        }
-        if (failing)
-            lines << (failing == 1 ? tr("1 member cannot be read or extracted as it stands.")
-                                   : tr("%1 members cannot be read or extracted as they stand.")
-                                         .arg(Texts::number(std::int64_t(failing))));
-        if (warned)
-            lines
-                << (warned == 1
-                        ? tr("1 member has warnings.")
-                        : tr("%1 members have warnings.").arg(Texts::number(std::int64_t(warned))));
-        for (const vct::Finding& f : document_.session().archiveFindings())
-            lines << Texts::finding(f, document_.session());
-    }
-    ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
-    ui_->FindingsBanner->setVisible(!lines.isEmpty());
+    statusLine_->showFindings();
 }

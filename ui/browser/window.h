@@ -20,6 +20,7 @@
 #include "open_with_dialog.h"
 #include "save_flow.h"
 #include "session.h"
+#include "status_line.h"
 
 class QLabel;
 class QMenu;
@@ -125,12 +126,13 @@ private:
     QAction* previewAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* openWithAction_ = nullptr;
-    QMenu* recent_ = nullptr;                 // File ▸ Open Recent
-    browser::ArchiveTools* tools_ = nullptr;  // compare, make and apply patches
-    browser::JobProgress* progress_;          // of the job under way
-    browser::SaveFlow* saving_;               // Save, Save As, leaving with unsaved changes
-    bool closeWhenIdle_ = false;              // asked to close while a job ran
-    bool leaving_ = false;                    // the close after a save asked for by closing
+    QMenu* recent_ = nullptr;                          // File ▸ Open Recent
+    browser::ArchiveTools* tools_ = nullptr;           // compare, make and apply patches
+    browser::JobProgress* progress_;                   // of the job under way
+    std::unique_ptr<browser::StatusLine> statusLine_;  // counts and findings
+    browser::SaveFlow* saving_;   // Save, Save As, leaving with unsaved changes
+    bool closeWhenIdle_ = false;  // asked to close while a job ran
+    bool leaving_ = false;        // the close after a save asked for by closing
     std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed
     int drags_ = 0;
     int revision_ = 0;  // changes with every edit and every archive opened

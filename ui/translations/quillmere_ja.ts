@@ -52,6 +52,33 @@
     </message>
 </context>
 <context>
+    <name>StatusLine</name>
+    <message>
+        <source>%1 of %2 members shown, %3 of %4</source>
+        <translation>%2 個中 %1 個を表示、%4 中 %3</translation>
+    </message>
+    <message>
+        <source>; %1 selected, %2</source>
+        <translation>、%1 個選択、%2</translation>
+    </message>
+    <message>
+        <source>1 member cannot be read or extracted as it stands.</source>
+        <translation>1 個のメンバーはこのままでは読めないか展開できません。</translation>
+    </message>
+    <message>
+        <source>%1 members cannot be read or extracted as they stand.</source>
+        <translation>%1 個のメンバーはこのままでは読めないか展開できません。</translation>
+    </message>
+    <message>
+        <source>1 member has warnings.</source>
+        <translation>1 個のメンバーに警告があります。</translation>
+    </message>
+    <message>
+        <source>%1 members have warnings.</source>
+        <translation>%1 個のメンバーに警告があります。</translation>
+    </message>
+</context>
+<context>
     <name>TBrowser</name>
     <message>
         <source>Quillmere archive browser</source>
@@ -242,10 +269,6 @@
         <translation>%1[*] – Quillmere アーカイブブラウザー</translation>
     </message>
     <message>
-        <source>%1 of %2 members shown, %3 of %4</source>
-        <translation>%2 個中 %1 個を表示、%4 中 %3</translation>
-    </message>
-    <message>
         <source>Extracted 1 member.</source>
         <translation>1 個のメンバーを展開しました。</translation>
     </message>
@@ -268,22 +291,6 @@
     <message>
         <source>%1 members were left out.</source>
         <translation>%1 個のメンバーを除外しました。</translation>
-    </message>
-    <message>
-        <source>1 member cannot be read or extracted as it stands.</source>
-        <translation>1 個のメンバーはこのままでは読めないか展開できません。</translation>
-    </message>
-    <message>
-        <source>%1 members cannot be read or extracted as they stand.</source>
-        <translation>%1 個のメンバーはこのままでは読めないか展開できません。</translation>
-    </message>
-    <message>
-        <source>1 member has warnings.</source>
-        <translation>1 個のメンバーに警告があります。</translation>
-    </message>
-    <message>
-        <source>%1 members have warnings.</source>
-        <translation>%1 個のメンバーに警告があります。</translation>
     </message>
     <message>
         <source>Browse the Archive…</source>
@@ -348,10 +355,6 @@
     <message>
         <source>Preparing the dragged files</source>
         <translation>ドラッグするファイルを準備しています</translation>
-    </message>
-    <message>
-        <source>; %1 selected, %2</source>
-        <translation>、%1 個選択、%2</translation>
     </message>
     <message>
         <source>No archive opened yet</source>
