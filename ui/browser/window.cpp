@@ -28,6 +28,8 @@
 #include <mutex>
 #include <numeric>
 
+#include "add_flow.h"
+#include "add_questions.h"
 #include "archive_tools.h"
 #include "common/forms.h"
 #include "common/translations.h"
@@ -432,8 +434,48 @@ void TBrowser::addFiles() {
     QStringList files;
     if (chooseFile(QStringLiteral("AddFilesDialog"), tr("Add files"), true, &files).isEmpty())
         return;
-    if (const browser::Refusal r = document_.add(files))
-        refuse(tr("No file is added."), Texts::refusal(r));
+    addPlanned(files);
+}
+
+// Each file that can go in does; a name taken asks Replace or Skip, a name the archive cannot
+// hold offers another; what is left out is said once.
+void TBrowser::addPlanned(const QStringList& files) {
+    if (!document_.isOpen()) return;
+    const browser::AddQuestions ask{
+        [this](const QString& name) { return browser::askClash(this, name); },
+        [this](const QString& file, const browser::Refusal& why,
+               std::function<browser::Refusal(const QString&)> check) {
+            return browser::askOtherName(this, file, why, std::move(check));
+        }};
+    const browser::AddPlan plan = browser::planAdding(document_.session(), files, ask);
+    if (plan.cancelled) return;
+    const std::size_t first = document_.members().size();
+    const std::size_t count = plan.added.size();
+    browser::Refusal r = document_.addPrepared(plan.added);
+    for (const auto& [row, file] : plan.replaced)
+        if (!r) r = document_.replace(row, file);
+    if (r) return refuse(tr("No file is added."), Texts::refusal(r));
+    selectRows(first, count);
+    if (!plan.refused.isEmpty())
+        refuse(count + plan.replaced.size() == 0 ? tr("No file is added.")
+                                                 : tr("These files are not added:"),
+               plan.refused.join(QLatin1Char('\n')));
+}
+
+// The rows added, selected and in view.
+void TBrowser::selectRows(std::size_t first, std::size_t count) {
+    if (count == 0) return;
+    QItemSelection rows;
+    for (std::size_t row = first; row < first + count; ++row) {
+        const QModelIndex index = filter_.mapFromSource(model_.index(int(row), 0));
+        if (index.isValid()) rows.select(index, index);
+    }
+    QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
+    selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!rows.isEmpty()) {
+        selection->setCurrentIndex(rows.first().topLeft(), QItemSelectionModel::NoUpdate);
+        ui_->MemberTable->scrollTo(rows.first().topLeft());
+    }
 }
 
 void TBrowser::renameSelected() {

@@ -76,6 +76,8 @@ private:
     using Leaving = browser::SaveFlow::Leaving;
     void replaceSelected();
     void addFiles();
+    void addPlanned(const QStringList& files);
+    void selectRows(std::size_t first, std::size_t count);
     void renameSelected();
     void removeSelected();
     void previewSelected();

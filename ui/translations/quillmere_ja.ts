@@ -467,6 +467,10 @@
         <source>&amp;Archive</source>
         <translation>アーカイブ(&amp;A)</translation>
     </message>
+    <message>
+        <source>These files are not added:</source>
+        <translation>次のファイルは追加されません:</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -583,6 +587,34 @@
     <message>
         <source>%1 cannot be started: its desktop entry %2 is gone.</source>
         <translation>%1 を起動できません: デスクトップエントリー %2 がなくなっています。</translation>
+    </message>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>A member named %1 is in the archive already.</source>
+        <translation>%1 という名前のメンバーはすでにアーカイブにあります。</translation>
+    </message>
+    <message>
+        <source>Replace its bytes with the file&apos;s, or leave the file out?</source>
+        <translation>そのバイトをファイルのもので置き換えますか、それともファイルを除きますか?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換え</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>Do the same for the other files</source>
+        <translation>ほかのファイルにも同じようにする</translation>
+    </message>
+    <message>
+        <source>Add under another name</source>
+        <translation>別の名前で追加</translation>
     </message>
 </context>
 <context>
