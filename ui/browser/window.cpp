@@ -321,14 +321,37 @@ void TBrowser::setUpUndo() {
     });
 }
 
+// Members opened in other programs come back only while the browser shows their archive: the
+// user decides whether to keep watching them.
+bool TBrowser::mayStopWatching() {
+    const QStringList names = opened_->watched();
+    if (names.isEmpty()) return true;
+    QStringList shown;
+    for (const QString& name : names) shown << browser::visibleName(name);
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                    (names.size() == 1 ? tr("%1 is open in another program.")
+                                       : tr("%1 are open in other programs."))
+                        .arg(shown.join(QStringLiteral(", "))),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("OpenElsewhereBox"));
+    box.setInformativeText(
+        tr("What is saved there from now on will not come back into the archive."));
+    QPushButton* keep = box.addButton(tr("Keep Watching"), QMessageBox::RejectRole);
+    QPushButton* close = box.addButton(tr("Close Anyway"), QMessageBox::AcceptRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == close;
+}
+
 bool TBrowser::openArchive(const QString& path) {
-    if (busy()) return false;
+    if (busy() || !mayStopWatching()) return false;
     const Leaving leaving = saving_->leave([this, path] { load(path); });
     return leaving == Leaving::Now && load(path);
 }
 
 void TBrowser::openRecent(const QString& path) {
-    if (busy()) return;
+    if (busy() || !mayStopWatching()) return;
     const auto open = [this, path] {
         browser::OpenFailure failure;
         const int gone[] = {ENOENT, ENOTDIR};
@@ -819,6 +842,10 @@ void TBrowser::closeEvent(QCloseEvent* event) {
                 },
                 Qt::SingleShotConnection);
         progress_->stop();
+        event->ignore();
+        return;
+    }
+    if (!leaving_ && !mayStopWatching()) {
         event->ignore();
         return;
     }

@@ -76,6 +76,7 @@ private:
     using Leaving = browser::SaveFlow::Leaving;
     void replaceSelected();
     void addFiles();
+    bool mayStopWatching();
     void addPlanned(const QStringList& files);
     void selectRows(std::size_t first, std::size_t count);
     void renameSelected();

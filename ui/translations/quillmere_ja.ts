@@ -471,6 +471,26 @@
         <source>These files are not added:</source>
         <translation>次のファイルは追加されません:</translation>
     </message>
+    <message>
+        <source>%1 is open in another program.</source>
+        <translation>%1 はほかのプログラムで開かれています。</translation>
+    </message>
+    <message>
+        <source>%1 are open in other programs.</source>
+        <translation>%1 はほかのプログラムで開かれています。</translation>
+    </message>
+    <message>
+        <source>What is saved there from now on will not come back into the archive.</source>
+        <translation>これ以降そちらで保存した内容はアーカイブに戻りません。</translation>
+    </message>
+    <message>
+        <source>Keep Watching</source>
+        <translation>見張り続ける</translation>
+    </message>
+    <message>
+        <source>Close Anyway</source>
+        <translation>このまま閉じる</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
