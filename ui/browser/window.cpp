@@ -517,13 +517,29 @@ void TBrowser::renameSelected() {
         this);
     if (dialog.exec() != QDialog::Accepted || dialog.name() == old) return;
     if (const browser::Refusal r = document_.rename(row, dialog.name()))
-        refuse(tr("The member is not renamed."), Texts::refusal(r));
+        return refuse(tr("The member is not renamed."), Texts::refusal(r));
+    // A name the filter does not take would make the row vanish without a word.
+    if (!filter_.mapFromSource(model_.index(int(row), 0)).isValid())
+        ui_->StatusBar->showMessage(
+            tr("%1 is renamed %2, which the filter hides.")
+                .arg(browser::visibleName(old), browser::visibleName(dialog.name())),
+            10000);
 }
 
 void TBrowser::removeSelected() {
     const std::vector<std::size_t> rows = selectedRows();
+    // The row shown first among those removed: the one after them takes its place.
+    int shownFirst = -1;
+    for (const QModelIndex& index : ui_->MemberTable->selectionModel()->selectedRows())
+        if (shownFirst < 0 || index.row() < shownFirst) shownFirst = index.row();
     if (const browser::Refusal r = document_.remove(rows))
-        refuse(tr("Nothing is removed."), Texts::refusal(r));
+        return refuse(tr("Nothing is removed."), Texts::refusal(r));
+    const int left = filter_.rowCount();
+    if (shownFirst < 0 || left == 0) return;
+    const QModelIndex next = filter_.index(std::min(shownFirst, left - 1), MemberModel::NameColumn);
+    ui_->MemberTable->selectionModel()->setCurrentIndex(
+        next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui_->MemberTable->scrollTo(next);
 }
 
 void TBrowser::previewSelected() {

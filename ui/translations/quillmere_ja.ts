@@ -491,6 +491,10 @@
         <source>Close Anyway</source>
         <translation>このまま閉じる</translation>
     </message>
+    <message>
+        <source>%1 is renamed %2, which the filter hides.</source>
+        <translation>%1 を %2 に変更しました。フィルターで隠れています。</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
