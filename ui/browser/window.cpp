@@ -199,6 +199,7 @@ void TBrowser::setUpMenus() {
     QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
+    setUpSelectionActions();
     QMenu* archive = menuBar()->addMenu(tr("&Archive"));
     archive->setObjectName(QStringLiteral("MenuArchive"));
     tools_ = new browser::ArchiveTools(
@@ -238,6 +239,28 @@ void TBrowser::setUpMenus() {
     });
     ui_->FilterEdit->addAction(toFirst);
     setUpRowMenu();
+}
+
+// Edit ▸ Select All, Deselect All and Invert Selection, over the rows the filter shows.
+void TBrowser::setUpSelectionActions() {
+    ui_->MenuEdit->addSeparator();
+    const auto add = [this](const QString& text, const QKeySequence& key, const char* name,
+                            QItemSelectionModel::SelectionFlags how) {
+        QAction* a = ui_->MenuEdit->addAction(text, key, this, [this, how] {
+            const int rows = filter_.rowCount();
+            if (rows == 0) return;
+            const QItemSelection all(filter_.index(0, 0),
+                                     filter_.index(rows - 1, filter_.columnCount() - 1));
+            ui_->MemberTable->selectionModel()->select(all, how | QItemSelectionModel::Rows);
+        });
+        a->setObjectName(QLatin1String(name));
+    };
+    add(tr("Select &All"), QKeySequence::SelectAll, "ActionSelectAll",
+        QItemSelectionModel::ClearAndSelect);
+    add(tr("&Deselect All"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), "ActionDeselectAll",
+        QItemSelectionModel::Clear);
+    add(tr("&Invert Selection"), QKeySequence(Qt::CTRL | Qt::Key_I), "ActionInvertSelection",
+        QItemSelectionModel::Toggle);
 }
 
 void TBrowser::setUpRowMenu() {

@@ -64,6 +64,7 @@ private:
     void setUpActions();
     void setUpUndo();
     void setUpMenus();
+    void setUpSelectionActions();
     void showRecent();
     // Opens an archive from File ▸ Open Recent; one that is gone is dropped from there.
     void openRecent(const QString& path);

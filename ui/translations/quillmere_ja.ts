@@ -495,6 +495,18 @@
         <source>%1 is renamed %2, which the filter hides.</source>
         <translation>%1 を %2 に変更しました。フィルターで隠れています。</translation>
     </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>すべて選択(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Deselect All</source>
+        <translation>選択を解除(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Invert Selection</source>
+        <translation>選択を反転(&amp;I)</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
