@@ -20,6 +20,7 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -160,6 +161,17 @@ void TBrowser::setUpTable() {
     });
 }
 
+// A toolbar button has no mnemonic: Japanese menus write theirs as "開く(&O)…", which would show
+// as "開く(O)…" there.
+void TBrowser::labelToolbar() {
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+    for (QAction* a : ui_->ToolBar->actions()) {
+        QString text = a->text();
+        text.remove(mnemonic);
+        a->setIconText(text.remove(QLatin1Char('&')));
+    }
+}
+
 void TBrowser::setUpActions() {
     QStyle* s = style();
     ui_->ActionOpen->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
@@ -185,6 +197,7 @@ void TBrowser::setUpActions() {
     connect(ui_->ActionExtractAll, &QAction::triggered, this,
             [this] { extract(document_.members()); });
     setUpMenus();
+    labelToolbar();
     // The table's own shortcuts: Delete and F2 act on its rows only while it has the focus.
     for (QAction* a : {ui_->ActionRemove, ui_->ActionRename})
         a->setShortcutContext(Qt::WidgetShortcut);

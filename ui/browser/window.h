@@ -62,6 +62,7 @@ protected:
 private:
     void setUpTable();
     void setUpActions();
+    void labelToolbar();
     void setUpUndo();
     void setUpMenus();
     void setUpSelectionActions();
