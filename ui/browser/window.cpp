@@ -748,9 +748,14 @@ void TBrowser::extract(std::vector<browser::Member> members) {
     if (!dir) return;
     const std::size_t total = members.size();
     // Asked over the progress dialog, which blocks the window meanwhile.
-    auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
-        return browser::ExistingFiles::askInBox(progress_->questionParent(), path);
-    });
+    std::vector<std::int64_t> sizes;
+    for (const browser::Member& m : members) sizes.push_back(m.size);
+    auto existing = browser::ExistingFiles::decider(
+        this,
+        [this](const browser::ExistingQuestion& question) {
+            return browser::ExistingFiles::askInBox(progress_->questionParent(), question);
+        },
+        [sizes = std::move(sizes)](std::size_t index) { return sizes.at(index); });
     browser::ExtractJob* job = document_.extract(
         std::move(members), *dir, tr("Extracting into %1").arg(*dir), std::move(existing));
     progress_->follow(job);
@@ -770,6 +775,14 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
         outcome.stopped
             ? tr("Stopped after %1 of %2 members.").arg(number(n + kept), number(total))
             : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written));
+    if (outcome.rewritten > 0)
+        said = tr("%1 %2", "one sentence, then the next")
+                   .arg(said, outcome.rewritten == 1
+                                  ? tr("1 later member replaced the file of an earlier one of "
+                                       "the same name.")
+                                  : tr("%1 later members replaced the files of earlier ones of "
+                                       "the same name.")
+                                        .arg(number(outcome.rewritten)));
     if (kept > 0)
         said =
             tr("%1 %2", "one sentence, then the next")

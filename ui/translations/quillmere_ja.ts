@@ -12,10 +12,6 @@
         <translation>%1 はすでにあります。</translation>
     </message>
     <message>
-        <source>Replace the file in %1 with the member, or keep it as it is?</source>
-        <translation>%1 にあるこのファイルをメンバーで置き換えますか、それともそのまま残しますか?</translation>
-    </message>
-    <message>
         <source>Replace</source>
         <translation>置き換え</translation>
     </message>
@@ -34,6 +30,26 @@
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>today %1</source>
+        <translation>今日 %1</translation>
+    </message>
+    <message>
+        <source>yesterday %1</source>
+        <translation>昨日 %1</translation>
+    </message>
+    <message>
+        <source>the file there: %1, %2; the member: %3</source>
+        <translation>そこにあるファイル: %1、%2。メンバー: %3</translation>
+    </message>
+    <message>
+        <source>Replace the file in %1 with the member, keep it as it is, or keep both?</source>
+        <translation>%1 にあるこのファイルをメンバーで置き換えますか、そのまま残しますか、それとも両方残しますか?</translation>
+    </message>
+    <message>
+        <source>Keep Both</source>
+        <translation>両方残す</translation>
     </message>
 </context>
 <context>
@@ -559,6 +575,14 @@
     <message>
         <source>&amp;Archive</source>
         <translation>アーカイブ(&amp;A)</translation>
+    </message>
+    <message>
+        <source>1 later member replaced the file of an earlier one of the same name.</source>
+        <translation>後のメンバー 1 個が、同じ名前の前のメンバーのファイルを置き換えました。</translation>
+    </message>
+    <message>
+        <source>%1 later members replaced the files of earlier ones of the same name.</source>
+        <translation>後のメンバー %1 個が、同じ名前の前のメンバーのファイルを置き換えました。</translation>
     </message>
 </context>
 <context>
