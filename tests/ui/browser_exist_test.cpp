@@ -319,7 +319,11 @@ TEST_F(BrowserDropOnRow, SaysWhatTheDropWillDoWhileItHovers) {
         {"AnArchiveBelowTheRows", {archive}, belowTheRows(), "Open OTHER.VCT"},
         {"AFolder", {dir / "folder"}, onRow(1), ""},
         // A tab would hide what follows it, as in the table.
-        {"ANameWithATab", {file("TAB\there.txt", "")}, belowTheRows(), "Add TAB␉here.txt"},
+        // As the table shows it: its symbol, or its escape where no font draws the symbol.
+        {"ANameWithATab",
+         {file("TAB\there.txt", "")},
+         belowTheRows(),
+         "Add " + browser::visibleName("TAB\there.txt")},
     };
     for (const Case& c : cases) EXPECT_EQ(hover(c.files, c.at), c.hint) << c.what;
     // The sort moves the rows under the pointer; the hint names the member there now.
