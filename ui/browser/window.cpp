@@ -39,6 +39,7 @@
 #include "layout_memory.h"
 #include "member_table.h"
 #include "preview_pane.h"
+#include "properties_dialog.h"
 #include "save.h"
 #include "show_in_folder.h"
 #include "texts.h"
@@ -202,6 +203,16 @@ void TBrowser::setUpMenus() {
         this, [this] { return document_.isOpen() ? document_.path() : QString(); },
         [this](const QString& path) { openArchive(path); });
     tools_->addTo(archive, ui_->MenuFile);
+    archive->addSeparator();
+    QAction* properties = archive->addAction(tr("&Properties"), this, [this] {
+        if (!document_.isOpen()) return;
+        browser::PropertiesDialog dialog(document_.session(), this);
+        dialog.exec();
+    });
+    properties->setObjectName(QStringLiteral("ActionProperties"));
+    properties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    connect(archive, &QMenu::aboutToShow, properties,
+            [this, properties] { properties->setEnabled(document_.isOpen()); });
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("MenuHelp"));
     QAction* about = help->addAction(tr("&About the Browser"), this, &TBrowser::showAbout);
