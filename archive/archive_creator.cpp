@@ -301,6 +301,15 @@ public:
     }
     [[nodiscard]] int append(const char* p, std::size_t n) {
         while (n > 0) {
+            // Whole buffers' worth go straight from the caller's memory.
+            if (used_ == 0 && n >= BufferSize) {
+                const std::size_t whole = n - n % BufferSize;
+                if (const int e =
+                        writeAll(io_, fd_, reinterpret_cast<const std::uint8_t*>(p), whole))
+                    return e;
+                p += whole, n -= whole;
+                continue;
+            }
             const std::size_t part = std::min(n, room());
             std::memcpy(tail(), p, part);
             if (const int e = advance(part)) return e;

@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "patch_codec.h"
 #include "patch_format.h"
@@ -20,7 +25,8 @@ namespace vct {
 
 namespace {
 
-constexpr std::size_t Chunk = 1 << 20;
+// Larger than the writer's buffer, so that most of each goes to the file without a copy.
+constexpr std::size_t Chunk = 4 << 20;
 // Members that overlap are rebuilt side by side; each decoder may hold a window and an old
 // member, so only this many are kept at once.
 constexpr std::size_t MaxLiveDecoders = 2;
@@ -28,6 +34,105 @@ constexpr std::size_t MaxLiveDecoders = 2;
 struct Refusal {
     std::string line;
 };
+
+// Members compressed on their own are decoded, and their digests taken, while the archive is
+// read and digested, so that the one waits for the other no longer than the longer takes; at
+// most this many bytes are held so.
+constexpr std::uint64_t PredecodeBudget = 256 << 20;
+constexpr std::size_t PredecodeThreads = 4;
+
+struct Decoded {
+    std::unique_ptr<std::uint8_t[]> bytes;  // not zeroed first: the decoder fills it
+    std::size_t size = 0;
+    Digest digest{};
+    bool ok = false;
+    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
+};
+using Predecoded = std::map<std::size_t, Decoded>;
+
+// Decodes `frame` into `out` a slice at a time while another thread hashes the slices done: a
+// large member takes about as long as the slower of the two, not both. False when it does not
+// decode; the writing decodes it again and says why.
+bool decodeAndHash(std::span<const std::uint8_t> frame, std::span<std::uint8_t> out,
+                   Digest& digest) {
+    constexpr std::size_t Slice = 4 << 20;
+    if (out.size() <= Slice) {  // not worth a thread
+        codec::Decoder decoder(frame, {}, out.size());
+        if (!decoder.read(out.data(), out.size()).empty()) return false;
+        digest = digestOf(out);
+        return true;
+    }
+    std::mutex m;
+    std::condition_variable moved;
+    std::size_t decoded = 0;  // guarded by m, as is `failed`
+    bool failed = false;
+    std::thread hashing([&] {
+        Hasher h;
+        for (std::size_t done = 0; done < out.size();) {
+            std::unique_lock lock(m);
+            moved.wait(lock, [&] { return decoded > done || failed; });
+            if (failed) return;
+            const std::size_t upTo = decoded;
+            lock.unlock();
+            h.update(out.data() + done, upTo - done);
+            done = upTo;
+        }
+        digest = h.finish();
+    });
+    codec::Decoder decoder(frame, {}, out.size());
+    bool ok = true;
+    for (std::size_t at = 0; at < out.size() && ok;) {
+        const std::size_t n = std::min(Slice, out.size() - at);
+        ok = decoder.read(out.data() + at, n).empty();
+        at += n;
+        const std::lock_guard lock(m);
+        if (ok)
+            decoded = at;
+        else
+            failed = true;
+        moved.notify_one();
+    }
+    hashing.join();
+    return ok;
+}
+
+// A frame that does not decode is left to the writing, which says so. Members are decoded on a
+// few threads at once, the largest first.
+Predecoded predecode(const PatchScript& s, std::span<const std::uint8_t> patch) {
+    std::vector<std::size_t> chosen;
+    std::uint64_t used = 0;
+    for (std::size_t j = 0; j < s.made.size(); ++j) {
+        const MadeMember& m = s.made[j];
+        const auto size = static_cast<std::uint64_t>(std::max(m.entry.size, 0));
+        if (m.source != Source::Whole || used + size > PredecodeBudget) continue;
+        chosen.push_back(j);
+        used += size;
+    }
+    std::sort(chosen.begin(), chosen.end(), [&](std::size_t a, std::size_t b) {
+        return s.made[a].entry.size > s.made[b].entry.size;
+    });
+    std::vector<Decoded> decoded(chosen.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t k; (k = next++) < chosen.size();) {
+            const MadeMember& m = s.made[chosen[k]];
+            Decoded& d = decoded[k];
+            d.size = static_cast<std::size_t>(m.entry.size);
+            d.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(d.size);
+            d.ok = decodeAndHash(patch.subspan(m.blob.offset, m.blob.length),
+                                 {d.bytes.get(), d.size}, d.digest);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::min<std::size_t>(PredecodeThreads, chosen.size()); ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    Predecoded out;
+    for (std::size_t k = 0; k < chosen.size(); ++k)
+        if (decoded[k].ok) out.emplace(chosen[k], std::move(decoded[k]));
+    return out;
+}
 
 std::string shown(const DirEntry& e) {
     return cp932::toUtf8Lossy(memberName(e));
@@ -47,7 +152,9 @@ public:
 
     // From bytes held in memory.
     explicit MemberReader(std::vector<std::uint8_t> bytes)
-        : prefix_(std::move(bytes)), inMemory_(true) {}
+        : prefix_(std::move(bytes)), memory_(prefix_), inMemory_(true) {}
+    // From bytes decoded beforehand, which outlive it.
+    explicit MemberReader(std::span<const std::uint8_t> bytes) : memory_(bytes), inMemory_(true) {}
 
     bool decodes() const { return decoder_ != nullptr; }
 
@@ -55,8 +162,8 @@ public:
         if (decoder_) {
             if (std::string e = decoder_->read(out, n); !e.empty()) throw Refusal{"patch: " + e};
         } else if (inMemory_) {
-            if (n > prefix_.size() - at_) throw Refusal{"patch: outside bytes shorter than stated"};
-            std::copy_n(prefix_.begin() + static_cast<std::ptrdiff_t>(at_), n, out);
+            if (n > memory_.size() - at_) throw Refusal{"patch: bytes shorter than stated"};
+            std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(at_), n, out);
         } else {
             std::size_t got = 0;
             const int e = readFully(*io_, archive_->file->fd(), out, n,
@@ -80,6 +187,7 @@ private:
     const ArchiveImage* archive_ = nullptr;
     std::uint64_t offset_ = 0, at_ = 0;
     std::vector<std::uint8_t> prefix_;  // a decoder's old bytes, or the bytes read in memory
+    std::span<const std::uint8_t> memory_;
     bool inMemory_ = false;
     std::unique_ptr<codec::Decoder> decoder_;
 };
@@ -120,8 +228,14 @@ void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, 
 class Applier {
 public:
     Applier(Io& io, std::span<const std::uint8_t> patch, const PatchScript& s,
-            const ArchiveImage& t, const std::string& target)
-        : io_(io), patch_(patch), s_(s), t_(t), target_(target), buffer_(Chunk) {}
+            const ArchiveImage& t, const std::string& target, const Predecoded& decoded)
+        : io_(io),
+          patch_(patch),
+          s_(s),
+          t_(t),
+          target_(target),
+          decoded_(decoded),
+          buffer_(Chunk) {}
 
     // The member the script makes at `j`, its bases being `base` (the archive's member for each
     // of the script's base members).
@@ -136,6 +250,8 @@ public:
                 return std::make_unique<MemberReader>(
                     io_, t_, std::uint64_t(t_.directory.entries[base[m.from]].offset));
             case Source::Whole:
+                if (const auto d = decoded_.find(j); d != decoded_.end())
+                    return std::make_unique<MemberReader>(d->second.view());
                 return std::make_unique<MemberReader>(frame(m.blob), std::vector<std::uint8_t>{},
                                                       size);
             case Source::Delta:
@@ -168,15 +284,17 @@ public:
                 if (r->decodes() && liveDecoders(open) > MaxLiveDecoders)
                     throw Refusal{"patch: too many overlapping members to rebuild"};
                 r->skipTo(p.offset - std::uint64_t(e.offset));
-                // A whole member copied from the archive has the digest it was just read with.
-                const bool known = s_.made[p.member].source == Source::Copy &&
-                                   p.offset == std::uint64_t(e.offset) &&
-                                   p.length == std::uint64_t(e.size);
+                // A whole member copied from the archive has the digest it was just read with,
+                // one decoded beforehand the digest taken then.
+                const std::optional<Digest> known =
+                    p.offset == std::uint64_t(e.offset) && p.length == std::uint64_t(e.size)
+                        ? knownDigest(p.member)
+                        : std::nullopt;
                 pass(*r, p.length, append, known ? nullptr : &h, buffer_, target_);
                 if (p.offset + p.length == std::uint64_t(e.offset) + std::uint64_t(e.size))
                     open.erase(p.member);
                 if (known) {
-                    digests.push_back(t_.digests[s_.made[p.member].from]);
+                    digests.push_back(*known);
                     continue;
                 }
             }
@@ -219,8 +337,10 @@ public:
                     ? reader(slot.made, base)
                     : std::make_unique<MemberReader>(
                           io_, t_, std::uint64_t(t_.directory.entries[slot.kept].offset));
-            pass(*r, slot.size, append, slot.expected ? &h : nullptr, buffer_, target_);
-            if (slot.expected && h.finish() != *slot.expected)
+            const auto d = slot.made != Piece::NoMember ? decoded_.find(slot.made) : decoded_.end();
+            const bool hash = slot.expected && d == decoded_.end();
+            pass(*r, slot.size, append, hash ? &h : nullptr, buffer_, target_);
+            if (slot.expected && (hash ? h.finish() : d->second.digest) != *slot.expected)
                 throw Refusal{shown(s_.made[slot.made].entry) +
                               ": not what this patch makes; nothing written"};
         }
@@ -250,6 +370,13 @@ public:
     }
 
 private:
+    std::optional<Digest> knownDigest(std::size_t j) const {
+        const MadeMember& m = s_.made[j];
+        if (m.source == Source::Copy) return t_.digests[m.from];
+        if (const auto d = decoded_.find(j); d != decoded_.end()) return d->second.digest;
+        return std::nullopt;
+    }
+
     // The bytes copied without being hashed again are those digested: the archive is the same
     // file, unchanged, as when it was read.
     void unchanged() {
@@ -348,6 +475,7 @@ private:
     const PatchScript& s_;
     const ArchiveImage& t_;
     const std::string& target_;
+    const Predecoded& decoded_;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -360,8 +488,10 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
         return {{"patch: made with --forward-only, it cannot be reverted"}};
     const PatchScript& s = options.reverse ? patch.backward : patch.forward;
     ArchiveImage t;
-    if (const ImageResult r = readImage(archive, t, io); r.problem != Problem::None)
-        return {{describe(r)}};
+    auto decoding = std::async(std::launch::async, [&] { return predecode(s, bytes); });
+    const ImageResult read = readImage(archive, t, io);
+    const Predecoded decoded = decoding.get();
+    if (read.problem != Problem::None) return {{describe(read)}};
     if (t.size == s.to.size && t.whole == s.to.whole)
         return {{archive + ": already the version this patch makes"}};
     result.exact = t.size == s.from.size && t.whole == s.from.whole;
@@ -372,7 +502,7 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
             st.st_ino == t.identity.inode)
             return {{target + ": is the archive patched; use --in-place to replace it"}};
     }
-    Applier applier(io, bytes, s, t, target);
+    Applier applier(io, bytes, s, t, target, decoded);
     std::vector<std::size_t> base;
     try {
         if (!result.exact) base = applier.checkNeeded();
@@ -382,7 +512,8 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
     const std::string backup = archive + ".orig";
     bool backedUp = false;
     if (options.inPlace && options.backup) {
-        if (io.linkat(AT_FDCWD, archive.c_str(), AT_FDCWD, backup.c_str(), 0) != 0)
+        // Through a symbolic link the file it names is replaced, so that is the one to keep.
+        if (io.linkat(AT_FDCWD, archive.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) != 0)
             return {
                 {backup + ": " +
                  (errno == EEXIST ? std::string("already there; move it away or use --no-backup")

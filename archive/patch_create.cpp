@@ -57,7 +57,7 @@ private:
     const AppendBytes& append_;
     const std::string& path_;
     int error_ = 0;
-    Hasher hasher_;
+    patchformat::PatchHasher hasher_;
     std::uint64_t at_ = 0;
 };
 

@@ -1,7 +1,10 @@
 #include "patch_format.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "patch_codec.h"
 #include "vct/compare.h"
@@ -215,7 +218,7 @@ std::string parse(std::span<const std::uint8_t> bytes, Patch& patch) {
     t.take(stated.data(), stated.size());
     if (std::memcmp(bytes.data() + trailAt + 8 + 8 + DigestLength, EndMagic.data(), 8) != 0)
         return "cut short";
-    if (digestOf(bytes.first(trailAt)) != stated)
+    if (patchDigest(bytes.first(trailAt)) != stated)
         return "damaged or cut short: its digest does not match";
     if (tablesAt < HeadLength || tablesAt > trailAt || tablesLength != trailAt - tablesAt)
         return "damaged: its tables are not where it says";
@@ -279,6 +282,50 @@ void putScript(std::string& out, const PatchScript& s) {
     putLe64(out, s.outsideBlob.offset);
     putLe64(out, s.outsideBlob.length);
     putLe64(out, s.outsideSize);
+}
+
+namespace {
+
+constexpr std::string_view DigestLabel = "quillmere patch digest 1";
+
+}  // namespace
+
+void PatchHasher::update(const std::uint8_t* p, std::size_t n) {
+    if (!started_) outer_.update(DigestLabel.data(), DigestLabel.size()), started_ = true;
+    while (n > 0) {
+        const std::size_t part = std::min(n, DigestChunk - inChunk_);
+        chunk_.update(p, part);
+        p += part, n -= part, inChunk_ += part;
+        if (inChunk_ == DigestChunk) outer_.update(chunk_.finish()), inChunk_ = 0;
+    }
+}
+
+Digest PatchHasher::finish() {
+    if (!started_) outer_.update(DigestLabel.data(), DigestLabel.size());
+    if (inChunk_ > 0) outer_.update(chunk_.finish());
+    inChunk_ = 0;
+    started_ = false;
+    return outer_.finish();
+}
+
+Digest patchDigest(std::span<const std::uint8_t> bytes) {
+    const std::size_t chunks = (bytes.size() + DigestChunk - 1) / DigestChunk;
+    std::vector<Digest> digests(chunks);
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t k; (k = next++) < chunks;)
+            digests[k] = digestOf(bytes.subspan(
+                k * DigestChunk, std::min(DigestChunk, bytes.size() - k * DigestChunk)));
+    };
+    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::min<std::size_t>(threads, chunks); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    Hasher outer;
+    outer.update(DigestLabel.data(), DigestLabel.size());
+    for (const Digest& d : digests) outer.update(d);
+    return outer.finish();
 }
 
 std::string compressTables(const std::string& tables) {

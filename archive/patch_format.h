@@ -23,6 +23,22 @@ void putLe64(std::string& out, std::uint64_t v);
 std::string head(bool reversible);
 // The tables of one script, as parsePatch reads them.
 void putScript(std::string& out, const PatchScript& script);
+// The patch's digest covers it in chunks of this many bytes, so that it is checked on several
+// threads: SHA-256 of a label and each chunk's SHA-256.
+constexpr std::size_t DigestChunk = 16 << 20;
+Digest patchDigest(std::span<const std::uint8_t> bytes);
+// The same, of bytes given in order.
+class PatchHasher {
+public:
+    void update(const std::uint8_t* p, std::size_t n);
+    Digest finish();
+
+private:
+    Hasher outer_, chunk_;
+    std::size_t inChunk_ = 0;
+    bool started_ = false;
+};
+
 // The tables as the patch holds them: one zstd frame.
 std::string compressTables(const std::string& tables);
 // The trail, given where the tables start and how long they are, and the digest of all before.

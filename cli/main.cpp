@@ -167,12 +167,15 @@ Command mountCommand(cli::MountOptions& o) {
         cli::flag("", "discard-earlier",
                   trNoop("with --write, drop the edits an earlier mount left unwritten"),
                   o.discardEarlier),
+        cli::texts("o", "options", "OPTIONS",
+                   trNoop("FUSE mount options, comma-separated, such as allow_other"),
+                   o.fuseOptions),
     };
     c.options[3].excludes = "resume";
-    c.validate = [&o] {
-        return (o.resume || o.discardEarlier) && !o.writable
-                   ? cli::tr("--resume and --discard-earlier go with --write")
-                   : std::string();
+    c.validate = [&o]() -> std::string {
+        if ((o.resume || o.discardEarlier) && !o.writable)
+            return cli::tr("--resume and --discard-earlier go with --write");
+        return cli::checkFuseOptions(o);
     };
     c.arguments = {{"ARCHIVE", false, [&o](const std::string& a) { o.archive = a; }},
                    {"DIR", false, [&o](const std::string& d) { o.dir = d; }}};

@@ -52,7 +52,7 @@ std::string seal(std::string p, bool compress) {
     if (compress) tables = f::compressTables(tables);
     p.resize(tablesAt);
     p += tables;
-    const Digest d = digestOf({reinterpret_cast<const std::uint8_t*>(p.data()), p.size()});
+    const Digest d = f::patchDigest({reinterpret_cast<const std::uint8_t*>(p.data()), p.size()});
     return p + f::trail(tablesAt, tables.size(), d);
 }
 

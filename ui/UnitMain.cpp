@@ -22,6 +22,7 @@
 #include "browser/start.h"
 #include "browser/texts.h"
 #include "common/forms.h"
+#include "copy_watch.h"
 #include "ui_UnitMain.h"
 #include "vct/archive_file.h"
 #include "vct/output_dir.h"
@@ -130,8 +131,8 @@ QString withExistingLetterCase(const QString& path) {
 
 }  // namespace
 
-TFormMain::TFormMain(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TFormMain>()) {
+TFormMain::TFormMain(QWidget* parent, vct::Io& io)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TFormMain>()), io_(io) {
     loadFormResources();
     ui_->setupUi(this);
     setUpWindow();
@@ -229,10 +230,22 @@ QString TFormMain::openArchive(const QString& path) {
 }
 
 void TFormMain::BtnActClick() {
-    // A member that takes long to copy is painted, with all before it, before its copy starts.
-    vct::actClick(*this, Busy, StopRequested, {}, {.listed = [this](const vct::ListedMember& m) {
-        paintBeforeCopy_ = m.bytes > LongCopyBytes;
-    }});
+    // A click during the run only asks it to stop.
+    if (Busy) {
+        vct::actClick(*this, Busy, StopRequested);
+        return;
+    }
+    // A member that takes long to copy is painted, with all before it, before its copy starts;
+    // one whose copy stalls gets what is held back painted after a frame.
+    CopyWatch watch(io_, std::max(frameInterval_, std::chrono::milliseconds(1)), [this] {
+        paintFrame();
+        ui_->MemoList->repaint();
+        statusText_->repaint();
+    });
+    vct::actClick(*this, Busy, StopRequested, {.io = &watch},
+                  {.listed = [this](const vct::ListedMember& m) {
+                      paintBeforeCopy_ = m.bytes > LongCopyBytes;
+                  }});
     // A run has ended (this was not a stop click inside one): show what the throttle still holds.
     if (!Busy) paintFrame();
 }
@@ -330,12 +343,12 @@ void TFormMain::processEvents() {
 // Hands the waiting lines and status to their widgets; the next event processing paints them.
 void TFormMain::paintFrame() {
     frameClock_.start();
-    if (!pendingLines_.isEmpty()) {
-        ui_->MemoList->appendPlainText(pendingLines_.join(QLatin1Char('\n')));
-        pendingLines_.clear();
-    }
     if (statusPending_) {
         statusText_->setText(pendingStatus_);
         statusPending_ = false;
+    }
+    if (!pendingLines_.isEmpty()) {
+        ui_->MemoList->appendPlainText(pendingLines_.join(QLatin1Char('\n')));
+        pendingLines_.clear();
     }
 }

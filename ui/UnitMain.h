@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "vct/extraction.h"
+#include "vct/io.h"
 
 class QFileDialog;
 class QLabel;
@@ -20,7 +21,8 @@ class TFormMain : public QMainWindow, private vct::RunWindow {
     Q_OBJECT
 
 public:
-    explicit TFormMain(QWidget* parent = nullptr);
+    // The run's files go through `io`.
+    explicit TFormMain(QWidget* parent = nullptr, vct::Io& io = vct::Io::system());
     ~TFormMain() override;
 
     void setAboutBox(TAboutBox* box) { aboutBox_ = box; }
@@ -60,6 +62,7 @@ private:
 
     // The form description's components: Panel1 … Label1, reached as ui_->EditInput and so on.
     std::unique_ptr<Ui::TFormMain> ui_;
+    vct::Io& io_;
     QLabel* statusText_ = nullptr;
     TAboutBox* aboutBox_ = nullptr;
 

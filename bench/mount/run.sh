@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Times reading through a read-only `quillmere-cli mount` against its reference, in one run:
-# one 512 MiB member read with cat against the extracted file read from the page cache, and
-# `cp -r` of 8,191 members of 100 bytes out of the mount against `extract -j 1`. Each round
+# one 512 MiB member read with cat against the extracted file read from the page cache;
+# `cp -r` of 8,191 members of 100 bytes out of the mount against `extract -j 1`, and `tar -c` of
+# them against the same from the extracted files on the local disk. The small files are timed
+# twice: as the mount serves them, their bytes put into the kernel's cache as the listing makes
+# them known, and with QUILLMERE_MOUNT_STORE=0, read one request each. Each round
 # remounts before every timed run, so nothing comes from the mount's own cache; the ratio of each
 # round's means is reported, as the lowest and highest of the rounds.
 #
@@ -40,7 +43,7 @@ for ((i = 0; i < tiny_members; i++)); do head -c 100 /dev/urandom >"in-tiny/$(pr
 rm -rf in-big in-tiny
 "$QUILLMERE_CLI" extract -q -o big BIG.VCT
 
-remount() { echo "fusermount3 -u m 2>/dev/null; $QUILLMERE_CLI mount $1 m"; }
+remount() { echo "fusermount3 -u m 2>/dev/null; ${2:-} $QUILLMERE_CLI mount $1 m"; }
 mean() { jq ".results[$2].mean" "$1"; }
 
 # case, then for the mount and the reference: prepare, command
@@ -60,8 +63,18 @@ cat BIG.VCT big/BIG.DAT >/dev/null  # both in the page cache
 printf '%-40s %s\n' "ratio to the reference (lowest–highest of $rounds rounds)" "" >"$results"
 time_case "read $big_bytes B, to the extracted file" "$(remount BIG.VCT)" "cat m/BIG.DAT" \
     true "cat big/BIG.DAT"
-time_case "cp -r $tiny_members members, to extract -j 1" "$(remount TINY.VCT); rm -rf copy" \
-    "cp -r m copy" "rm -rf x" "$QUILLMERE_CLI extract -q -j 1 -o x TINY.VCT"
-diff -r copy x >/dev/null || { echo "run.sh: the copy through the mount differs" >&2; exit 1; }
+for store in 1 0; do
+    how=$([[ $store == 1 ]] && echo "cached from the listing" || echo "QUILLMERE_MOUNT_STORE=0")
+    with="QUILLMERE_MOUNT_STORE=$store"
+    time_case "cp -r $tiny_members members ($how), to extract -j 1" \
+        "$(remount TINY.VCT "$with"); rm -rf copy" "cp -r m copy" \
+        "rm -rf x" "$QUILLMERE_CLI extract -q -j 1 -o x TINY.VCT"
+    diff -r copy x >/dev/null || { echo "run.sh: the copy through the mount differs" >&2; exit 1; }
+    # Into a file: GNU tar reads nothing when it writes to /dev/null.
+    time_case "tar -c $tiny_members members ($how), to the same from ext4" \
+        "$(remount TINY.VCT "$with")" "tar -cf mount.tar -C m ." true "tar -cf disk.tar -C x ."
+    rm -rf untarred && mkdir untarred && tar -xf mount.tar -C untarred
+    diff -r untarred x >/dev/null || { echo "run.sh: the archive of the mount differs" >&2; exit 1; }
+done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors" >>"$results"
 cat "$results"

@@ -53,8 +53,10 @@ for c in NEW FILM; do
     name=$([[ $c == NEW ]] && echo translation || echo film)
     j=$dir/$c.json
     cp --reflink=auto "$c.VCT" "$c-copy.VCT"
-    # Each run starts with what earlier runs wrote on the disk, not waiting in the page cache.
-    hyperfine --style basic --warmup 1 --runs "$runs" -i --prepare sync --export-json "$j" \
+    # Each run writes a new file (freeing a replaced 1 GiB one is the file system's time, not
+    # ours), after what earlier runs wrote went to the disk.
+    hyperfine --style basic --warmup 1 --runs "$runs" -i --prepare "rm -f out.vct outx.vct outc.vct; sync" \
+        --export-json "$j" \
         -n create "$cli patch create OLD.VCT $c.VCT -o q.qmp" \
         -n xdelta-e "xdelta3 -e -f -s OLD.VCT $c.VCT x.xd" \
         -n apply "$cli patch apply q.qmp OLD.VCT -o out.vct" \
@@ -63,6 +65,9 @@ for c in NEW FILM; do
         -n diff "$cli diff -q $c.VCT $c-copy.VCT" \
         -n cmp "cmp $c.VCT $c-copy.VCT" \
         -n diff-changed "$cli diff -q OLD.VCT $c.VCT" >/dev/null
+    # Each timed run removed the last one's output: made once more, to be compared.
+    "$cli" patch apply q.qmp OLD.VCT -o out.vct
+    xdelta3 -d -f -s OLD.VCT x.xd outx.vct
     cmp -s out.vct "$c.VCT" || { echo "run.sh: patch apply did not give $c.VCT" >&2; failed=1; }
     cmp -s outx.vct "$c.VCT" || { echo "run.sh: xdelta3 -d did not give $c.VCT" >&2; failed=1; }
     "$cli" patch create --forward-only OLD.VCT "$c.VCT" -o q-forward.qmp

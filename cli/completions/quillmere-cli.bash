@@ -10,7 +10,7 @@ _quillmere_cli_options() {
                     -X --exclude-from --null --help" ;;
         create) echo "--kind --like -T --files-from --null -h --help" ;;
         check) echo "--json --only --exclude -T --files-from -X --exclude-from --null -h --help" ;;
-        mount) echo "--write -f --foreground --resume --discard-earlier -h --help" ;;
+        mount) echo "--write -f --foreground --resume --discard-earlier -o --options -h --help" ;;
         unmount) echo "-h --help" ;;
         diff) echo "-q --quiet --json -h --help" ;;
         patch)
@@ -68,6 +68,14 @@ _quillmere_cli_members() {
 
 # Completes the value of the option before the cursor; false when that takes none.
 _quillmere_cli_value() {
+    if [[ $command == mount ]]; then
+        case $1 in
+            -o | --options)
+                mapfile -t COMPREPLY < <(compgen -W "allow_other allow_root auto_unmount
+                    default_permissions noatime noexec nosuid nodev" -- "$2")
+                return 0 ;;
+        esac
+    fi
     case $1 in
         -o | -C | --output) mapfile -t COMPREPLY < <(compgen -d -- "$2") ;;
         --like) _quillmere_cli_archives "$2" ;;
@@ -129,7 +137,7 @@ _quillmere_cli_after_archive() {
     local i
     for ((i = 2; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
-            --kind | --like) ((i++)) ;;
+            --kind | --like | -o | --options) ((i++)) ;;
             -*) ;;
             *) return 0 ;;
         esac

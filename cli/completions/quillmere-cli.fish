@@ -58,8 +58,15 @@ end
 # Whether the archive of mount is on the line already: then its directory comes.
 function __quillmere_cli_mount_has_archive
     set -l words (commandline -opc)
+    set -l value 0
     for w in $words[3..-1]
-        string match -q -- '-*' $w; or return 0
+        if test $value = 1
+            set value 0
+        else if contains -- $w -o --options
+            set value 1
+        else
+            string match -q -- '-*' $w; or return 0
+        end
     end
     return 1
 end
@@ -110,6 +117,7 @@ complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l write -d 'le
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -s f -l foreground -d 'stay in the foreground'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l resume -d 'take up the edits an earlier mount left unwritten'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -l discard-earlier -d 'drop the edits an earlier mount left unwritten'
+complete -c quillmere-cli -n "__fish_seen_subcommand_from mount" -s o -l options -x -a 'allow_other allow_root auto_unmount default_permissions noatime noexec nosuid nodev' -d 'FUSE mount options, comma-separated'
 
 complete -c quillmere-cli -n "__fish_seen_subcommand_from diff" -a '(__quillmere_cli_archives)'
 complete -c quillmere-cli -n "__fish_seen_subcommand_from diff" -s q -l quiet -d 'say only whether they differ'

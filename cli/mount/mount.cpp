@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/i18n.h"
 #include "cli/mount/operations.h"
+#include "cli/mount/read_only.h"
 #include "cli/mount/session.h"
 #include "cli/mount/write_back.h"
 #include "cli/output.h"
@@ -67,13 +71,40 @@ struct FuseDeleter {
 };
 using Fuse = std::unique_ptr<fuse, FuseDeleter>;
 
-Fuse newFuse(const MountOptions& o, const std::string& archive, MountState& state) {
+// The options of -o one by one, as fuse_opt splits them.
+std::vector<std::string> splitOptions(const std::vector<std::string>& lists) {
+    std::vector<std::string> out;
+    for (const std::string& list : lists) {
+        std::string one;
+        for (std::size_t i = 0; i <= list.size(); ++i) {
+            if (i < list.size() && list[i] == '\\' && i + 1 < list.size()) {
+                one += list.substr(i, 2);
+                ++i;
+            } else if (i == list.size() || list[i] == ',') {
+                if (!one.empty()) out.push_back(one);
+                one.clear();
+            } else {
+                one += list[i];
+            }
+        }
+    }
+    return out;
+}
+
+// The mount's own options, then those of -o.
+std::string fuseOptions(const MountOptions& o, const std::string& archive) {
     std::string options =
         "default_permissions,fsname=" + optionValue(archive) + ",subtype=quillmere";
     if (!o.writable) options += ",ro";
+    for (const std::string& option : splitOptions(o.fuseOptions)) options += "," + option;
+    return options;
+}
+
+Fuse newFuse(const MountOptions& o, const std::string& archive, MountState& state) {
+    const std::string options = fuseOptions(o, archive);
     const char* argv[] = {"quillmere-cli", "-o", options.c_str()};
     fuse_args args = FUSE_ARGS_INIT(3, const_cast<char**>(argv));
-    const fuse_operations ops = operationsFor(o.writable);
+    const fuse_operations ops = writableOperations();
     Fuse f(fuse_new(&args, &ops, sizeof ops, &state));
     fuse_opt_free_args(&args);
     return f;
@@ -117,19 +148,30 @@ bool startSession(Session& session, const std::string& archive, bool writable) {
     return true;
 }
 
-// Serves requests until the mount ends: unmounted, or a signal in the foreground.
-// A signal ends the loop with its number, which is a normal end; only a failure is negative.
 int serve(fuse* f) {
-    fuse_session* session = fuse_get_session(f);
-    int served = -1;
-    if (fuse_set_signal_handlers(session) == 0) {
-        fuse_loop_config* config = fuse_loop_cfg_create();
-        served = fuse_loop_mt(f, config);
-        fuse_loop_cfg_destroy(config);
-        fuse_remove_signal_handlers(session);
-    }
+    const bool served =
+        runLoop(fuse_get_session(f), [f](fuse_loop_config* c) { return fuse_loop_mt(f, c); });
     fuse_unmount(f);
-    return served < 0 ? ExitFailed : ExitOk;
+    return served ? ExitOk : ExitFailed;
+}
+
+// QUILLMERE_MOUNT_STORE=0 leaves the kernel's cache to fill as files are read, for measuring.
+StoreLimits storeLimits() {
+    StoreLimits limits;
+    const char* store = ::getenv("QUILLMERE_MOUNT_STORE");
+    if (store && std::string_view(store) == "0") limits.total = 0;
+    return limits;
+}
+
+int serveReadOnly(const MountOptions& o, const std::string& archive, const std::string& dir,
+                  MountState& state) {
+    ReadOnlyMount mount(state, fuseOptions(o, archive), storeLimits());
+    if (!mount.mount(dir)) {
+        say(format(tr("%1: cannot mount %2"), {o.dir, o.archive}));
+        return ExitFailed;
+    }
+    if (!o.foreground) detach();
+    return mount.serve() ? ExitOk : ExitFailed;
 }
 
 bool mountPointReady(const std::string& dir) {
@@ -146,6 +188,46 @@ bool mountPointReady(const std::string& dir) {
 }
 
 }  // namespace
+
+std::string checkFuseOptions(const MountOptions& o) {
+    for (const std::string& option : splitOptions(o.fuseOptions)) {
+        const std::string name = option.substr(0, option.find('='));
+        // `unmount` and the next mount find the archive by the name and type the mount gives.
+        if (name == "fsname" || name == "subtype")
+            return format(tr("-o %1: the mount names itself, so that unmount finds its archive"),
+                          {name});
+        // The library's own, not the kernel's: the mount sets those it needs, and a read-only mount
+        // is served without the library's layer that reads them.
+        static const std::set<std::string, std::less<>> library = {"kernel_cache",
+                                                                   "auto_cache",
+                                                                   "noauto_cache",
+                                                                   "umask",
+                                                                   "uid",
+                                                                   "gid",
+                                                                   "entry_timeout",
+                                                                   "attr_timeout",
+                                                                   "ac_attr_timeout",
+                                                                   "negative_timeout",
+                                                                   "noforget",
+                                                                   "remember",
+                                                                   "modules",
+                                                                   "use_ino",
+                                                                   "readdir_ino",
+                                                                   "direct_io",
+                                                                   "nullpath_ok",
+                                                                   "hard_remove",
+                                                                   "intr",
+                                                                   "intr_signal"};
+        if (library.contains(name))
+            return format(tr("-o %1: an option of the FUSE library, which the mount sets itself"),
+                          {name});
+        if (name == "rw" && !o.writable)
+            return format(tr("-o %1: a mount without --write is read-only"), {name});
+        if (name == "ro" && o.writable)
+            return format(tr("-o %1: a mount with --write must be writable"), {name});
+    }
+    return {};
+}
 
 // What a writable mount does with the edits an earlier one left: true to take them up, false to
 // start afresh; nothing after saying why it cannot start. A read-only mount only says where they
@@ -203,6 +285,10 @@ bool startState(MountState& state, const vct::ArchiveFile& archive, bool writabl
 }
 
 int mount(const MountOptions& o) {
+    if (!fusermountInstalled()) {
+        say(tr("cannot mount: fusermount3 is not installed (Debian: apt install fuse3)"));
+        return ExitFailed;
+    }
     vct::ArchiveFile archive(vct::Io::system());
     vct::Directory directory;
     if (!openArchive(o.archive, archive, directory) || !mountPointReady(o.dir)) return ExitFailed;
@@ -223,13 +309,14 @@ int mount(const MountOptions& o) {
     std::optional<WriteBack> writeBack;
     if (o.writable) {
         writeBack.emplace(archivePath, archive, directory, state.archiveStat);
-        if (!writeBack->ready(session.directory(), *resume)) return ExitFailed;
+        if (!writeBack->ready(session.directory(), session.leftOut(), *resume)) return ExitFailed;
     }
     Tree tree(archive, directory, writeBack ? &writeBack->scratch() : nullptr);
     if (*resume && !takeUp(writeBack->scratch(), tree, archivePath, state.archiveStat))
         return ExitFailed;
     state.tree = &tree;
     sayRefused(o.archive, directory, tree);
+    if (!o.writable) return serveReadOnly(o, archivePath, dir, state);
     Fuse f = newFuse(o, archivePath, state);
     if (!f || fuse_mount(f.get(), dir.c_str()) != 0) {
         say(format(tr("%1: cannot mount %2"), {o.dir, o.archive}));

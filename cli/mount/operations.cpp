@@ -17,8 +17,6 @@ namespace {
 
 using NodePtr = std::shared_ptr<Node>;
 
-// Nothing in a read-only mount ever changes: the kernel may keep what it learnt for this long.
-constexpr double ReadOnlyTimeout = 86400;
 constexpr mode_t WritableMode = 0644;
 
 MountState& state() {
@@ -40,65 +38,32 @@ NodePtr nodeFor(const char* path, const fuse_file_info* fi) {
     return state().tree->find(path + 1);
 }
 
-// Bytes rewritten in place under a mount no longer match the directory read at its start, even
-// with the modification time put back: the change time moves. An archive replaced by a rename
-// leaves the open one as it was.
-bool archiveAsMounted() {
-    const MountState& s = state();
-    struct stat now {};
-    return ::fstat(s.archive->fd(), &now) == 0 &&
-           vct::identityOf(now) == vct::identityOf(s.archiveStat);
-}
-
-void commonAttributes(struct stat& st, mode_t type, mode_t mode) {
-    const MountState& s = state();
-    st.st_mode = type | mode;
-    st.st_nlink = type == S_IFDIR ? 2 : 1;
-    st.st_uid = s.uid;
-    st.st_gid = s.gid;
-    st.st_atim = s.archiveStat.st_atim;
-    st.st_mtim = s.archiveStat.st_mtim;
-    st.st_ctim = s.archiveStat.st_ctim;
-}
-
 int fileAttributes(const Node& node, struct stat& st) {
-    st = {};
-    commonAttributes(st, S_IFREG, state().writable ? WritableMode : 0444);
-    if (const int e = state().tree->attributes(node, state().archiveStat, st)) return -e;
-    st.st_blocks = (st.st_size + 511) / 512;
-    return 0;
+    return fileAttributes(state(), node, st);
 }
 
 int getattrOp(const char* path, struct stat* st, fuse_file_info* fi) {
     if (isRoot(path) && !fi) {
-        *st = {};
-        commonAttributes(*st, S_IFDIR, state().writable ? 0755 : 0555);
+        rootAttributes(state(), *st);
         return 0;
     }
     const NodePtr node = nodeFor(path, fi);
     return node ? fileAttributes(*node, *st) : -ENOENT;
 }
 
-int opendirOp(const char* path, fuse_file_info* fi) {
-    if (!isRoot(path)) return -ENOTDIR;  // the only directory
-    fi->cache_readdir = !state().writable;
-    fi->keep_cache = !state().writable;
-    return 0;
+int opendirOp(const char* path, fuse_file_info*) {
+    return isRoot(path) ? 0 : -ENOTDIR;  // the only directory
 }
 
-// Attributes go with the names, so that a listed file needs no lookup of its own.
-// No path comes with it: opendir let only the root be opened. The tree of a read-only mount
-// never changes, so an entry's place can be its offset; only with offsets does the library give
-// the kernel a node with each name's attributes, which spares a lookup per file. A writable
-// tree is listed whole at the first call instead.
-int readdirOp(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info*,
+// Attributes go with the names, so that a listed file needs no lookup of its own. No path comes
+// with it: opendir let only the root be opened. The tree changes, so it is listed whole at the
+// first call.
+int readdirOp(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
               fuse_readdir_flags) {
-    const bool offsets = !state().writable;
     const auto entries = state().tree->list();
-    const auto first = static_cast<std::size_t>(offsets ? offset : 0);
     struct stat st {};
-    for (std::size_t i = first; i < entries.size() + 2; ++i) {
-        const auto next = offsets ? static_cast<off_t>(i + 1) : 0;
+    for (std::size_t i = 0; i < entries.size() + 2; ++i) {
+        const off_t next = 0;
         const bool dot = i < 2;
         if (!dot && fileAttributes(*entries[i - 2].second, st) != 0) continue;
         const char* name = i == 0 ? "." : i == 1 ? ".." : entries[i - 2].first.c_str();
@@ -124,16 +89,6 @@ int openOp(const char* path, fuse_file_info* fi) {
     if (!node) return -ENOENT;
     const bool writing = (fi->flags & O_ACCMODE) != O_RDONLY;
     const bool truncating = (fi->flags & O_TRUNC) != 0;
-    if (!state().writable) {
-        if (writing || truncating) return -EROFS;
-        if (!archiveAsMounted()) return -EIO;
-        // Opens without a request of their own, keeping the cache: the archive's bytes as
-        // mounted, so pages read once stay right. Reads find the file by its path.
-        if (state().opensInKernel) return -ENOSYS;
-        fi->keep_cache = 1;
-        fi->noflush = 1;
-        return openHandle(node, fi);
-    }
     if (writing || truncating) {
         if (const int e = state().tree->makeWritable(*node, truncating)) return -e;
         if (const int e = truncating ? state().tree->truncate(*node, 0) : 0) return -e;
@@ -159,24 +114,11 @@ int releaseOp(const char*, fuse_file_info* fi) {
     return 0;
 }
 
-// A member's bytes come straight from the archive into FUSE's buffer.
-int readArchive(const Bytes& bytes, char* buffer, std::size_t size, off_t offset) {
-    if (bytes.outside || !archiveAsMounted()) return -EIO;
-    if (offset >= bytes.size) return 0;
-    const auto want = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(size), bytes.size - offset));
-    std::size_t got = 0;
-    if (const int e =
-            vct::readFully(vct::Io::system(), bytes.fd, buffer, want, bytes.offset + offset, got))
-        return -e;
-    return got == want ? static_cast<int>(got) : -EIO;  // the archive was cut short
-}
-
 int readOp(const char* path, char* buffer, std::size_t size, off_t offset, fuse_file_info* fi) {
     const NodePtr node = nodeFor(path, fi);
     if (!node) return -ENOENT;
     const Bytes bytes = state().tree->bytesOf(*node);
-    if (bytes.archive) return readArchive(bytes, buffer, size, offset);
+    if (bytes.archive) return readArchive(state(), bytes, buffer, size, offset);
     std::size_t got = 0;
     if (const int e = vct::readFully(vct::Io::system(), bytes.fd, buffer, size, offset, got))
         return -e;
@@ -248,27 +190,67 @@ int chownOp(const char*, uid_t uid, gid_t gid, fuse_file_info*) {
     return sameUser && sameGroup ? 0 : -EPERM;
 }
 
-// A small file read through a read-only mount costs one request, its read: the listing brings
-// every name's attributes, opening is the kernel's and nothing is flushed or released.
-void* initOp(fuse_conn_info* conn, fuse_config* cfg) {
-    MountState& s = state();
+void* initOp(fuse_conn_info*, fuse_config* cfg) {
     cfg->use_ino = 0;
-    if (s.writable) {
-        cfg->nullpath_ok = 1;
-        // Not the library's renaming of a removed open file to a hidden name: the tree keeps such
-        // a file readable itself, and the name would only be one more to leave out.
-        cfg->hard_remove = 1;
-        return &s;
-    }
-    cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = ReadOnlyTimeout;
-    conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
-    s.opensInKernel = (conn->capable & FUSE_CAP_NO_OPEN_SUPPORT) != 0;
-    return &s;
+    cfg->nullpath_ok = 1;
+    // Not the library's renaming of a removed open file to a hidden name: the tree keeps such a
+    // file readable itself, and the name would only be one more to leave out.
+    cfg->hard_remove = 1;
+    return &state();
 }
 
 }  // namespace
 
-fuse_operations operationsFor(bool writable) {
+// Bytes rewritten in place under a mount no longer match the directory read at its start, even
+// with the modification time put back: the change time moves. An archive replaced by a rename
+// leaves the open one as it was.
+bool archiveAsMounted(const MountState& s) {
+    struct stat now {};
+    return ::fstat(s.archive->fd(), &now) == 0 &&
+           vct::identityOf(now) == vct::identityOf(s.archiveStat);
+}
+
+namespace {
+
+void commonAttributes(const MountState& s, struct stat& st, mode_t type, mode_t mode) {
+    st.st_mode = type | mode;
+    st.st_nlink = type == S_IFDIR ? 2 : 1;
+    st.st_uid = s.uid;
+    st.st_gid = s.gid;
+    st.st_atim = s.archiveStat.st_atim;
+    st.st_mtim = s.archiveStat.st_mtim;
+    st.st_ctim = s.archiveStat.st_ctim;
+}
+
+}  // namespace
+
+void rootAttributes(const MountState& s, struct stat& st) {
+    st = {};
+    commonAttributes(s, st, S_IFDIR, s.writable ? 0755 : 0555);
+}
+
+int fileAttributes(const MountState& s, const Node& node, struct stat& st) {
+    st = {};
+    commonAttributes(s, st, S_IFREG, s.writable ? WritableMode : 0444);
+    if (const int e = s.tree->attributes(node, s.archiveStat, st)) return -e;
+    st.st_blocks = (st.st_size + 511) / 512;
+    return 0;
+}
+
+int readArchive(const MountState& s, const Bytes& bytes, char* buffer, std::size_t size,
+                off_t offset) {
+    if (bytes.outside || !archiveAsMounted(s)) return -EIO;
+    if (offset >= bytes.size) return 0;
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(size), bytes.size - offset));
+    std::size_t got = 0;
+    if (const int e =
+            vct::readFully(vct::Io::system(), bytes.fd, buffer, want, bytes.offset + offset, got))
+        return -e;
+    return got == want ? static_cast<int>(got) : -EIO;  // the archive was cut short
+}
+
+fuse_operations writableOperations() {
     fuse_operations ops{};
     ops.init = initOp;
     ops.getattr = getattrOp;
@@ -277,7 +259,6 @@ fuse_operations operationsFor(bool writable) {
     ops.open = openOp;
     ops.read = readOp;
     ops.release = releaseOp;
-    if (!writable) return ops;
     ops.create = createOp;
     ops.write = writeOp;
     ops.truncate = truncateOp;

@@ -20,7 +20,6 @@ struct MountState {
     const vct::ArchiveFile* archive = nullptr;
     struct stat archiveStat {};  // when it was mounted
     Tree* tree = nullptr;
-    bool opensInKernel = false;  // read-only, where the kernel can open files without asking
     uid_t uid = 0;
     gid_t gid = 0;
 
@@ -33,7 +32,16 @@ struct MountState {
     }
 };
 
-// Read-only: every change is refused by the kernel (the mount is "ro") before it reaches us.
-fuse_operations operationsFor(bool writable);
+// Whether the archive is still the file that was mounted, unchanged.
+bool archiveAsMounted(const MountState& state);
+void rootAttributes(const MountState& state, struct stat& st);
+// 0, or the negated errno value.
+int fileAttributes(const MountState& state, const Node& node, struct stat& st);
+// A member's bytes straight from the archive into `buffer`: how many, or the negated errno value.
+int readArchive(const MountState& state, const Bytes& bytes, char* buffer, std::size_t size,
+                off_t offset);
+
+// The writable mount's, on the library's paths.
+fuse_operations writableOperations();
 
 }  // namespace cli::mounting

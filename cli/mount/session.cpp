@@ -18,6 +18,7 @@ namespace cli::mounting {
 
 namespace {
 
+// $XDG_STATE_HOME/quillmere, or its default.
 std::string stateRoot() {
     const char* state = ::getenv("XDG_STATE_HOME");
     std::string base;
@@ -31,7 +32,7 @@ std::string stateRoot() {
                                                   : "/tmp") +
                "/.local/state";
     }
-    return base + "/quillmere/mounts";
+    return base + "/quillmere";
 }
 
 // The archive's name for people looking in the directory, and a hash of its whole path, which
@@ -49,7 +50,8 @@ std::string keyOf(const std::string& archive) {
 
 }  // namespace
 
-Session::Session(const std::string& archive) : root_(stateRoot()) {
+Session::Session(const std::string& archive)
+    : root_(stateRoot() + "/mounts"), leftOut_(stateRoot() + "/left-out/" + keyOf(archive)) {
     const std::string key = root_ + "/" + keyOf(archive);
     directory_ = key;
     lockPath_ = key + ".lock";

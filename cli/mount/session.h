@@ -1,7 +1,8 @@
 // What a writable mount of one archive keeps on disk, found again from the archive's path alone:
 // under $XDG_STATE_HOME/quillmere/mounts (or ~/.local/state/quillmere/mounts) a lock the mount
 // holds until its write-back has ended, what the last session's end said, and the directory
-// holding the session's edits until they are in the archive.
+// holding the session's edits until they are in the archive. Files a write-back leaves out are
+// kept under quillmere/left-out, beside it.
 #pragma once
 
 #include <optional>
@@ -32,13 +33,17 @@ public:
     // Where the session's edits wait; it exists only while there are some.
     const std::string& directory() const { return directory_; }
 
+    // Where a write-back keeps the files it left out: a directory of the archive's own, holding
+    // one directory for each session that left any.
+    const std::string& leftOut() const { return leftOut_; }
+
     std::optional<SessionEnd> lastEnd() const;
     void forgetEnd() const;
     // 0, or the errno value.
     [[nodiscard]] int recordEnd(const SessionEnd& end) const;
 
 private:
-    std::string root_, directory_, lockPath_, endPath_;
+    std::string root_, directory_, lockPath_, endPath_, leftOut_;
     int lockFd_ = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "cli/mount/tree.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -311,6 +312,49 @@ Packing Tree::packing() const {
         if (!nodes_.contains(name)) p.removed.push_back(name);
     p.changesArchive = p.changesArchive || !p.added.empty() || !p.removed.empty();
     return p;
+}
+
+}  // namespace cli::mounting
+
+namespace cli::mounting {
+
+namespace {
+
+// 0, or the errno value.
+int copyAll(int from, int to) {
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return errno;
+            done += w;
+        }
+        at += n;
+    }
+}
+
+}  // namespace
+
+int Tree::keep(const std::string& name, const std::string& dir) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = nodes_.find(name);
+    if (found == nodes_.end()) return ENOENT;
+    const Node& node = *found->second;
+    const std::string to = dir + "/" + name;
+    if (node.scratch >= 0 && ::rename((scratch_->path() + "/" + name).c_str(), to.c_str()) == 0)
+        return 0;
+    if (node.scratch >= 0 && errno != EXDEV) return errno;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int e = node.scratch >= 0 ? copyAll(node.scratch, fd) : copyMember(node, fd);
+    if (::close(fd) != 0 && !e) e = errno;
+    if (e) ::unlink(to.c_str());
+    return e;
 }
 
 }  // namespace cli::mounting

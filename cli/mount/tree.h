@@ -95,6 +95,10 @@ public:
     // and rename it into place; the archive's name rule applies here, at the end.
     Packing packing() const;
 
+    // Moves or copies the file `name` into the directory `dir`, after the mount has ended.
+    // 0, or the errno value.
+    [[nodiscard]] int keep(const std::string& name, const std::string& dir) const;
+
 private:
     bool packs(const std::string& name, bool created) const;
     void recount();

@@ -1,8 +1,11 @@
 // quillmere-cli unmount: fusermount3 -u, then the wait for the write-back that follows it.
 #include <errno.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -62,6 +65,12 @@ std::optional<MountEntry> ourMountAt(const std::string& dir) {
 bool fusermountUnmount(const std::string& dir) {
     const char* argv[] = {"fusermount3", "-u", dir.c_str(), nullptr};
     pid_t pid = -1;
+    if (!fusermountInstalled()) {
+        say(format(tr("%1: cannot unmount: fusermount3 is not installed (Debian: apt install "
+                      "fuse3)"),
+                   {dir}));
+        return false;
+    }
     if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         say(format(tr("%1: cannot run fusermount3"), {dir}));
         return false;
@@ -83,6 +92,19 @@ std::string mountPointOf(const std::string& dir) {
 }
 
 }  // namespace
+
+bool fusermountInstalled() {
+    const char* path = ::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+        if (::access((dir + "/fusermount3").c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 int unmount(const std::string& typed) {
     std::string dir = mountPointOf(typed);

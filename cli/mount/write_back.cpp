@@ -1,6 +1,10 @@
 #include "cli/mount/write_back.h"
 
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <utility>
@@ -21,7 +25,8 @@ void WriteBack::tell(const std::string& line) {
     said_.push_back(line);
 }
 
-bool WriteBack::ready(const std::string& session, bool resume) {
+bool WriteBack::ready(const std::string& session, const std::string& leftOut, bool resume) {
+    leftOut_ = leftOut;
     if (const vct::CreateResult r = vct::headerLike(path_, header_);
         r.problem != vct::Problem::None) {
         say(vct::describe(r, coreText));
@@ -63,11 +68,7 @@ int WriteBack::write(const Tree& tree) {
     }
     Packing packing = tree.packing();
     // An editor's swap file made and removed again is no reason to rewrite the archive.
-    if (!packing.changesArchive) {
-        saySession(tr("%1 left as it was: %2"), packing);
-        scratch_.removeAll();
-        return ExitOk;
-    }
+    if (!packing.changesArchive) return finish(tr("%1 left as it was: %2"), tree, packing);
     const std::string changed = format(tr("%1: changed on disk since it was mounted"), {path_});
     if (!unchangedOnDisk()) {
         sayKept(changed);
@@ -94,9 +95,48 @@ int WriteBack::write(const Tree& tree) {
         sayKept(r.problem == vct::Problem::ArchiveChanged ? changed : vct::describe(r, coreText));
         return ExitFailed;
     }
-    saySession(tr("%1 written back: %2"), packing);
+    return finish(tr("%1 written back: %2"), tree, packing);
+}
+
+int WriteBack::finish(const std::string& text, const Tree& tree, const Packing& packing) {
+    std::string keptIn;
+    const bool kept = keepLeftOut(tree, packing, keptIn);
+    saySession(text, packing, keptIn);
+    if (!kept) return ExitFailed;
     scratch_.removeAll();
     return ExitOk;
+}
+
+// A directory of its own for each session, named by when it ended.
+bool WriteBack::keepLeftOut(const Tree& tree, const Packing& p, std::string& keptIn) {
+    std::vector<std::string> names = p.hidden;
+    names.insert(names.end(), p.unnamable.begin(), p.unnamable.end());
+    if (names.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(leftOut_, ec);
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char stamp[32] = "";
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", ::gmtime_r(&now, &utc));
+    int e = ec.value();
+    for (int n = 1; !e; ++n) {
+        keptIn = leftOut_ + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        if (::mkdir(keptIn.c_str(), 0700) == 0) break;
+        if (errno != EEXIST) e = errno;
+    }
+    std::string failed;
+    for (const std::string& name : names) {
+        if (!e) e = tree.keep(name, keptIn);
+        if (e) failed = name;
+        if (e) break;
+    }
+    if (!e) return true;
+    tell(format(tr("%1: cannot keep the files left out in %2: %3: %4; what was not moved there "
+                   "stays in %5"),
+                {path_, keptIn, printable(failed.empty() ? keptIn : failed), systemReason(e),
+                 scratch_.path()}));
+    keptIn.clear();
+    return false;
 }
 
 std::string WriteBack::cutShort(const Packing& p) const {
@@ -107,7 +147,7 @@ std::string WriteBack::cutShort(const Packing& p) const {
                   {path_, files});
 }
 
-void WriteBack::saySession(const std::string& text, const Packing& p) {
+void WriteBack::saySession(const std::string& text, const Packing& p, const std::string& keptIn) {
     std::string parts;
     const auto add = [&parts](const char* text, const std::vector<std::string>& names) {
         if (names.empty()) return;
@@ -119,6 +159,7 @@ void WriteBack::saySession(const std::string& text, const Packing& p) {
     add(trNoop("removed %1"), p.removed);
     add(trNoop("left out, hidden files made while mounted: %1"), p.hidden);
     add(trNoop("left out, names no member can have: %1"), p.unnamable);
+    if (!keptIn.empty()) parts += "; " + format(tr("those left out are kept in %1"), {keptIn});
     if (!parts.empty()) tell(format(text, {path_, parts}));
 }
 

@@ -322,7 +322,14 @@ void inAChild(const std::function<void()>& work) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryIsMeasurable = false;  // freed memory waits in ASan's quarantine
+#else
+constexpr bool MemoryIsMeasurable = true;
+#endif
+
 TEST_P(ThumbnailMemory, FourLargePicturesPeakNearOne) {
+    if (!MemoryIsMeasurable) GTEST_SKIP() << "a sanitizer's allocator keeps what is freed";
     const char* format = GetParam();
     const TempDir dir;
     inAChild([&] {

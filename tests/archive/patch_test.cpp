@@ -265,9 +265,10 @@ std::string sealed(std::string_view blobs, const PatchScript& script, std::uint3
     const std::string tables = patchformat::compressTables(plain);
     const std::uint64_t at = out.size();
     out += tables;
-    return out + patchformat::trail(
-                     at, tables.size(),
-                     digestOf({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()}));
+    return out +
+           patchformat::trail(at, tables.size(),
+                              patchformat::patchDigest(
+                                  {reinterpret_cast<const std::uint8_t*>(out.data()), out.size()}));
 }
 
 // A zstd frame of `bytes` as one raw block that states a window of 2^windowLog bytes.
@@ -327,6 +328,23 @@ std::vector<Hostile> hostilePatches() {
 
 // However large a member, its frame gets no window over 128 MiB: one that asks for more is refused
 // before the window is allocated. (A window larger than the frame's content is never allocated.)
+TEST(Patch, InPlaceThroughALinkKeepsTheFileItNames) {
+    TempDir tmp;
+    const std::string old = release().bytes(), made = release().member("NEW", "TXT", "x").bytes();
+    writeFile(tmp / "OLD.VCT", old);
+    writeFile(tmp / "NEW.VCT", made);
+    ASSERT_EQ(createPatch(tmp / "OLD.VCT", tmp / "NEW.VCT", tmp / "FIX.QMP", true), "");
+    writeFile(tmp / "REAL.VCT", old);
+    fs::create_symlink("REAL.VCT", tmp / "GAME.VCT");
+    ApplyOptions o;
+    o.inPlace = true;
+    ASSERT_TRUE(applyPatch(tmp / "FIX.QMP", tmp / "GAME.VCT", o).ok());
+    EXPECT_TRUE(fs::is_symlink(tmp / "GAME.VCT"));
+    EXPECT_TRUE(readFile(tmp / "REAL.VCT") == made);
+    EXPECT_FALSE(fs::is_symlink(tmp / "GAME.VCT.orig"));
+    EXPECT_TRUE(readFile(tmp / "GAME.VCT.orig") == old);
+}
+
 TEST(Patch, DecoderRefusesAWindowOver128MiB) {
     const std::string f = frameWithWindow("a few bytes", 31);
     std::string claimed = f;

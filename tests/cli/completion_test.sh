@@ -67,6 +67,10 @@ expect "bash: member names after =" "SE1.WAV SE2.WAV " \
     "$(bashComplete quillmere-cli extract BG.VCT --exclude = S)"
 expect "bash: after --" "BG.VCT " "$(bashComplete quillmere-cli list -- B)"
 expect "bash: mount's directory" "sub with space " "$(bashComplete quillmere-cli mount BG.VCT '')"
+expect "bash: mount -o takes FUSE options" "allow_other allow_root auto_unmount " \
+    "$(bashComplete quillmere-cli mount -o a)"
+expect "bash: mount's archive after -o's value" "BG.VCT " \
+    "$(bashComplete quillmere-cli mount -o allow_other B)"
 # Member names ignore letter case, as --only does, wherever the archive is.
 expect "bash: member names in any case" "SE1.WAV SE2.WAV " \
     "$(bashComplete quillmere-cli list BG.VCT --only s)"
@@ -95,6 +99,8 @@ if command -v fish >/dev/null; then
     expect "fish: after an opening quote" "with space/ " "$(fishComplete "quillmere-cli list \"wi")"
     expect "fish: escaped space" "with space/IN.VCT " "$(fishComplete 'quillmere-cli list with\ space/')"
     expect "fish: mount's directory" "sub/ with space/ " "$(fishComplete 'quillmere-cli mount BG.VCT ')"
+    expect "fish: mount's archive after -o's value" "BG.VCT " \
+        "$(fishComplete 'quillmere-cli mount -o allow_other B')"
     expect "fish: member names" "SE1.WAV SE2.WAV " "$(fishComplete 'quillmere-cli list BG.VCT --only S')"
     expect "fish: member names under ~" "BG01.BMP " \
         "$(fishComplete 'quillmere-cli check ~/BG.VCT --exclude B')"

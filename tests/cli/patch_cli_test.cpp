@@ -8,6 +8,7 @@
 #include "support/archive_builder.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vct/compare.h"
 
 namespace vct::testing {
 namespace {
@@ -108,6 +109,19 @@ TEST(PatchCli, ApplyNeedsOneWayToWriteAndRefusesAForeignArchive) {
     const CliResult notPatch = runCli({"patch", "info", "A.VCT"}, tmp.path());
     EXPECT_EQ(notPatch.status, 1);
     EXPECT_EQ(notPatch.err, "quillmere-cli: A.VCT: not a Quillmere patch\n");
+}
+
+TEST(PatchCli, ManPageNamesEveryKindDiffJsonPrints) {
+    const std::string page = readFile(QUILLMERE_MANPAGE);
+    const std::size_t from = page.find("\n.SS diff\n"), to = page.find("\n.SS ", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = page.substr(from, to - from);
+    for (int c = static_cast<int>(Change::Header); c <= static_cast<int>(Change::Outside); ++c) {
+        std::string kind;  // as roff spells it: every "-" escaped
+        for (const char ch : identifierOf(static_cast<Change>(c)))
+            kind += ch == '-' ? std::string("\\-") : std::string(1, ch);
+        EXPECT_NE(section.find(kind), std::string::npos) << kind;
+    }
 }
 
 }  // namespace

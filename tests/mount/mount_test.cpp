@@ -1,11 +1,13 @@
 // quillmere-cli mount on a real FUSE mount, over archives the tests build.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,22 @@ protected:
     }
 
     CliResult cli(const std::vector<std::string>& args) const { return runCli(args, tmp.path()); }
+
+    // The directories holding what each write-back of the archive left out, oldest first.
+    std::vector<fs::path> leftOut() const {
+        std::vector<fs::path> dirs;
+        const fs::path root = tmp / "state" / "quillmere" / "left-out";
+        if (!fs::exists(root)) return dirs;
+        for (const std::string& archive : namesIn(root))
+            for (const std::string& session : namesIn(root / archive))
+                dirs.push_back(root / archive / session);
+        std::sort(dirs.begin(), dirs.end());
+        return dirs;
+    }
+    // The end of a write-back's line that says where what it left out is kept.
+    static std::string keptIn(const fs::path& dir) {
+        return "; those left out are kept in " + dir.string();
+    }
 
     // Declared first: destroyed after every mount of the test.
     TempDir tmp;
@@ -353,6 +371,16 @@ TEST_F(MountTest, AnyNameIsTakenWhileMountedAndOnlyWhatFitsTheArchiveIsPacked) {
     const std::vector<std::string> lines = linesOf(ended.err);
     ASSERT_EQ(lines.size(), 1u) << ended.err;
     const std::string& line = lines[0];
+    const std::vector<fs::path> kept = leftOut();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(line.ends_with(keptIn(kept[0]))) << line;
+    Files left = {{".SCRIPT.TXT.swp", "an editor's swap file"},
+                  {".N.TXT", "fits the rule, but hidden and new"},
+                  {"GONE.TEXT", "renamed to a name no member can have"}};
+    for (const std::string& name : unnamable)
+        if (name != "tmp.XYZW") left[name] = "bytes of " + name;
+    EXPECT_EQ(filesIn(kept[0]), left);
+    EXPECT_EQ(sessions(), std::vector<std::string>{});
     EXPECT_NE(line.find(archive().string() +
                         " written back: added N.TXT; removed GONE.TXT; "
                         "left out, hidden files made while mounted: .N.TXT, .SCRIPT.TXT.swp; "
@@ -387,7 +415,9 @@ TEST_F(MountTest, OnlyFilesTheArchiveDoesNotTakeLeaveItAsItWas) {
               std::vector<std::string>{"quillmere-cli: " + archive().string() +
                                        " left as it was: left out, hidden files made while "
                                        "mounted: .A.TXT.swp; left out, names no member can have: "
-                                       "A.TXT~"});
+                                       "A.TXT~" +
+                                       keptIn(leftOut().at(0))});
+    EXPECT_EQ(filesIn(leftOut().at(0)), (Files{{".A.TXT.swp", "swap"}, {"A.TXT~", "a backup"}}));
     ASSERT_EQ(::stat(archive().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "not rewritten";
     EXPECT_EQ(sessions(), std::vector<std::string>{});
@@ -437,7 +467,8 @@ TEST_F(MountTest, ToolsThatReplaceAFileByRenamingATemporaryWorkInAWritableMount)
     EXPECT_EQ(linesOf(ended.err),
               std::vector<std::string>{"quillmere-cli: " + archive().string() +
                                        " written back: added RSYNCNEW.TXT; left out, hidden "
-                                       "files made while mounted: .SWAP.TXT.swp"});
+                                       "files made while mounted: .SWAP.TXT.swp" +
+                                       keptIn(leftOut().at(0))});
     ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
     EXPECT_EQ(filesIn(tmp / "out"), (Files{{"SED.TXT", "hello sed"},
                                            {"RSYNC.TXT", "new rsync, longer"},
@@ -825,6 +856,183 @@ TEST_F(MountTest, AFailedWriteBackIsReportedByUnmountAndByTheNextMount) {
     }
     ArchiveBuilder().member("B", "TXT", "old b").write(archive());
     EXPECT_EQ(cli({"unmount", "no-such-dir"}).status, 1);
+}
+
+// The line of the mount table for the mount at `dir`.
+std::string mountInfoOf(const fs::path& dir) {
+    std::ifstream info("/proc/self/mountinfo");
+    for (std::string line; std::getline(info, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        fields >> id >> parent >> device >> root >> point;
+        if (point == dir.string()) return line;
+    }
+    return {};
+}
+
+TEST_F(MountTest, OptionsOfDashOReachFuseRepeatedOrCommaSeparated) {
+    ArchiveBuilder().member("B", "TXT", "b").write(archive());
+    Mounted mount({"-o", "allow_other,noexec", "-o", "default_permissions"}, archive(),
+                  mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const std::string line = mountInfoOf(mountPoint());
+    EXPECT_NE(line.find("allow_other"), std::string::npos) << line;
+    EXPECT_NE(line.find("noexec"), std::string::npos) << line;
+    EXPECT_EQ(readFile(in("B.TXT")), "b");
+    EXPECT_EQ(mount.unmount().status, 0);
+}
+
+// What the mount sets itself cannot be undone from the command line; nothing is mounted.
+TEST_F(MountTest, OptionsThatWouldBreakTheMountAreRefused) {
+    ArchiveBuilder().member("B", "TXT", "b").write(archive());
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"-o", "fsname=other"}, "-o fsname: the mount names itself"},
+        {{"-o", "allow_other,subtype=x"}, "-o subtype: the mount names itself"},
+        {{"-o", "rw"}, "-o rw: a mount without --write is read-only"},
+        {{"-o", "noexec", "-o", "uid=0"}, "-o uid: an option of the FUSE library"},
+        {{"--write", "-o", "direct_io"}, "-o direct_io: an option of the FUSE library"},
+        {{"--write", "-o", "noatime,ro"}, "-o ro: a mount with --write must be writable"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"mount", "-f"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"A.VCT", "m"});
+        const CliResult r = cli(args);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(isMounted(mountPoint())) << c.said;
+    }
+    EXPECT_TRUE(sessions().empty());
+}
+
+// Root could mount without it, but every mount ends through fusermount3.
+TEST_F(MountTest, WithoutFusermount3OnPathMountAndUnmountSayToInstallFuse3) {
+    ArchiveBuilder().member("B", "TXT", "b").write(archive());
+    fs::create_directory(tmp / "bin");
+    CliLimits limits;
+    limits.env = {{"PATH", (tmp / "bin").string()}};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"mount", "-f", "A.VCT", "m"},
+          std::vector<std::string>{"mount", "-f", "--write", "A.VCT", "m"}}) {
+        const CliResult r = runCli(args, tmp.path(), limits);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "quillmere-cli: cannot mount: fusermount3 is not installed (Debian: apt "
+                  "install fuse3)\n");
+        EXPECT_FALSE(isMounted(mountPoint()));
+    }
+    EXPECT_TRUE(sessions().empty());
+    Mounted mount({}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    const CliResult r = runCli({"unmount", "m"}, tmp.path(), limits);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot unmount: fusermount3 is not installed (Debian: apt install "
+                         "fuse3)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(isMounted(mountPoint()));
+    EXPECT_EQ(mount.unmount().status, 0);
+}
+
+// A user's notes beside the members are theirs: each write-back keeps what it left out in a
+// directory of its own, and nothing of it is removed.
+TEST_F(MountTest, FilesAWriteBackLeavesOutAreKeptWhereItsLineSays) {
+    ArchiveBuilder().member("A", "TXT", "a").write(archive());
+    for (const char* notes : {"first notes", "second notes"}) {
+        Mounted mount({"--write"}, archive(), mountPoint());
+        ASSERT_TRUE(mount.ready()) << mount.err();
+        writeFile(in("A.TXT"), std::string("a after ") + notes);
+        writeFile(in("NOTES"), notes);
+        const Ended ended = mount.unmount();
+        EXPECT_EQ(ended.status, 0) << ended.err;
+        ASSERT_FALSE(leftOut().empty()) << ended.err;
+        const fs::path kept = leftOut().back();
+        EXPECT_EQ(linesOf(ended.err),
+                  std::vector<std::string>{"quillmere-cli: " + archive().string() +
+                                           " written back: left out, names no member can have: "
+                                           "NOTES" +
+                                           keptIn(kept)});
+        EXPECT_EQ(filesIn(kept), (Files{{"NOTES", notes}}));
+        EXPECT_EQ(fs::status(kept).permissions(), fs::perms::owner_all);
+    }
+    ASSERT_EQ(leftOut().size(), 2u);
+    EXPECT_EQ(filesIn(leftOut()[0]), (Files{{"NOTES", "first notes"}}));
+    EXPECT_EQ(sessions(), std::vector<std::string>{});
+    ASSERT_EQ(cli({"extract", "-q", "-o", "out", "A.VCT"}).status, 0);
+    EXPECT_EQ(filesIn(tmp / "out"), (Files{{"A.TXT", "a after second notes"}}));
+}
+
+// Where they cannot be kept, the session that holds them stays, and the end says so.
+TEST_F(MountTest, FilesLeftOutThatCannotBeKeptStayInTheSession) {
+    ArchiveBuilder().member("A", "TXT", "a").write(archive());
+    fs::create_directories(tmp / "state" / "quillmere");
+    writeFile(tmp / "state" / "quillmere" / "left-out", "not a directory");
+    Mounted mount({"--write"}, archive(), mountPoint());
+    ASSERT_TRUE(mount.ready()) << mount.err();
+    writeFile(in("NOTES"), "notes");
+    const Ended ended = mount.unmount();
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_NE(ended.err.find("cannot keep the files left out in"), std::string::npos) << ended.err;
+    ASSERT_EQ(sessions().size(), 1u);
+    const fs::path files = tmp / "state" / "quillmere" / "mounts" / sessions()[0] / "files";
+    EXPECT_NE(ended.err.find("what was not moved there stays in " + files.string()),
+              std::string::npos)
+        << ended.err;
+    EXPECT_EQ(filesIn(files), (Files{{"NOTES", "notes"}}));
+}
+
+// Whether every page of the file is in the kernel's cache, asked without reading it.
+bool inPageCache(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0 && st.st_size > 0;
+    void* map = sized ? ::mmap(nullptr, st.st_size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map == MAP_FAILED) return false;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> pages((st.st_size + page - 1) / page);
+    const bool asked = ::mincore(map, st.st_size, pages.data()) == 0;
+    ::munmap(map, st.st_size);
+    return asked && std::all_of(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+}
+
+// Listing a read-only mount puts the bytes of its small members into the kernel's cache, so that
+// reading them costs no request each; large ones are read as asked for. QUILLMERE_MOUNT_STORE=0
+// leaves the cache to fill as files are read.
+TEST_F(MountTest, ListingPutsSmallMembersIntoThePageCacheBeforeTheyAreRead) {
+    ArchiveBuilder builder;
+    Files small;
+    for (int i = 0; i < 120; ++i) {
+        const std::string stem = "S" + std::to_string(i);
+        const std::string bytes = pattern(i == 0 ? 65536 : 1 + i * 37, static_cast<char>(i));
+        builder.member(stem, "DAT", bytes);
+        small[stem + ".DAT"] = bytes;
+    }
+    builder.member("LARGE", "DAT", pattern(65537, 'L')).member("EMPTY", "DAT", "");
+    builder.member("OUT", "DAT", "", 1 << 20, 100);
+    builder.write(archive());
+    for (const bool store : {true, false}) {
+        if (!store) ::setenv("QUILLMERE_MOUNT_STORE", "0", 1);
+        Mounted mount({}, archive(), mountPoint());
+        ::unsetenv("QUILLMERE_MOUNT_STORE");
+        ASSERT_TRUE(mount.ready()) << mount.err();
+        EXPECT_EQ(namesIn(mountPoint()).size(), small.size() + 3);
+        const auto cached = [&] {
+            return std::all_of(small.begin(), small.end(),
+                               [&](const auto& file) { return inPageCache(in(file.first)); });
+        };
+        // The last part of the listing is stored once the kernel lets go of it.
+        EXPECT_EQ(waitUntil(cached, std::chrono::milliseconds(store ? 5000 : 200)), store);
+        EXPECT_FALSE(inPageCache(in("LARGE.DAT")));
+        for (const auto& [name, bytes] : small) EXPECT_EQ(readThrough(in(name)), bytes) << name;
+        EXPECT_EQ(readThrough(in("LARGE.DAT")), pattern(65537, 'L'));
+        EXPECT_EQ(readThrough(in("OUT.DAT")), std::nullopt);
+        EXPECT_EQ(mount.unmount().status, 0);
+    }
 }
 
 }  // namespace

@@ -29,12 +29,15 @@ protected:
 
 TEST_F(About, ShowsTitleVersionAndIconInAFixedBox) {
     QString focused, texts;
-    QSize client;
+    QStringList cutOff;
     QPoint offCentre;
     bool fixed = false, iconShown = false;
     ModalAnswerer answerer(&form, [&](QWidget* w) {
         focused = QApplication::focusWidget()->objectName();
-        client = w->size();
+        // Every part of the form lies inside the box as shown, none cut off at an edge.
+        for (QWidget* part : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!QRect(QPoint(), w->size()).contains(part->geometry()))
+                cutOff << part->objectName();
         offCentre = w->geometry().center() - w->screen()->geometry().center();
         fixed = w->minimumSize() == w->maximumSize() &&
                 !(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -47,7 +50,7 @@ TEST_F(About, ShowsTitleVersionAndIconInAFixedBox) {
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].caption, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     EXPECT_EQ(focused, QStringLiteral("OKButton"));
-    EXPECT_EQ(client, QSize(298, 205));
+    EXPECT_TRUE(cutOff.isEmpty()) << cutOff.join(' ').toStdString();
     EXPECT_LE(offCentre.manhattanLength(), 6);  // the first showing, centred on the screen
     EXPECT_TRUE(fixed);
     EXPECT_TRUE(iconShown);

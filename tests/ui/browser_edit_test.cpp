@@ -1,16 +1,18 @@
 // Editing an archive in the browser: replace, add, remove and rename members, names checked as
 // create checks them, Undo, and saving what the command line then reads back.
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QUrl>
 
+#include "browser/rename_dialog.h"
 #include "browser/save.h"
 #include "browser/texts.h"
 #include "browser_fixture.h"
@@ -156,7 +158,7 @@ TEST_P(BrowserRename, RefusesWhatCreateRefusesAndChangesNothing) {
     const QStringList said = act("ActionRename", {.text = QString::fromUtf8(GetParam().name)});
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said.front(),
-              QString("The member is not renamed.\n%1: %2")
+              QString("Rename refused: %1: %2")
                   .arg(QString::fromUtf8(GetParam().name), QString::fromUtf8(GetParam().why)));
     EXPECT_EQ(names(), before);
     EXPECT_FALSE(browser.isWindowModified());
@@ -172,17 +174,98 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"A:B.TXT", "name holds a \\, / or :"},
                       NameCase{"한글.TXT", "name cannot be written in code page 932"}));
 
+// The stem is selected, the name is checked as it is typed with the reason and the stem's bytes
+// shown, and OK waits for a name that can go in: what was typed is never thrown away.
+TEST(RenameDialog, ChecksTheNameAsItIsTyped) {
+    browser::RenameDialog dialog("BG01.BMP", [](const QString& name) {
+        browser::Refusal r;
+        if (name.size() > 12)
+            r = {vct::Problem::RefusedName, vct::NameProblem::StemTooLong, 0, name};
+        return r;
+    });
+    auto* edit = dialog.findChild<QLineEdit*>("RenameEdit");
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_EQ(edit->selectedText(), "BG01");
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameBytes")->text(), "4 of 19 bytes before the dot");
+    EXPECT_TRUE(ok->isEnabled());
+    edit->setText("A_LONGER_NAME.BMP");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameWhy")->text(),
+              "A_LONGER_NAME.BMP: name has more than 19 bytes before its last dot");
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameBytes")->text(), "13 of 19 bytes before the dot");
+    edit->setText("SHORT.BMP");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>("RenameWhy")->text(), "");
+}
+
+QStringList selectedNames(browser::MemberTable* table) {
+    QStringList names;
+    for (const QModelIndex& i : table->selectionModel()->selectedRows(MemberModel::NameColumn))
+        names << i.data().toString();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct AddRow {
+    const char* clash;               // the answer to "SE1.WAV is there"
+    const char* renamedTo;           // typed for the long name; empty gives the rename up
+    std::vector<const char*> added;  // the rows after the archive's own, in order
+    int boxes;  // the clash question, a rename given up, the box of what is left out
+    bool se1Replaced;
+};
+void PrintTo(const AddRow& r, std::ostream* os) {
+    *os << r.clash;
+}
+
+class BrowserAdd : public BrowserEdit, public ::testing::WithParamInterface<AddRow> {};
+
+// Five files, one of a member's name and one whose name no record holds: the good ones go in
+// however the other two are answered, the clash asks Replace or Skip, the long name is offered a
+// rename, and what is left out is said in one box. What was added is selected.
+TEST_P(BrowserAdd, TakesEveryFileThatCanGoIn) {
+    const AddRow& row = GetParam();
+    open(writeSample());
+    const QStringList before = names();
+    const int se1 = int(before.indexOf("SE1.WAV"));
+    const QString se1Size = sizes()[se1];
+    const QStringList said =
+        act("ActionAdd",
+            {.files = {file("ONE.TXT", "1"), file("SE1.WAV", "new bytes"), file("TWO.TXT", "2"),
+                       file("A_NAME_OF_TWENTY_BYT.WAV", "long"), file("THREE.TXT", "3")},
+             .text = QString::fromUtf8(row.renamedTo),
+             .existing = {row.clash}});
+    ASSERT_EQ(said.size(), row.boxes) << said.join("|").toStdString();
+    EXPECT_EQ(said[0], "A member named SE1.WAV is in the archive already.");
+    QStringList added;
+    for (const char* name : row.added) added << QString::fromUtf8(name);
+    EXPECT_EQ(names(), before + added);
+    EXPECT_EQ(sizes()[se1] != se1Size, row.se1Replaced);
+    EXPECT_TRUE(said.back().startsWith("These files are not added:\n"))
+        << said.back().toStdString();
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(selectedNames(table()), added);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BrowserAdd,
+    ::testing::Values(
+        AddRow{"Skip", "SHORTER.WAV", {"ONE.TXT", "TWO.TXT", "SHORTER.WAV", "THREE.TXT"}, 2, false},
+        AddRow{"Replace", "", {"ONE.TXT", "TWO.TXT", "THREE.TXT"}, 3, true}),
+    [](const auto& info) { return std::string(info.param.clash); });
+
 TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {
     open(writeSample());
     select({"README.TXT"});
     const QStringList said = act("ActionRename", {.text = "TITLE.PNG"});
     ASSERT_EQ(said.size(), 1);
-    EXPECT_EQ(
-        said.front(),
-        "The member is not renamed.\nTITLE.PNG: a member of that name is in the archive already.");
+    EXPECT_EQ(said.front(),
+              "Rename refused: TITLE.PNG: a member of that name is in the archive already.");
+    // Adding a file of that name asks; skipped, it is said to be left out.
     const QStringList adding = act("ActionAdd", {.files = {file("TITLE.PNG", "other")}});
-    ASSERT_EQ(adding.size(), 1);
-    EXPECT_TRUE(adding.front().startsWith("No file is added.\n"));
+    ASSERT_EQ(adding.size(), 2);
+    EXPECT_EQ(adding[0], "A member named TITLE.PNG is in the archive already.");
+    EXPECT_EQ(adding[1],
+              "No file is added.\nTITLE.PNG: a member of that name is in the archive already.");
     EXPECT_EQ(names().size(), 8);
 }
 

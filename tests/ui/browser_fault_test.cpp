@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -126,10 +125,10 @@ TEST_P(SaveOverAChangedArchive, WhileItIsWrittenIsRefusedToo) {
     saving.findChild<browser::MemberTable*>("MemberTable")->selectRow(0);
     {
         ModalAnswerer rename(nullptr, [](QWidget* w) {
-            auto* input = qobject_cast<QInputDialog*>(w);
-            ASSERT_TRUE(input);
-            input->setTextValue("RENAMED.TXT");
-            input->accept();
+            auto* edit = w->findChild<QLineEdit*>("RenameEdit");
+            ASSERT_TRUE(edit);
+            edit->setText("RENAMED.TXT");
+            static_cast<QDialog*>(w)->accept();
         });
         saving.findChild<QAction*>("ActionRename")->trigger();
     }

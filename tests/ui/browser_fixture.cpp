@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
-#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -167,12 +166,23 @@ QStringList BrowserTest::act(const char* name, const Answers& answers) {
             if (press == "Escape") QTest::keyClick(box, Qt::Key_Escape);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == press) b->click();
+        } else if (box && box->objectName() == "AddClashBox") {
+            // Adding a file whose name is taken: the answer given, Skip when none.
+            said << box->text();
+            const QString press = existing < answers.existing.size() ? answers.existing[existing++]
+                                                                     : QStringLiteral("Skip");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == press) b->click();
         } else if (box) {
             said << box->text() + "\n" + box->informativeText();
             box->button(QMessageBox::Ok)->click();
-        } else if (auto* input = qobject_cast<QInputDialog*>(w)) {
-            input->setTextValue(answers.text);
-            input->accept();
+        } else if (w->objectName() == "RenameDialog") {
+            // A name the dialog refuses as it is typed cannot be accepted: what it says is kept.
+            w->findChild<QLineEdit*>(QStringLiteral("RenameEdit"))->setText(answers.text);
+            const QString why = w->findChild<QLabel*>(QStringLiteral("RenameWhy"))->text();
+            if (why.isEmpty()) return static_cast<QDialog*>(w)->accept();
+            said << QStringLiteral("Rename refused: ") + why;
+            static_cast<QDialog*>(w)->reject();
         } else if (w->objectName() == "ExtractDialog") {
             auto* edit = w->findChild<QLineEdit*>(QStringLiteral("ExtractDirectory"));
             if (answers.proposed) *answers.proposed = edit->text();

@@ -24,6 +24,7 @@
 #include "browser/open_member.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
+#include "support/failing_io.h"
 
 namespace uitest {
 
@@ -426,10 +427,108 @@ TEST_F(BrowserOpen, ReturnAndDoubleClickOpenAPrivateFileUnderTheMembersName) {
     // The directory a sweep at another browser's start looks at: ours is live, so it stays.
     browser::DragDirectory::sweep(QDir::tempPath());
     EXPECT_TRUE(fs::exists(file));
-    // Gone with the window.
-    browser.close();
+    // Closing says which members are open elsewhere, and that later saves will not come back:
+    // Keep Watching keeps the window, Close Anyway closes it, and the files go with it.
+    for (const QString& button : {QString("Keep Watching"), QString("Close Anyway")}) {
+        answerer.emplace(nullptr, pressing(button));
+        const bool closed = browser.close();
+        answerer.reset();
+        EXPECT_EQ(closed, button == "Close Anyway");
+        EXPECT_EQ(fs::exists(file), button == "Keep Watching");
+    }
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes.front().startsWith(
+        "OpenElsewhereBox: README.TXT, 表紙.TXT are open in other programs.\n"))
+        << boxes.front().toStdString();
     EXPECT_FALSE(fs::exists(file.parent_path().parent_path()));
 }
+
+// A read or a write that fails while a member is written for another program, through the Io
+// seam as in an extraction: the window says why, nothing is opened, and no file is left.
+struct OpenFault {
+    vct::testing::Fault fault;
+    bool failsMkdir;  // the directory of its own for the file cannot be made
+    const char* why;
+};
+void PrintTo(const OpenFault& c, std::ostream* os) {
+    *os << c.fault.what;
+}
+
+class FailsMkdir : public vct::testing::FailingIo {
+public:
+    using FailingIo::FailingIo;
+    bool refuse = false;
+    int mkdir(const char* path, mode_t mode) override {
+        if (!refuse) return FailingIo::mkdir(path, mode);
+        errno = EACCES;
+        return -1;
+    }
+};
+
+class BrowserOpenFault : public ::testing::TestWithParam<OpenFault> {};
+
+TEST_P(BrowserOpenFault, IsSaidAndLeavesNoFile) {
+    vct::testing::TempDir dir;
+    XdgDesktop desktop(dir / "desktop");
+    desktop.application("viewer", "Viewer", "text/plain", true);
+    DesktopOpener opener;
+    std::string bytes;  // more than one read and one write, in lines the preview lays out fast
+    while (bytes.size() < 200000) bytes += std::string(99, 'r') + '\n';
+    vct::testing::ArchiveBuilder().member("README", "TXT", bytes).write(dir / "F.VCT");
+    const QString archive = QString::fromStdString((dir / "F.VCT").string());
+    browser::OpenFailure failure;
+    browser::Document probe(vct::Io::system());
+    ASSERT_TRUE(probe.open(archive, failure));
+    const OpenFault& c = GetParam();
+    FailsMkdir io(c.fault, std::size_t(probe.members().front().offset));
+    // The browser's private directories go where the test can look into them.
+    fs::create_directory(dir / "tmp");
+    struct TmpDir {
+        explicit TmpDir(const fs::path& to) : before(qgetenv("TMPDIR")) {
+            qputenv("TMPDIR", to.c_str());
+        }
+        ~TmpDir() { before.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", before); }
+        QByteArray before;
+    } tmp(dir / "tmp");
+    {
+        TBrowser browser(nullptr, io);
+        browser.show();
+        browser.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+        ASSERT_TRUE(browser.openArchive(archive));
+        io.armed = true;
+        io.refuse = c.failsMkdir;
+        browser.findChild<QTableView*>("MemberTable")->selectRow(0);
+        QStringList said;
+        ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                said << box->text() + "\n" + box->informativeText();
+                box->buttons().front()->click();
+            }
+        });
+        browser.findChild<QAction*>("ActionOpenMember")->trigger();
+        ASSERT_TRUE(idle(browser));
+        EXPECT_EQ(said, QStringList{"README.TXT cannot be opened.\nIt cannot be written to a file "
+                                    "for another program: " +
+                                    QString::fromUtf8(c.why)});
+        EXPECT_TRUE(opener.opened.isEmpty());
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "tmp"))
+            if (e.is_regular_file() && e.path().filename() != browser::DragLockName)
+                left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+}
+
+using vct::testing::FaultKind;
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrowserOpenFault,
+    ::testing::Values(
+        OpenFault{{"read", FaultKind::Read, 0, 70000, EIO, false}, false, "Input/output error"},
+        OpenFault{
+            {"write", FaultKind::Write, 0, 70000, ENOSPC, false}, false, "No space left on device"},
+        OpenFault{{"close", FaultKind::Close, 0, 0, EDQUOT, false}, false, "Disk quota exceeded"},
+        OpenFault{{"mkdir", FaultKind::Read, 0, 1u << 30, 0, false}, true, "Permission denied"}));
 
 TEST_F(BrowserOpen, ANameFromTheArchiveStaysInsideItsDirectory) {
     desktop.application("viewer", "Viewer", "application/octet-stream", true);
@@ -553,6 +652,7 @@ TEST_F(BrowserOpen, AProgramThatEndsAsSoonAsItStartsIsSaidInTheWindow) {
                                  QString::fromStdString(program.string()) +
                                  " ended as soon as it started, saying:\n"
                                  "no display: cannot open the file");
+    EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(), "");
     // One that ends at once in silence handed the file on: nothing is said.
     openWith(quiet.string());
     EXPECT_EQ(startedWith(dir / "desktop/quiet.args").size(), 1);

@@ -4,9 +4,16 @@
 #include <sys/stat.h>
 
 #include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "browser/texts.h"
@@ -232,6 +239,48 @@ TEST_F(Window, AMemberThatTakesLongToCopyIsShownBeforeItsCopy) {
     };
     EXPECT_EQ(frames, expected);
     EXPECT_EQ(status(), QStringLiteral(" 004 / 004"));
+}
+
+// Writes like the system, except that the member whose bytes begin with "STALL" takes long.
+class StallingIo : public vct::Io {
+public:
+    std::atomic<bool> stalling = false;
+    ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
+        if (count >= 5 && std::memcmp(buffer, "STALL", 5) == 0) {
+            stalling = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            stalling = false;
+        }
+        return vct::Io::pwrite(fd, buffer, count, offset);
+    }
+};
+
+// The throttle holds back the lines of members that copy quickly; when one copy stalls, what was
+// held back is painted after a frame, not after the stall.
+TEST_F(Window, AStalledCopyDoesNotHideTheMembersWrittenBeforeIt) {
+    ArchiveBuilder b;
+    for (int i = 0; i < 80; ++i)
+        b.member(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')).toStdString(), "DAT",
+                 i == 49 ? "STALL" : "member " + std::to_string(i));
+    b.write(dir / "BG.VCT");
+    fs::create_directory(dir / "BG");
+    StallingIo io;
+    TFormMain stalled(nullptr, io);
+    stalled.show();
+    stalled.findChild<QLineEdit*>("EditInput")->setText(path("BG.VCT"));
+    stalled.findChild<QLineEdit*>("EditOutDir")->setText(path("BG"));
+    auto* memo = stalled.findChild<QPlainTextEdit*>("MemoList");
+    auto* statusText = stalled.findChild<QLabel*>("StatusText");
+    std::vector<std::pair<qsizetype, QString>> duringTheStall;  // lines and status painted then
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [&] {
+        if (io.stalling)
+            duringTheStall.emplace_back(memo->toPlainText().count('\n') + 1, statusText->text());
+    });
+    QTest::mouseClick(stalled.findChild<QPushButton*>("BtnAct"), Qt::LeftButton);
+    ASSERT_EQ(duringTheStall.size(), 1u);
+    EXPECT_EQ(duringTheStall.front(), std::pair(qsizetype(50), QString(" 049 / 080")));
+    EXPECT_EQ(namesIn(dir / "BG").size(), 80u);
+    EXPECT_EQ(statusText->text(), QStringLiteral(" 080 / 080"));
 }
 
 struct Box {

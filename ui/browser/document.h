@@ -41,6 +41,8 @@ public:
     Refusal rename(std::size_t row, const QString& name);
     Refusal replace(std::size_t row, const QString& file);
     Refusal add(const QStringList& files);
+    // Members the session made ready (Session::addedAs), added as one step.
+    Refusal addPrepared(std::vector<Member> members);
     Refusal remove(std::vector<std::size_t> rows);
     Refusal undo();
     Refusal redo();
@@ -56,6 +58,8 @@ public:
                         ExistingDecider existing = {});
     // For work of the window's parts that reads members: never Qt's global pool (see `jobs_`).
     QThreadPool& pool() { return jobs_; }
+    // What every file the browser touches goes through.
+    vct::Io& io() const { return io_; }
 
     // For the commands only: the changes, told to the views.
     void put(std::size_t row, Member member);

@@ -22,8 +22,7 @@ void JobProgress::follow(Job* job) {
     // Gone before the window says what came of the job, so that no box comes up under it.
     connect(job, &Job::workDone, this, [this, dialog] {
         job_ = nullptr;
-        dialog->hide();
-        dialog->deleteLater();
+        delete dialog;
         emit busyChanged(false);
     });
     connect(job, &Job::ended, this, &JobProgress::idle);

@@ -111,18 +111,22 @@ struct OpenedFiles::Copied {
 
 namespace {
 
-int copyOut(int in, int out, QCryptographicHash& hash, std::int64_t& size) {
+int copyOut(vct::Io& io, int in, int out, QCryptographicHash& hash, std::int64_t& size) {
     std::vector<std::uint8_t> buffer(ChunkBytes);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        const ssize_t got = io.pread(in, buffer.data(), buffer.size(), static_cast<off_t>(size));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return 0;
         hash.addData(QByteArrayView(buffer.data(), got));
         size += got;
-        if (const int e = vct::writeAll(vct::Io::system(), out, buffer.data(), std::size_t(got)))
-            return e;
+        if (const int e = vct::writeAll(io, out, buffer.data(), std::size_t(got))) return e;
     }
+}
+
+// The file at `path` itself, a link not followed.
+int lstatOf(vct::Io& io, const QString& path, struct stat& st) {
+    return io.fstatat(AT_FDCWD, encoded(path).constData(), &st, AT_SYMLINK_NOFOLLOW);
 }
 
 }  // namespace
@@ -172,13 +176,20 @@ void OpenedFiles::clear() {
 bool OpenedFiles::makeRoot(int& error) {
     if (root_) return true;
     errno = 0;
-    root_ = DragDirectory::create(QDir::tempPath());
-    if (root_ && QDir().mkdir(root_->path() + QStringLiteral("/kept"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    root_ = DragDirectory::create(QDir::tempPath(), document_.io());
+    if (root_ && document_.io().mkdir(encoded(root_->path() + QStringLiteral("/kept")).constData(),
+                                      0700) == 0)
         return true;
     error = errno ? errno : EIO;
     root_.reset();
     return false;
+}
+
+QStringList OpenedFiles::watched() const {
+    QStringList names;
+    for (const auto& [id, o] : opened_)
+        if (!o.closed && o.row && !names.contains(o.name)) names << o.name;
+    return names;
 }
 
 QMimeType OpenedFiles::typeOf(std::size_t row) const {
@@ -203,7 +214,7 @@ OpenJob* OpenedFiles::write(std::size_t row, const QString& label) {
     const QString dir =
         makeRoot(error) ? root_->path() + QLatin1Char('/') + QString::number(++dirs_) : QString();
     // A directory of its own: the file keeps its name beside any other opened one.
-    if (!dir.isEmpty() && ::mkdir(encoded(dir).constData(), 0700) != 0) error = errno;
+    if (!dir.isEmpty() && document_.io().mkdir(encoded(dir).constData(), 0700) != 0) error = errno;
     if (error) {
         job->start(document_.pool(), [error](const auto&, const auto&) {
             return WrittenMember{{}, error};
@@ -237,7 +248,7 @@ void OpenedFiles::watch(std::size_t row, const WrittenMember& written) {
     o.name = visibleName(m.name);
     o.firstDigest = written.digest;
     struct stat st {};
-    if (::lstat(encoded(o.path).constData(), &st) == 0) o.identity = identityOf(st);
+    if (lstatOf(document_.io(), o.path, st) == 0) o.identity = identityOf(st);
     // The directory too: a program that saves by writing a new file and renaming it over the
     // old one leaves the watch on the old file behind.
     watcher_.addPaths({o.path, o.dir});
@@ -264,7 +275,7 @@ void OpenedFiles::look(int id) {
         return;
     }
     struct stat st {};
-    if (::lstat(encoded(o.path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (lstatOf(document_.io(), o.path, st) != 0 || !S_ISREG(st.st_mode))
         return;  // between the steps of a save; its end is heard in the directory
     if (!watcher_.files().contains(o.path)) watcher_.addPath(o.path);
     if (identityOf(st) == o.identity) return;
@@ -275,30 +286,30 @@ void OpenedFiles::look(int id) {
         watcher->deleteLater();
         copied(id, copy, watcher->result());
     });
-    const QFuture<Copied> future =
-        QtConcurrent::run(&document_.pool(), &OpenedFiles::copyFile, o.path, copy);
+    const QFuture<Copied> future = QtConcurrent::run(&document_.pool(), &OpenedFiles::copyFile,
+                                                     std::ref(document_.io()), o.path, copy);
     copying_.push_back(QFuture<void>(future));
     watcher->setFuture(future);
 }
 
-OpenedFiles::Copied OpenedFiles::copyFile(const QString& from, const QString& copy) {
+OpenedFiles::Copied OpenedFiles::copyFile(vct::Io& io, const QString& from, const QString& copy) {
     Copied c;
-    const int in = ::open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int in = io.open(encoded(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat before {};
-    if (in < 0 || ::fstat(in, &before) != 0) {
+    if (in < 0 || io.fstat(in, &before) != 0) {
         c.error = errno;
-        if (in >= 0) ::close(in);
+        if (in >= 0) (void)io.close(in);
         return c;
     }
     // Read-only: what goes into the archive is not changed by anyone afterwards.
-    const int out = ::open(encoded(copy).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
+    const int out = io.open(encoded(copy).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
     QCryptographicHash hash(Digest);
-    c.error = out < 0 ? errno : copyOut(in, out, hash, c.size);
-    if (out >= 0 && ::close(out) != 0 && !c.error) c.error = errno;
+    c.error = out < 0 ? errno : copyOut(io, in, out, hash, c.size);
+    if (out >= 0 && io.close(out) != 0 && !c.error) c.error = errno;
     struct stat after {};
-    c.unsettled = ::fstat(in, &after) != 0 || identityOf(after) != identityOf(before);
-    ::close(in);
+    c.unsettled = io.fstat(in, &after) != 0 || identityOf(after) != identityOf(before);
+    (void)io.close(in);  // only read from
     c.identity = identityOf(before);
     c.digest = hash.result();
     return c;
@@ -313,7 +324,7 @@ void OpenedFiles::copied(int id, const QString& copy, const Copied& c) {
     if (o.firstDigest) o.digest = std::exchange(o.firstDigest, std::nullopt)->result();
     const bool offered = !c.error && !c.unsettled && c.digest != o.digest;
     if (!offered) {
-        QFile::remove(copy);
+        (void)document_.io().unlink(encoded(copy).constData());
         if (!c.error && !c.unsettled) o.identity = c.identity;  // saved again as it was
         if (c.unsettled || std::exchange(o.again, false)) lookSoon(id);
         return;
@@ -343,7 +354,7 @@ Refusal OpenedFiles::answer(const ChangedFile& change, bool put) {
         replaced = !refusal;
     }
     // The copy stays while the Replace may be undone and done again: it is the member's bytes.
-    if (!replaced) QFile::remove(change.copy);
+    if (!replaced) (void)document_.io().unlink(encoded(change.copy).constData());
     const auto it = opened_.find(change.id);
     if (it == opened_.end()) return refusal;
     Opened& o = it->second;

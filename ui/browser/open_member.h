@@ -66,6 +66,8 @@ public:
     ~OpenedFiles() override;  // removes every file it wrote
     // Stops watching and removes every file it wrote, as when the window closes.
     void clear();
+    // The members of the archive shown that were opened in other programs and are watched.
+    QStringList watched() const;
 
     // The member's type, told from its name and first bytes as the file written for it will be.
     QMimeType typeOf(std::size_t row) const;
@@ -107,7 +109,7 @@ private:
     };
     struct Copied;
     // A copy of the file `from` as it stood, off the window thread.
-    static Copied copyFile(const QString& from, const QString& copy);
+    static Copied copyFile(vct::Io& io, const QString& from, const QString& copy);
 
     bool makeRoot(int& error);
     void noticed(const QString& path);

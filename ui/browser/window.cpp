@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -28,6 +28,8 @@
 #include <mutex>
 #include <numeric>
 
+#include "add_flow.h"
+#include "add_questions.h"
 #include "archive_tools.h"
 #include "common/forms.h"
 #include "common/translations.h"
@@ -40,8 +42,11 @@
 #include "member_table.h"
 #include "preview_pane.h"
 #include "properties_dialog.h"
+#include "rename_dialog.h"
 #include "save.h"
+#include "save_flow.h"
 #include "show_in_folder.h"
+#include "status_line.h"
 #include "texts.h"
 #include "ui_window.h"
 #include "vct/output_dir.h"
@@ -53,13 +58,6 @@ namespace {
 
 QString sizeText(std::int64_t bytes) {
     return QLocale().formattedDataSize(bytes, 1);
-}
-
-std::int64_t totalSize(const std::vector<browser::Member>& members) {
-    return std::accumulate(members.begin(), members.end(), std::int64_t{0},
-                           [](std::int64_t sum, const browser::Member& m) {
-                               return sum + std::max<std::int64_t>(m.size, 0);
-                           });
 }
 
 }  // namespace
@@ -74,10 +72,14 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
+    saving_ = new browser::SaveFlow(document_, *progress_, *opened_, this, ui_->StatusBar,
+                                    [this](const QString& path) { return load(path); });
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere-32.png")));
     statusText_ = new QLabel(ui_->StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
     ui_->StatusBar->addWidget(statusText_, 1);
+    statusLine_ = std::make_unique<browser::StatusLine>(document_, filter_, *statusText_,
+                                                        *ui_->FindingsBanner);
     showInFolder_ = new browser::ShowInFolderButton(ui_->StatusBar);
     ui_->StatusBar->addPermanentWidget(showInFolder_);
     ui_->Splitter->setStretchFactor(0, 3);
@@ -88,7 +90,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
     static std::once_flag swept;
-    std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
+    std::call_once(swept, [&io] { browser::DragDirectory::sweep(QDir::tempPath(), io); });
     // Wide enough for every column beside a preview, in whatever font; but the designed size
     // may not fit: a small screen, or one at twice the scale, would show only the top left of the
     // window, without the preview and the status line.
@@ -108,7 +110,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
-    browser::LayoutMemory::restore(*this, *ui_->Splitter, *ui_->MemberTable);
+    browser::LayoutMemory::restore(*this, *ui_->Splitter, *ui_->MemberTable, table);
 }
 
 void TBrowser::showRecent() {
@@ -167,8 +169,9 @@ void TBrowser::setUpActions() {
     ui_->ActionExtractAll->setIcon(s->standardIcon(QStyle::SP_DirOpenIcon));
     ui_->ActionUndo->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
     connect(ui_->ActionOpen, &QAction::triggered, this, &TBrowser::chooseArchive);
-    connect(ui_->ActionSave, &QAction::triggered, this, &TBrowser::save);
-    connect(ui_->ActionSaveAs, &QAction::triggered, this, [this] { saveAs([](bool) {}); });
+    connect(ui_->ActionSave, &QAction::triggered, saving_, &browser::SaveFlow::save);
+    connect(ui_->ActionSaveAs, &QAction::triggered, saving_,
+            [this] { saving_->saveAs([](bool) {}); });
     connect(ui_->ActionClose, &QAction::triggered, this, &QWidget::close);
     setUpUndo();
     connect(ui_->ActionReplace, &QAction::triggered, this, &TBrowser::replaceSelected);
@@ -194,7 +197,7 @@ void TBrowser::setUpMenus() {
     recent_->setObjectName(QStringLiteral("MenuRecent"));
     ui_->MenuFile->insertMenu(ui_->ActionSave, recent_);
     connect(recent_, &QMenu::aboutToShow, this, &TBrowser::showRecent);
-    QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence::Quit, qApp,
+    QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
     QMenu* archive = menuBar()->addMenu(tr("&Archive"));
@@ -229,8 +232,22 @@ void TBrowser::setUpMenus() {
     connect(clear, &QAction::triggered, this, [this] {
         ui_->FilterEdit->clear();
         ui_->MemberTable->setFocus(Qt::ShortcutFocusReason);
+        // The selection stays, and stays in view.
+        ui_->MemberTable->scrollTo(ui_->MemberTable->currentIndex());
     });
     ui_->FilterEdit->addAction(clear);
+    // Down or Enter in the filter goes to the first member it shows.
+    QAction* toFirst = new QAction(ui_->FilterEdit);
+    toFirst->setShortcuts({Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter});
+    toFirst->setShortcutContext(Qt::WidgetShortcut);
+    connect(toFirst, &QAction::triggered, this, [this] {
+        const QModelIndex first = filter_.index(0, MemberModel::NameColumn);
+        if (!first.isValid()) return;
+        ui_->MemberTable->setFocus(Qt::ShortcutFocusReason);
+        ui_->MemberTable->selectionModel()->setCurrentIndex(
+            first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
+    ui_->FilterEdit->addAction(toFirst);
     setUpRowMenu();
 }
 
@@ -294,7 +311,9 @@ void TBrowser::setUpUndo() {
     QUndoStack& stack = document_.undoStack();
     redo_ = new QAction(style()->standardIcon(QStyle::SP_ArrowForward), tr("&Redo"), this);
     redo_->setObjectName(QStringLiteral("ActionRedo"));
-    redo_->setShortcut(QKeySequence::Redo);
+    // Both keys desktops use, whatever the platform theme says (qt6ct's has none).
+    redo_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     ui_->MenuEdit->insertAction(ui_->MenuEdit->actions().value(1), redo_);
     connect(ui_->ActionUndo, &QAction::triggered, this, [this] {
         if (const browser::Refusal r = document_.undo())
@@ -313,21 +332,44 @@ void TBrowser::setUpUndo() {
     });
 }
 
+// Members opened in other programs come back only while the browser shows their archive: the
+// user decides whether to keep watching them.
+bool TBrowser::mayStopWatching() {
+    const QStringList names = opened_->watched();
+    if (names.isEmpty()) return true;
+    QStringList shown;
+    for (const QString& name : names) shown << browser::visibleName(name);
+    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
+                    (names.size() == 1 ? tr("%1 is open in another program.")
+                                       : tr("%1 are open in other programs."))
+                        .arg(shown.join(QStringLiteral(", "))),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("OpenElsewhereBox"));
+    box.setInformativeText(
+        tr("What is saved there from now on will not come back into the archive."));
+    QPushButton* keep = box.addButton(tr("Keep Watching"), QMessageBox::RejectRole);
+    QPushButton* close = box.addButton(tr("Close Anyway"), QMessageBox::AcceptRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == close;
+}
+
 bool TBrowser::openArchive(const QString& path) {
-    if (busy()) return false;
-    const Leaving leaving = leave([this, path] { load(path); });
+    if (busy() || !mayStopWatching()) return false;
+    const Leaving leaving = saving_->leave([this, path] { load(path); });
     return leaving == Leaving::Now && load(path);
 }
 
 void TBrowser::openRecent(const QString& path) {
-    if (busy()) return;
+    if (busy() || !mayStopWatching()) return;
     const auto open = [this, path] {
         browser::OpenFailure failure;
         const int gone[] = {ENOENT, ENOTDIR};
         if (!load(path, &failure) && std::ranges::count(gone, failure.error.error) > 0)
             browser::LayoutMemory::forgetRecent(path);
     };
-    if (leave(open) == Leaving::Now) open();
+    if (saving_->leave(open) == Leaving::Now) open();
 }
 
 bool TBrowser::load(const QString& path, browser::OpenFailure* failed) {
@@ -369,160 +411,8 @@ QString TBrowser::chooseFile(const QString& objectName, const QString& title, bo
     return dialog.selectedFiles().front();
 }
 
-TBrowser::Leaving TBrowser::leave(const std::function<void()>& then) {
-    if (!document_.isOpen() || !document_.modified()) return Leaving::Now;
-    QMessageBox box(
-        QMessageBox::Question, tr("Unsaved changes"),
-        tr("%1 has changes that are not saved.").arg(QFileInfo(document_.path()).fileName()),
-        QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("UnsavedChangesBox"));
-    box.setInformativeText(tr("Save them before you go on?"));
-    QPushButton* saveButton = box.addButton(tr("Save"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(saveButton);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == discard) return Leaving::Now;
-    if (box.clickedButton() != saveButton) return Leaving::No;
-    // A save refused before it started answers at once; one that runs answers when it ended.
-    auto inside = std::make_shared<bool>(true);
-    auto answer = std::make_shared<std::optional<bool>>();
-    saveTo(document_.path(), [inside, answer, then](bool saved) {
-        if (*inside)
-            *answer = saved;
-        else if (saved)
-            then();
-    });
-    *inside = false;
-    if (!*answer) return Leaving::Later;
-    return **answer ? Leaving::Now : Leaving::No;
-}
-
-void TBrowser::save() {
-    if (document_.isOpen()) saveTo(document_.path(), [](bool) {});
-}
-
-void TBrowser::saveAs(const Saved& saved) {
-    if (!document_.isOpen()) return saved(false);
-    QFileDialog dialog(this, tr("Save the archive as"));
-    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("VCT"));
-    dialog.selectFile(document_.path());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return saved(false);
-    saveTo(dialog.selectedFiles().front(), saved);
-}
-
-void TBrowser::saveTo(const QString& target, const Saved& saved) {
-    if (!document_.isOpen() || busy()) return saved(false);
-    if (answeredChangeOnDisk(target, saved)) return;
-    std::vector<std::size_t> leftOut;
-    if (!mayLeaveOut(leftOut)) return saved(false);
-    browser::SaveJob* job = document_.save(target, leftOut, tr("Saving %1").arg(target));
-    progress_->follow(job);
-    connect(job, &browser::SaveJob::finished, this,
-            [this, target, leftOut, saved](const vct::CreateResult& result) {
-                saveEnded(target, leftOut, result, saved);
-            });
-}
-
-void TBrowser::saveEnded(const QString& target, const std::vector<std::size_t>& leftOut,
-                         const vct::CreateResult& result, const Saved& saved) {
-    // Changed while it was written: asked about as a change found before.
-    if (result.problem == vct::Problem::ArchiveChanged && answeredChangeOnDisk(target, saved))
-        return;
-    const std::size_t count = document_.members().size() - leftOut.size();
-    if (result.problem == vct::Problem::Stopped) {
-        ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
-    } else if (result.problem != vct::Problem::None) {
-        const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
-        refuse(row && *row < document_.members().size()
-                   ? tr("%1 is not saved: member %2 %3 cannot go into it.")
-                         .arg(target)
-                         .arg(Texts::number(std::int64_t(*row + 1)))
-                         .arg(browser::visibleName(document_.members()[*row].name))
-                   : tr("%1 is not saved.").arg(target),
-               Texts::createResult(result));
-    } else {
-        // The saved archive is what the window shows from now on, with nothing left to undo.
-        opened_->saving(target, leftOut);
-        if (load(target))
-            ui_->StatusBar->showMessage(
-                count == 1
-                    ? tr("Saved 1 member to %1.").arg(target)
-                    : tr("Saved %1 members to %2.").arg(Texts::number(std::int64_t(count)), target),
-                10000);
-    }
-    saved(result.problem == vct::Problem::None);
-}
-
-bool TBrowser::answeredChangeOnDisk(const QString& target, const Saved& saved) {
-    const browser::DiskState state = document_.onDisk();
-    const bool own = QFileInfo(target).absoluteFilePath() == document_.path();
-    if (state == browser::DiskState::AsOpened || (state == browser::DiskState::Replaced && !own))
-        return false;
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
-                    tr("%1 was changed by another program after it was opened.")
-                        .arg(browser::visibleName(QFileInfo(document_.path()).fileName())),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("ChangedOnDiskBox"));
-    QPushButton* saveAsButton = nullptr;
-    if (state == browser::DiskState::Replaced) {
-        box.setInformativeText(
-            tr("Saving would overwrite what that program wrote. Save your "
-               "changes under another name, or reload the archive as it is "
-               "now and lose them."));
-        saveAsButton = box.addButton(tr("Save As…"), QMessageBox::AcceptRole);
-    } else {
-        // The opened file's own bytes changed: the kept members would be read from the new ones.
-        box.setInformativeText(
-            tr("Its members' bytes are no longer the ones shown, so the "
-               "changes cannot be saved. Reload the archive as it is now; "
-               "the changes are lost."));
-    }
-    QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
-    if (saveAsButton && box.clickedButton() == saveAsButton) {
-        saveAs(saved);
-        return true;
-    }
-    if (box.clickedButton() == reload) load(document_.path());
-    saved(false);
-    return true;
-}
-
-bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
-    leftOut = browser::unsavableRows(document_.session());
-    if (leftOut.empty()) return true;
-    QStringList names;
-    for (const std::size_t row : leftOut)
-        names << browser::visibleName(document_.members()[row].name);
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
-                    leftOut.size() == 1
-                        ? tr("1 member cannot go into the archive: its bytes lie outside the "
-                             "archive it comes from.")
-                        : tr("%1 members cannot go into the archive: their bytes lie outside the "
-                             "archive they come from.")
-                              .arg(Texts::number(std::int64_t(leftOut.size()))),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("UnsavableMembersBox"));
-    box.setInformativeText(tr("Save without them?"));
-    box.setDetailedText(names.join(QLatin1Char('\n')));
-    QPushButton* leave = box.addButton(tr("Leave Them Out"), QMessageBox::AcceptRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
-    return box.clickedButton() == leave;
-}
-
 void TBrowser::refuse(const QString& what, const QString& why) {
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"), what, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("RefusalBox"));
-    box.setInformativeText(why);
-    box.exec();
+    browser::refuse(this, what, why);
 }
 
 std::vector<std::size_t> TBrowser::selectedRows() const {
@@ -578,21 +468,66 @@ void TBrowser::addFiles() {
     QStringList files;
     if (chooseFile(QStringLiteral("AddFilesDialog"), tr("Add files"), true, &files).isEmpty())
         return;
-    if (const browser::Refusal r = document_.add(files))
-        refuse(tr("No file is added."), Texts::refusal(r));
+    addPlanned(files);
+}
+
+// Each file that can go in does; a name taken asks Replace or Skip, a name the archive cannot
+// hold offers another; what is left out is said once.
+void TBrowser::addPlanned(const QStringList& files) {
+    if (!document_.isOpen()) return;
+    const browser::AddQuestions ask{
+        [this](const QString& name) { return browser::askClash(this, name); },
+        [this](const QString& file, const browser::Refusal& why,
+               std::function<browser::Refusal(const QString&)> check) {
+            return browser::askOtherName(this, file, why, std::move(check));
+        }};
+    const browser::AddPlan plan = browser::planAdding(document_.session(), files, ask);
+    if (plan.cancelled) return;
+    const std::size_t first = document_.members().size();
+    const std::size_t count = plan.added.size();
+    browser::Refusal r = document_.addPrepared(plan.added);
+    for (const auto& [row, file] : plan.replaced)
+        if (!r) r = document_.replace(row, file);
+    if (r) return refuse(tr("No file is added."), Texts::refusal(r));
+    selectRows(first, count);
+    if (!plan.refused.isEmpty())
+        refuse(count + plan.replaced.size() == 0 ? tr("No file is added.")
+                                                 : tr("These files are not added:"),
+               plan.refused.join(QLatin1Char('\n')));
+}
+
+// The rows added, selected and in view.
+void TBrowser::selectRows(std::size_t first, std::size_t count) {
+    if (count == 0) return;
+    QItemSelection rows;
+    for (std::size_t row = first; row < first + count; ++row) {
+        const QModelIndex index = filter_.mapFromSource(model_.index(int(row), 0));
+        if (index.isValid()) rows.select(index, index);
+    }
+    QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
+    selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!rows.isEmpty()) {
+        selection->setCurrentIndex(rows.first().topLeft(), QItemSelectionModel::NoUpdate);
+        ui_->MemberTable->scrollTo(rows.first().topLeft());
+    }
 }
 
 void TBrowser::renameSelected() {
     const std::vector<std::size_t> rows = selectedRows();
     if (rows.size() != 1) return;
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("RenameDialog"));
-    dialog.setWindowTitle(tr("Rename"));
-    dialog.setLabelText(
-        tr("New name for %1:").arg(browser::visibleName(document_.members()[rows.front()].name)));
-    dialog.setTextValue(document_.members()[rows.front()].name);
-    if (dialog.exec() != QDialog::Accepted) return;
-    if (const browser::Refusal r = document_.rename(rows.front(), dialog.textValue()))
+    const std::size_t row = rows.front();
+    const QString old = document_.members()[row].name;
+    browser::RenameDialog dialog(
+        old,
+        [this, row, old](const QString& name) {
+            browser::Member renamed;
+            // Its own name again is no clash with itself.
+            return name == old ? browser::Refusal{}
+                               : document_.session().renamed(row, name, renamed);
+        },
+        this);
+    if (dialog.exec() != QDialog::Accepted || dialog.name() == old) return;
+    if (const browser::Refusal r = document_.rename(row, dialog.name()))
         refuse(tr("The member is not renamed."), Texts::refusal(r));
 }
 
@@ -658,6 +593,7 @@ void TBrowser::startOpened(std::size_t row, const QString& name, const QMimeType
     if (!failure.isEmpty()) return refuse(tr("%1 cannot be opened.").arg(name), failure);
     browser::watchStart(
         started, this, [this, name, program = started.program](const QString& said) {
+            ui_->StatusBar->clearMessage();  // it said the member is open
             refuse(tr("%1 cannot be opened.").arg(name),
                    tr("%1 ended as soon as it started, saying:\n%2").arg(program, said));
         });
@@ -837,11 +773,11 @@ QMimeData* TBrowser::dragData() {
 }
 
 void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
-    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath());
+    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath(), io_);
     if (!dragRoot_) return;
     // A directory per drag: a file manager may still be copying the last one's files.
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
-    if (!QDir().mkdir(dir)) return;
+    if (io_.mkdir(QFile::encodeName(dir).constData(), 0700) != 0) return;
     std::vector<browser::Member> members;
     for (const std::size_t row : rows) members.push_back(document_.members()[row]);
     browser::ExtractJob* job =
@@ -933,10 +869,14 @@ void TBrowser::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!std::exchange(leaving_, false) && leave([this] {
-                                               leaving_ = true;
-                                               close();
-                                           }) != Leaving::Now) {
+    if (!leaving_ && !mayStopWatching()) {
+        event->ignore();
+        return;
+    }
+    if (!std::exchange(leaving_, false) && saving_->leave([this] {
+            leaving_ = true;
+            close();
+        }) != Leaving::Now) {
         event->ignore();
         return;
     }
@@ -974,48 +914,9 @@ void TBrowser::refresh() {
 }
 
 void TBrowser::showCounts() {
-    if (!document_.isOpen()) return;
-    const auto& members = document_.members();
-    std::int64_t shown = 0;
-    const int rows = filter_.rowCount();
-    for (int r = 0; r < rows; ++r) {
-        const int row = filter_.mapToSource(filter_.index(r, 0)).row();
-        shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
-    }
-    QString text = tr("%1 of %2 members shown, %3 of %4")
-                       .arg(Texts::number(rows), Texts::number(std::int64_t(members.size())),
-                            sizeText(shown), sizeText(totalSize(members)));
-    const std::vector<std::size_t> chosen = selectedRows();
-    if (!chosen.empty()) {
-        std::int64_t bytes = 0;
-        for (const std::size_t row : chosen) bytes += std::max<std::int64_t>(members[row].size, 0);
-        text += tr("; %1 selected, %2")
-                    .arg(Texts::number(std::int64_t(chosen.size())), sizeText(bytes));
-    }
-    statusText_->setText(text);
+    statusLine_->showCounts(selectedRows());
 }
 
 void TBrowser::showFindings() {
-    QStringList lines;
-    if (document_.isOpen()) {
-        std::size_t failing = 0, warned = 0;
-        for (std::size_t row = 0; row < document_.members().size(); ++row) {
-            const int rank = browser::severityRank(document_.session().findings(row));
-            failing += rank == 2;
-            warned += rank == 1;
-        }
-        if (failing)
-            lines << (failing == 1 ? tr("1 member cannot be read or extracted as it stands.")
-                                   : tr("%1 members cannot be read or extracted as they stand.")
-                                         .arg(Texts::number(std::int64_t(failing))));
-        if (warned)
-            lines
-                << (warned == 1
-                        ? tr("1 member has warnings.")
-                        : tr("%1 members have warnings.").arg(Texts::number(std::int64_t(warned))));
-        for (const vct::Finding& f : document_.session().archiveFindings())
-            lines << Texts::finding(f, document_.session());
-    }
-    ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
-    ui_->FindingsBanner->setVisible(!lines.isEmpty());
+    statusLine_->showFindings();
 }
