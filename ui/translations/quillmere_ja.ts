@@ -1131,6 +1131,27 @@
         <source>Sounds are played by the package quillmere-sound, which is not installed.</source>
         <translation>音声は quillmere-sound パッケージで再生しますが、インストールされていません。</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>a button&apos;s tip, then its shortcut</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>ズーム</translation>
+    </message>
+    <message>
+        <source>Fit, %1</source>
+        <translation>全体表示、%1</translation>
+    </message>
+    <message>
+        <source>1:1, %1</source>
+        <translation>等倍、%1</translation>
+    </message>
+    <message>
+        <source>Zoom, %1</source>
+        <translation>ズーム、%1</translation>
+    </message>
 </context>
 <context>
     <name>browser::PropertiesDialog</name>
