@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -76,6 +77,7 @@ int run(std::unique_ptr<TApplication>& application, int& argc, char** argv) {
         return readCommandLine(printer, file, browse).value_or(ExitUsage);
     }
     application = std::make_unique<TApplication>(argc, argv);
+    carryOverOldSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     if (const std::optional<int> code = readCommandLine(*application, file, browse)) return *code;
     // Each window is its own desktop entry, so the desktop groups and names it by that entry.
     if (browse) {

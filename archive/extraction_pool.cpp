@@ -411,6 +411,8 @@ ExtractionPool::Done ExtractionPool::name(Worker& worker, Job& job) {
                 &place);
             if (found == Existing::Stop) {
                 done.stopAsked = drop = true;
+            } else if (found == Existing::KeepBoth) {
+                outcome = m.file.publishBeside(m.member.name, m.besideName);
             } else {
                 outcome = published;
                 if (found == Existing::Replace) done.replaced = m.file.replaces();
@@ -510,8 +512,10 @@ void ExtractionPool::finished(const Member& m, const WriteOutcome& outcome, bool
     order_.ended(m);
     if (!reported) return;
     const bool written = outcome.status == WriteStatus::Written;
-    if (written && options_.keepExisting) order_.wrote(m.path);
-    results_.push_back({m.member.index, outcome, written ? pool::sizeOf(m.member) : 0});
+    // Kept beside a file, it left that file at its name: a later member of the name asks again.
+    if (written && options_.keepExisting && m.besideName.empty()) order_.wrote(m.path);
+    results_.push_back({m.member.index, outcome, written ? pool::sizeOf(m.member) : 0,
+                        written ? m.besideName : std::string()});
     resultsReady_.store(true, std::memory_order_release);
     if (failed(outcome)) fail();
 }

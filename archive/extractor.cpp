@@ -102,6 +102,14 @@ std::pair<std::string, std::string> parentAndName(std::string path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+// The path of a member's file: `path` itself, or with `besideName` in place of its file's name
+// when it was kept beside a file standing there.
+std::string besideWritten(const std::string& path, const std::string& besideName) {
+    if (besideName.empty()) return path;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? besideName : path.substr(0, slash + 1) + besideName;
+}
+
 // What one member is called: its file's name, the name shown for it, the path messages give.
 struct Named {
     CheckedName name;
@@ -177,6 +185,7 @@ private:
     // same name replaces it.
     std::unordered_set<std::string> writtenHere_;
     std::unordered_set<std::string> keptHere_;  // the paths of existing files left as they stood
+    std::unordered_set<std::string> filesWritten_;  // the paths of the files members went to
     // The archive, and whether the directory open as `dirChecked_` could hold a name of it: only
     // one of its own device can, and only the archive's own directory unless it has other links.
     struct stat archiveStat_ {};
@@ -363,23 +372,33 @@ void Extraction::endWith(const Message& message) {
 
 bool Extraction::writeHere(const ExtractMember& m, int dirFd, const Named& n) {
     bool keep = decides() && !writtenHere_.contains(n.path);
+    bool beside = false;
     if (keep && options_.existing) {
         const Existing answer =
             keptAsItStands(io_, dirFd, n.name.fileName) ? ask(m.index, n.path) : Existing::Replace;
         if (answer == Existing::Stop) return true;  // the run ends before this member
         keep = answer == Existing::Keep;
+        beside = answer == Existing::KeepBoth;
     }
     if (!files_) files_.emplace(io_);
     const bool own = m.file.empty();
     const int source = own ? archive_.fd() : io_.open(m.file.c_str(), O_RDONLY | O_CLOEXEC);
-    const WriteOutcome w = source < 0 ? WriteOutcome{WriteStatus::ReadFailed, errno}
-                                      : files_->write(dirFd, n.name.fileName, source,
-                                                      own ? m.offset : 0, m.size, keep);
+    std::string besideName;
+    WriteOutcome w{WriteStatus::ReadFailed, errno};
+    if (source >= 0 && beside) {
+        PendingFile file(io_);
+        w = files_->fill(file, dirFd, source, own ? m.offset : 0, m.size);
+        if (w.status == WriteStatus::Written) w = file.publishBeside(n.name.fileName, besideName);
+    } else if (source >= 0) {
+        w = files_->write(dirFd, n.name.fileName, source, own ? m.offset : 0, m.size, keep);
+    }
     if (!own && source >= 0) static_cast<void>(io_.close(source));  // only read from
-    if (decides() && w.status == WriteStatus::Written) writtenHere_.insert(n.path);
+    // A later member of the same name asks again about the file kept at its name.
+    const std::string path = besideWritten(n.path, besideName);
+    if (decides() && w.status == WriteStatus::Written) writtenHere_.insert(path);
     if (!succeeded(w.status))
-        return fail(m.index, memberFailure(w, own ? archivePath_ : m.file, n.path, n.shown));
-    count(m.index, w.status, bytesOf(m), n.path);
+        return fail(m.index, memberFailure(w, own ? archivePath_ : m.file, path, n.shown));
+    count(m.index, w.status, bytesOf(m), path);
     return true;
 }
 
@@ -393,6 +412,7 @@ void Extraction::count(std::size_t index, WriteStatus status, std::uint64_t byte
     } else {
         ++result_.written;
         result_.bytes += bytes;
+        if (!filesWritten_.insert(path).second) ++result_.rewritten;
     }
     if (callbacks_.done)
         callbacks_.done({index, status == WriteStatus::Skipped, path,
@@ -412,7 +432,7 @@ void Extraction::ended(const std::vector<PoolResult>& results) {
     for (const PoolResult& r : results) {
         const auto f = inFlight_.find(r.index);
         if (succeeded(r.outcome.status))
-            count(r.index, r.outcome.status, r.bytes, f->second.path);
+            count(r.index, r.outcome.status, r.bytes, besideWritten(f->second.path, r.besideName));
         else
             fail(r.index, memberFailure(r.outcome, archivePath_, f->second.path, f->second.shown));
         inFlight_.erase(f);

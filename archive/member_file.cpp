@@ -157,6 +157,31 @@ WriteOutcome PendingFile::publish(const std::string& name, OldFileRemover* later
     return replace(name, later);
 }
 
+WriteOutcome PendingFile::publishBeside(const std::string& name, std::string& used) {
+    for (unsigned n = 2; n < 10000; ++n) {
+        used = besideName(name, n);
+        int e = 0;
+        if (unnamed()) {
+            e = linkAs(dirFd_, used);
+        } else if (io_.renameat2(temporaryDirFd_, temporary_.c_str(), dirFd_, used.c_str(),
+                                 RENAME_NOREPLACE) == 0) {
+            temporary_.clear();
+        } else if ((e = errno) == EINVAL) {
+            // A file system without RENAME_NOREPLACE: a hard link is exclusive too.
+            e = io_.linkat(temporaryDirFd_, temporary_.c_str(), dirFd_, used.c_str(), 0) == 0
+                    ? 0
+                    : errno;
+            if (e == 0) {
+                static_cast<void>(io_.unlinkat(temporaryDirFd_, temporary_.c_str(), 0));
+                temporary_.clear();
+            }
+        }
+        if (e == 0) return closeNamed(used);
+        if (e != EEXIST) return {WriteStatus::CreateFailed, e};
+    }
+    return {WriteStatus::CreateFailed, EEXIST};
+}
+
 // Never removes what may be the old entry: a failure must not destroy it. Removing the
 // unfinished file is best effort; the failure that ended the member is what is reported.
 WriteOutcome PendingFile::prepare(const std::string& name, int createdMode, TemporaryPlace* where) {
@@ -219,6 +244,12 @@ WriteOutcome MemberFileWriter::copy(int archiveFd, std::int64_t offset, std::int
 void reserveSpace(Io& io, int fd, std::int64_t size) {
     if (size > static_cast<std::int64_t>(ReadAhead))
         static_cast<void>(io.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size));
+}
+
+std::string besideName(const std::string& name, unsigned n) {
+    const auto dot = name.rfind('.');
+    const auto stemEnd = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, stemEnd) + " (" + std::to_string(n) + ")" + name.substr(stemEnd);
 }
 
 bool keptAsItStands(Io& io, int dirFd, const std::string& name) {

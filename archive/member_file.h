@@ -75,6 +75,9 @@ public:
     [[nodiscard]] WriteOutcome publish(const std::string& name, OldFileRemover* later = nullptr,
                                        const std::function<bool()>& keepWhatStands = {},
                                        TemporaryPlace* where = nullptr);
+    // Gives the complete file the first free name of besideName(`name`, 2, 3, ...), each taken
+    // exclusively, so that it stands beside what holds `name`; `used` gets the name taken.
+    [[nodiscard]] WriteOutcome publishBeside(const std::string& name, std::string& used);
     // What publish() does before the exchange when something stands at `name` already: taking
     // over its permissions, a temporary name. Done ahead, by another thread than the one
     // that names files in order, publish() then only swaps the file in. `createdMode`, when
@@ -147,6 +150,9 @@ private:
 // be made (no such call, a disk without room for all of it), the copy goes on as without and
 // meets whatever it meets.
 void reserveSpace(Io& io, int fd, std::int64_t size);
+
+// `name` with " (n)" before its extension: "SE010.WAV" gives "SE010 (2).WAV".
+std::string besideName(const std::string& name, unsigned n);
 
 // With --keep, whether what stands at `name` in the directory open as `dirFd` stays and the
 // member is skipped: a regular file, or a link to one.

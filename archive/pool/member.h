@@ -27,6 +27,7 @@ struct PoolResult {
     std::size_t index = 0;
     WriteOutcome outcome;
     std::uint64_t bytes = 0;  // what was written: 0 for a skipped or failed member
+    std::string besideName;   // the free name it took beside a file kept at its own (KeepBoth)
 };
 
 namespace pool {
@@ -62,6 +63,7 @@ struct Member {
     // Touched without the mutex by the workers a job hands the member to: one creates and fills
     // it (or several fill disjoint ranges of it), later one names it, never at the same time.
     PendingFile file;
+    std::string besideName;  // set by the worker that names it, when it is kept beside a file
 
 private:
     friend class vct::ExtractionPool;

@@ -794,6 +794,55 @@ TEST_P(Service, AsksAboutEachFileFromBeforeTheRunInMemberOrder) {
     }
 }
 
+// A later member of a name goes over the file the earlier one wrote; the result says so, so
+// that the files left can be counted.
+TEST_P(Service, CountsMembersWrittenOverAnEarlierOneOfTheirName) {
+    ArchiveBuilder b;
+    b.member("SE010", "WAV", "first");
+    b.member("BG01", "BMP", "picture");
+    b.member("SE010", "WAV", "second");
+    b.member("SE010", "WAV", "third");
+    const Seen seen = extract(b, {});
+    EXPECT_TRUE(seen.result.completed());
+    EXPECT_EQ(seen.result.written, 4u);
+    EXPECT_EQ(seen.result.rewritten, 2u);
+    EXPECT_EQ(standing(tmp / "out"), (std::map<std::string, std::string>{{"BG01.BMP", "picture"},
+                                                                         {"SE010.WAV", "third"}}));
+}
+
+// Keep Both leaves the file standing and writes the member under the first free name beside
+// it; a later member of the same name is asked about the kept file again and goes further on.
+TEST_P(Service, KeepBothWritesTheMemberUnderAFreeName) {
+    ArchiveBuilder b;
+    b.member("SE010", "WAV", "first");
+    b.member("SE010", "WAV", "second");
+    b.member("NEW", "TXT", "new");
+    fs::create_directory(tmp / "out");
+    writeFile(tmp / "out" / "SE010.WAV", "old");
+    writeFile(tmp / "out" / "SE010 (2).WAV", "taken");
+    std::vector<std::size_t> asked;
+    const Seen seen = extract(b, {.existing = [&](const ExistingFile& f) {
+                                  asked.push_back(f.index);
+                                  return Existing::KeepBoth;
+                              }});
+    EXPECT_TRUE(seen.result.completed());
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(standing(tmp / "out"), (std::map<std::string, std::string>{
+                                         {"NEW.TXT", "new"},
+                                         {"SE010 (2).WAV", "taken"},
+                                         {"SE010 (3).WAV", "first"},
+                                         {"SE010 (4).WAV", "second"},
+                                         {"SE010.WAV", "old"},
+                                     }));
+    EXPECT_EQ(seen.result.written, 3u);
+    EXPECT_EQ(seen.result.skipped, 0u);
+    EXPECT_EQ(seen.result.rewritten, 0u);
+    std::vector<std::string> done = seen.done;
+    std::sort(done.begin(), done.end());
+    EXPECT_EQ(done, (std::vector<std::string>{out("NEW.TXT"), out("SE010 (3).WAV"),
+                                              out("SE010 (4).WAV")}));
+}
+
 // Questions come from one thread at a time even when the answer takes long, and the members
 // behind a question wait for it.
 TEST_P(Service, ASlowAnswerHoldsTheMembersBehindIt) {

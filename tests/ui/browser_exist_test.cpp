@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -135,6 +137,55 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      "Stopped after 3 of 8 members. 1 file already there was kept."}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The question gives both sizes and the file's date; Keep Both writes the member beside the file
+// under a free name and leaves the file as it stood.
+TEST_F(BrowserTest, KeepBothWritesTheMemberBesideTheFileThere) {
+    vct::testing::ArchiveBuilder builder;
+    const std::string sound(13274, 's');
+    builder.member("SE010", "WAV", sound);
+    builder.member("BG01", "BMP", "picture");
+    builder.write(dir / "SOUND.VCT");
+    open(dir / "SOUND.VCT");
+    fs::create_directory(dir / "out");
+    writeFile(dir / "out" / "SE010.WAV", "old!");
+    writeFile(dir / "out" / "SE010 (2).WAV", "taken");
+    QStringList asked, facts;
+    EXPECT_TRUE(
+        act("ActionExtractAll",
+            {.out = dir / "out", .existing = {"Keep Both"}, .asked = &asked, .facts = &facts})
+            .isEmpty());
+    EXPECT_EQ(asked, QStringList{"SE010.WAV already exists."});
+    ASSERT_EQ(facts.size(), 1);
+    const QString time =
+        QLocale().toString(QFileInfo(QString::fromStdString((dir / "out" / "SE010.WAV").string()))
+                               .lastModified()
+                               .time(),
+                           QLocale::ShortFormat);
+    EXPECT_TRUE(facts[0].endsWith("\nthe file there: 4 bytes, today " + time +
+                                  "; the member: 13,274 bytes."))
+        << facts[0].toStdString();
+    EXPECT_EQ(filesIn(dir / "out"), (Files{{"BG01.BMP", "picture"},
+                                           {"SE010 (2).WAV", "taken"},
+                                           {"SE010 (3).WAV", sound},
+                                           {"SE010.WAV", "old!"}}));
+    EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(), "Extracted 2 members.");
+}
+
+// Two members of one name leave one file: the status line says the later replaced the earlier.
+TEST_F(BrowserTest, ExtractAllSaysWhenALaterMemberReplacedAnEarlierOne) {
+    vct::testing::ArchiveBuilder builder;
+    builder.member("SE010", "WAV", "first");
+    builder.member("BG01", "BMP", "picture");
+    builder.member("SE010", "WAV", "second");
+    builder.write(dir / "TWICE.VCT");
+    open(dir / "TWICE.VCT");
+    EXPECT_TRUE(act("ActionExtractAll", {.out = dir / "out"}).isEmpty());
+    EXPECT_EQ(filesIn(dir / "out"), (Files{{"BG01.BMP", "picture"}, {"SE010.WAV", "second"}}));
+    EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(),
+              "Extracted 3 members. 1 later member replaced the file of an earlier one of the "
+              "same name.");
+}
 
 TEST_F(BrowserTest, ShowInFolderOpensWhereTheMembersWent) {
     open(writeSample());
@@ -268,7 +319,11 @@ TEST_F(BrowserDropOnRow, SaysWhatTheDropWillDoWhileItHovers) {
         {"AnArchiveBelowTheRows", {archive}, belowTheRows(), "Open OTHER.VCT"},
         {"AFolder", {dir / "folder"}, onRow(1), ""},
         // A tab would hide what follows it, as in the table.
-        {"ANameWithATab", {file("TAB\there.txt", "")}, belowTheRows(), "Add TAB␉here.txt"},
+        // As the table shows it: its symbol, or its escape where no font draws the symbol.
+        {"ANameWithATab",
+         {file("TAB\there.txt", "")},
+         belowTheRows(),
+         "Add " + browser::visibleName("TAB\there.txt")},
     };
     for (const Case& c : cases) EXPECT_EQ(hover(c.files, c.at), c.hint) << c.what;
     // The sort moves the rows under the pointer; the hint names the member there now.

@@ -7,9 +7,12 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRawFont>
 #include <QStatusBar>
 #include <functional>
 
@@ -174,17 +177,54 @@ TEST_F(BrowserFault, SaveAsAfterTheArchiveWasReplacedWritesTheBytesOpened) {
     EXPECT_NE(readFile(dir / "MINE.VCT").find(sampleMembers()[1].bytes), std::string::npos);
 }
 
+// Whether some installed font has a glyph for each of the symbols, asked of every font in turn.
+bool someFontHasTheSymbols() {
+    const QFontDatabase::WritingSystem any = QFontDatabase::Any;
+    for (const QString& family : QFontDatabase::families(any)) {
+        const QRawFont raw = QRawFont::fromFont(QFont(family));
+        if (raw.supportsCharacter(U'\u2409') && raw.supportsCharacter(U'\u240A') &&
+            raw.supportsCharacter(U'\u240D'))
+            return true;
+    }
+    return false;
+}
+
+// As symbols where a font draws them, as escapes where none would (the fonts installed with the
+// package have none of them).
 TEST_F(BrowserFault, ControlCharactersInNamesShowAsVisibleSymbols) {
+    const bool symbols = someFontHasTheSymbols();
+    EXPECT_EQ(browser::drawsControlSymbols(QGuiApplication::font()), symbols);
+    const auto shown = [&](const char* withSymbols, const char* withEscapes) {
+        return QString::fromUtf8(symbols ? withSymbols : withEscapes);
+    };
     const fs::path archive = dir / "S\tV.VCT";
     ArchiveBuilder().member("A\tB", "TXT", "tab").member("C\rD\n", "TXT", "cr lf").write(archive);
     open(archive);
-    EXPECT_EQ(names(), (QStringList{"A␉B.TXT", "C␍D␊.TXT"}));
-    EXPECT_EQ(browser.windowTitle(), "S␉V.VCT[*] – Quillmere archive browser");
-    previewOf("A␉B.TXT");
-    EXPECT_EQ(child<QLabel>("PreviewTitle")->text(), "A␉B.TXT, 3 bytes");
+    EXPECT_EQ(names(),
+              (QStringList{shown("A␉B.TXT", "A<HT>B.TXT"), shown("C␍D␊.TXT", "C<CR>D<LF>.TXT")}));
+    EXPECT_EQ(browser.windowTitle(),
+              shown("S␉V.VCT", "S<HT>V.VCT") + "[*] – Quillmere archive browser");
+    previewOf(shown("A␉B.TXT", "A<HT>B.TXT"));
+    EXPECT_EQ(child<QLabel>("PreviewTitle")->text(), shown("A␉B.TXT", "A<HT>B.TXT") + ", 3 bytes");
     // The filter still matches the name itself.
     child<QLineEdit>("FilterEdit")->setText("*\t*");
-    EXPECT_EQ(names(), (QStringList{"A␉B.TXT"}));
+    EXPECT_EQ(names(), (QStringList{shown("A␉B.TXT", "A<HT>B.TXT")}));
+}
+
+TEST(VisibleName, GivesEachControlCharacterItsSymbolOrItsEscape) {
+    const struct {
+        QString name, symbols, escapes;
+    } cases[] = {
+        {"PLAIN.TXT", "PLAIN.TXT", "PLAIN.TXT"},
+        {QString::fromUtf8("A\x01\x1F\x7F.TXT"), QString::fromUtf8("A␁␟␡.TXT"),
+         "A<SOH><US><DEL>.TXT"},
+        {QString(QChar(0)) + "\x1B", QString::fromUtf8("␀␛"), "<NUL><ESC>"},
+        {QString::fromUtf8("表紙\r"), QString::fromUtf8("表紙␍"), QString::fromUtf8("表紙<CR>")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(browser::visibleName(c.name, true), c.symbols) << c.name.toStdString();
+        EXPECT_EQ(browser::visibleName(c.name, false), c.escapes) << c.name.toStdString();
+    }
 }
 
 TEST_F(BrowserFault, ExtractingOnlyUnreadableMembersCreatesNoDirectory) {

@@ -155,6 +155,7 @@ QStringList BrowserTest::act(const char* name, const Answers& answers) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (box && box->objectName() == "ExistingFileBox") {
             if (answers.asked) *answers.asked << box->text();
+            if (answers.facts) *answers.facts << box->informativeText();
             // Over a progress dialog already shown, which would otherwise come up over it.
             EXPECT_TRUE(qobject_cast<QProgressDialog*>(box->parentWidget()) &&
                         box->parentWidget()->isVisible());

@@ -55,6 +55,7 @@ struct Answers {
     // The buttons pressed, in turn, when an extraction asks about a file already there.
     QStringList existing;
     QStringList* asked = nullptr;  // gets the files it asked about
+    QStringList* facts = nullptr;  // gets what it said about each, its informative text
 };
 
 // Waits until the job `window` started has reported back, its boxes answered.

@@ -1,14 +1,18 @@
 // The preview pane: pictures, texts in either encoding, sounds' formats and hex, read off the
 // window thread and capped however large the member is.
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <functional>
 
 #include "browser_fixture.h"
@@ -156,6 +160,73 @@ TEST_F(BrowserPreview, ALargePictureIsDecodedReducedToThePaneAndInFullAtOneToOne
     EXPECT_EQ(picture(), QSize(3000, 1500));
     EXPECT_EQ(child<QLabel>("PreviewImage")->pixmap().toImage().pixelColor(1499, 749),
               QColor(Qt::red));
+}
+
+// The zoom says its mode and percentage; 1:1 stays chosen for the pictures after it, a zoom by a
+// factor only for its own picture, and a small picture after a large one at 1:1 is whole.
+TEST_F(BrowserPreview, TheZoomSaysItsModeAndAFactorStaysWithItsPicture) {
+    const auto archive = dir / "MAPS.VCT";
+    ArchiveBuilder()
+        .member("MAP", "PNG", pngBytes(3000, 1500))
+        .member("ICON", "PNG", pngBytes(40, 30))
+        .member("LOGO", "PNG", pngBytes(60, 20))
+        .write(archive);
+    open(archive);
+    const auto zoom = [&] { return child<QLabel>("PreviewZoom")->text(); };
+    previewOf("ICON.PNG");
+    EXPECT_EQ(zoom(), "Fit, 100%");
+    EXPECT_EQ(child<QToolButton>("PreviewFit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_9));
+    child<QToolButton>("PreviewZoomIn")->click();
+    EXPECT_EQ(zoom(), "Zoom, 125%");
+    previewOf("LOGO.PNG");  // the factor was for the icon only
+    EXPECT_EQ(picture(), QSize(60, 20));
+    EXPECT_EQ(zoom(), "Fit, 100%");
+    previewOf("MAP.PNG");
+    EXPECT_TRUE(zoom().startsWith("Fit, ")) << zoom().toStdString();
+    EXPECT_NE(zoom(), "Fit, 100%");
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    child<QToolButton>("PreviewActualSize")->click();
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    EXPECT_EQ(zoom(), "1:1, 100%");
+    previewOf("ICON.PNG");
+    EXPECT_EQ(picture(), QSize(40, 30));
+    EXPECT_EQ(zoom(), "1:1, 100%");
+    child<QToolButton>("PreviewFit")->click();
+    previewOf("MAP.PNG");
+    EXPECT_TRUE(zoom().startsWith("Fit, ")) << zoom().toStdString();
+}
+
+// Ctrl+wheel over the picture zooms it; a drag moves it in the pane.
+TEST_F(BrowserPreview, CtrlWheelZoomsAndDraggingPans) {
+    const auto archive = dir / "MAP.VCT";
+    ArchiveBuilder().member("MAP", "PNG", pngBytes(3000, 1500)).write(archive);
+    open(archive);
+    previewOf("MAP.PNG");
+    auto* area =
+        static_cast<QScrollArea*>(child<QLabel>("PreviewImage")->parentWidget()->parentWidget());
+    QWidget* viewport = area->viewport();
+    const QSize fitted = picture();
+    const QPointF middle = QRectF(viewport->rect()).center();
+    QWheelEvent up(middle, viewport->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &up);
+    EXPECT_NEAR(picture().width(), fitted.width() * 1.25, 1.0);
+    QSignalSpy shown(pane(), &browser::PreviewPane::shown);
+    child<QToolButton>("PreviewActualSize")->click();
+    ASSERT_TRUE(shown.wait(PatienceMs));
+    QScrollBar* across = area->horizontalScrollBar();
+    QScrollBar* down = area->verticalScrollBar();
+    across->setValue(500);
+    down->setValue(300);
+    const QPoint from = viewport->rect().center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(120, 40)),
+                     viewport->mapToGlobal(QPointF(from - QPoint(120, 40))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from - QPoint(120, 40));
+    EXPECT_EQ(across->value(), 620);
+    EXPECT_EQ(down->value(), 340);
 }
 
 // A one-bit picture in two colours, as paint programs save a drawing. Qt's smooth scaling keeps

@@ -60,6 +60,7 @@ ExtractOutcome extractMembers(const OpenArchive& archive, const std::vector<Memb
                                                  callbacks);
     outcome.written = r.written;
     outcome.skipped = r.skipped;
+    outcome.rewritten = r.rewritten;
     outcome.stopped = r.interrupted();
     return outcome;
 }

@@ -19,6 +19,7 @@ using ExistingDecider = std::function<vct::Existing(const vct::ExistingFile&)>;
 struct ExtractOutcome {
     std::size_t written = 0;
     std::size_t skipped = 0;              // the file at its name kept
+    std::size_t rewritten = 0;            // written over the file of an earlier member of its name
     std::vector<vct::Message> refused;    // left out: unreadable, or a name extraction refuses
     std::optional<vct::Message> failure;  // what ended the extraction before the last member
     bool stopped = false;

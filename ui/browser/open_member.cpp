@@ -31,7 +31,8 @@ QByteArray encoded(const QString& path) {
 }  // namespace
 
 QString safeFileName(const QString& name) {
-    QString safe = visibleName(name);
+    // Other programs show the file's name in fonts of their own: the symbol, whatever ours draw.
+    QString safe = visibleName(name, true);
     safe.replace(QLatin1Char('/'), QChar(0x2215));  // DIVISION SLASH
     if (safe.isEmpty()) safe = QStringLiteral("member");
     if (safe == QLatin1String(".") || safe == QLatin1String("..")) safe.prepend(QLatin1Char('_'));

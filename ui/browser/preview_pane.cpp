@@ -4,13 +4,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
@@ -132,6 +135,7 @@ void PreviewPane::build() {
     image_ = new QLabel;
     image_->setObjectName(QStringLiteral("PreviewImage"));
     imageArea_->setWidget(image_);
+    imageArea_->viewport()->installEventFilter(this);
     imageLayout->addLayout(zoomButtons());
     imageLayout->addWidget(imageArea_, 1);
     pages_->addWidget(imagePage);
@@ -168,27 +172,78 @@ QHBoxLayout* PreviewPane::zoomButtons() {
         auto* b = new QToolButton;
         b->setObjectName(QLatin1String(name));
         b->setText(text);
-        b->setToolTip(tip);
+        b->setToolTip(key.isEmpty() ? tip
+                                    : tr("%1 (%2)", "a button's tip, then its shortcut")
+                                          .arg(tip, key.toString(QKeySequence::NativeText)));
         b->setShortcut(key);
         connect(b, &QToolButton::clicked, this, [this, factor] { zoomBy(factor); });
         row->addWidget(b);
     };
-    button("PreviewFit", tr("Fit"), tr("Reduce a picture larger than the pane to fit it"), {},
-           std::nullopt);
+    button("PreviewFit", tr("Fit"), tr("Reduce a picture larger than the pane to fit it"),
+           QKeySequence(Qt::CTRL | Qt::Key_9), std::nullopt);
     button("PreviewActualSize", tr("1:1"), tr("Show the picture at its own size"),
            QKeySequence(Qt::CTRL | Qt::Key_0), 0.0);
     button("PreviewZoomOut", tr("−"), tr("Zoom out"), QKeySequence::ZoomOut, 1 / 1.25);
     button("PreviewZoomIn", tr("+"), tr("Zoom in"), QKeySequence::ZoomIn, 1.25);
+    zoomLabel_ = new QLabel;
+    zoomLabel_->setObjectName(QStringLiteral("PreviewZoom"));
+    zoomLabel_->setAccessibleName(tr("Zoom"));
+    row->addWidget(zoomLabel_);
     row->addStretch(1);
     return row;
 }
 
 void PreviewPane::zoomBy(std::optional<double> factor) {
+    if (!factor || *factor == 0) actualSize_ = factor.has_value();
     if (!factor)
         zoom_.reset();
     else
         zoom_ = *factor == 0 ? 1.0 : std::clamp(shownScale() * *factor, 1.0 / 64, 16.0);
     fitImage();
+}
+
+void PreviewPane::showZoom() {
+    const QString percent = QLocale().toString(qRound(shownScale() * 100)) + QLocale().percent();
+    zoomLabel_->setText(!zoom_                         ? tr("Fit, %1").arg(percent)
+                        : actualSize_ && *zoom_ == 1.0 ? tr("1:1, %1").arg(percent)
+                                                       : tr("Zoom, %1").arg(percent));
+}
+
+bool PreviewPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != imageArea_->viewport() || picture_.isNull())
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if ((wheel->modifiers() & Qt::ControlModifier) && wheel->angleDelta().y() != 0) {
+            zoomBy(wheel->angleDelta().y() > 0 ? 1.25 : 1 / 1.25);
+            return true;
+        }
+    } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+               type == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            dragFrom_ = at;
+            imageArea_->viewport()->setCursor(Qt::ClosedHandCursor);
+            return true;
+        }
+        if (type == QEvent::MouseMove && dragFrom_) {
+            const QPoint moved = at - *dragFrom_;
+            dragFrom_ = at;
+            QScrollBar* across = imageArea_->horizontalScrollBar();
+            QScrollBar* down = imageArea_->verticalScrollBar();
+            across->setValue(across->value() - moved.x());
+            down->setValue(down->value() - moved.y());
+            return true;
+        }
+        if (type == QEvent::MouseButtonRelease && dragFrom_) {
+            dragFrom_.reset();
+            imageArea_->viewport()->unsetCursor();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 double PreviewPane::shownScale() const {
@@ -221,6 +276,8 @@ void PreviewPane::preview(const std::shared_ptr<const OpenArchive>& archive, con
         member_.offset == member.offset)
         return;
     say(tr("Reading…"));
+    // A new picture opens in the mode chosen, not at the last one's zoom.
+    zoom_ = actualSize_ ? std::optional<double>(1.0) : std::nullopt;
     archive_ = archive;
     member_ = member;
     type_ = type;
@@ -347,6 +404,7 @@ void PreviewPane::fitImage() {
     pixmap.setDevicePixelRatio(devicePixelRatioF());
     image_->setPixmap(pixmap);
     image_->resize(shown);
+    showZoom();
 }
 
 void PreviewPane::resizeEvent(QResizeEvent* event) {

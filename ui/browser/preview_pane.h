@@ -47,6 +47,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Over the picture: Ctrl+wheel zooms, dragging pans.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -54,6 +56,7 @@ private:
     // Fits (nothing), shows at the picture's own size (0) or zooms by the factor.
     void zoomBy(std::optional<double> factor);
     double shownScale() const;  // of the picture's own size, as shown
+    void showZoom();
     void startDecode(QSize fit);
     void decoded();
     void present(const Preview& preview);
@@ -73,10 +76,15 @@ private:
     QPlainTextEdit* hex_ = nullptr;
     QLabel* audio_ = nullptr;
     QPushButton* play_ = nullptr;
+    QLabel* zoomLabel_ = nullptr;
 
     QImage picture_;  // as decoded: reduced to what it was shown at, when it was larger
     QSize fullSize_;
     std::optional<double> zoom_;  // the scale chosen; none fits the pane
+    // The mode the next picture opens in: its own size rather than fitted. A zoom by a factor is
+    // for the picture it was chosen on only.
+    bool actualSize_ = false;
+    std::optional<QPoint> dragFrom_;  // where a drag that pans the picture was last
     std::shared_ptr<const OpenArchive> archive_;
     Member member_;
     MemberType type_ = MemberType::Other;

@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QHash>
+#include <QTextLayout>
 #include <algorithm>
+#include <mutex>
 
 #include "vct/cp932.h"
 #include "vct/directory.h"
@@ -243,13 +249,61 @@ MemberType Session::type(const Member& member) const {
     return *member.type;
 }
 
-QString visibleName(const QString& name) {
-    QString shown = name;
-    for (QChar& c : shown) {
-        if (c.unicode() < 0x20) c = QChar(0x2400 + c.unicode());
-        if (c.unicode() == 0x7F) c = QChar(0x2421);
+QString visibleName(const QString& name, bool symbols) {
+    static constexpr const char* Escapes[] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+        "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+        "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7F)
+            shown += c;
+        else if (symbols)
+            shown += QChar(u == 0x7F ? char16_t(0x2421) : char16_t(0x2400 + u));
+        else
+            shown +=
+                QLatin1Char('<') + QLatin1String(u == 0x7F ? "DEL" : Escapes[u]) + QLatin1Char('>');
     }
     return shown;
+}
+
+bool drawsControlSymbols(const QFont& font) {
+    // Laid out as it would be drawn, so that the fonts Qt falls back to count: a glyph of index
+    // 0 is the empty box of a font that has none.
+    QTextLayout layout(QStringLiteral(u"\u2409\u240A\u240D"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty()) return false;
+    for (const QGlyphRun& run : runs)
+        for (const quint32 glyph : run.glyphIndexes())
+            if (glyph == 0) return false;
+    return true;
+}
+
+QString visibleName(const QString& name) {
+    if (std::none_of(name.begin(), name.end(),
+                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return name;
+    // Names are made visible on job threads too; the answer is the application font's.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return visibleName(name, true);
+    static std::mutex mutex;
+    static QHash<QString, bool> drawn;  // by the font's key
+    const QFont font = QGuiApplication::font();
+    bool symbols = false;
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = drawn.constFind(font.key());
+        if (found != drawn.constEnd()) return visibleName(name, *found);
+    }
+    symbols = drawsControlSymbols(font);
+    const std::lock_guard lock(mutex);
+    drawn.insert(font.key(), symbols);
+    return visibleName(name, symbols);
 }
 
 bool isArchive(const QString& path, vct::Io& io) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -124,7 +125,13 @@ private:
 
 // `name` with each control character shown as its visible symbol (TAB as ␉, LF as ␊): raw, they
 // would break a line or hide the extension; and unlike "?", the symbol is never a name's own.
+// Where no installed font can draw the symbols, which would show as empty boxes, each is its
+// escape instead (<HT>, <LF>).
 QString visibleName(const QString& name);
+// The same with the choice made: symbols, or escapes.
+QString visibleName(const QString& name, bool symbols);
+// Whether text in `font`, with the fonts the system falls back to, draws the control symbols.
+bool drawsControlSymbols(const QFont& font);
 
 // Whether the file's leading bytes are those of an archive.
 bool isArchive(const QString& path, vct::Io& io = vct::Io::system());

@@ -42,6 +42,7 @@
 #include "layout_memory.h"
 #include "member_table.h"
 #include "preview_pane.h"
+#include "properties_dialog.h"
 #include "rename_dialog.h"
 #include "save.h"
 #include "save_flow.h"
@@ -219,6 +220,16 @@ void TBrowser::setUpMenus() {
         this, [this] { return document_.isOpen() ? document_.path() : QString(); },
         [this](const QString& path) { openArchive(path); });
     tools_->addTo(archive, ui_->MenuFile);
+    archive->addSeparator();
+    QAction* properties = archive->addAction(tr("&Properties"), this, [this] {
+        if (!document_.isOpen()) return;
+        browser::PropertiesDialog dialog(document_.session(), this);
+        dialog.exec();
+    });
+    properties->setObjectName(QStringLiteral("ActionProperties"));
+    properties->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    connect(archive, &QMenu::aboutToShow, properties,
+            [this, properties] { properties->setEnabled(document_.isOpen()); });
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("MenuHelp"));
     QAction* about = help->addAction(tr("&About the Browser"), this, &TBrowser::showAbout);
@@ -736,9 +747,14 @@ void TBrowser::extract(std::vector<browser::Member> members) {
     if (!dir) return;
     const std::size_t total = members.size();
     // Asked over the progress dialog, which blocks the window meanwhile.
-    auto existing = browser::ExistingFiles::decider(this, [this](const QString& path) {
-        return browser::ExistingFiles::askInBox(progress_->questionParent(), path);
-    });
+    std::vector<std::int64_t> sizes;
+    for (const browser::Member& m : members) sizes.push_back(m.size);
+    auto existing = browser::ExistingFiles::decider(
+        this,
+        [this](const browser::ExistingQuestion& question) {
+            return browser::ExistingFiles::askInBox(progress_->questionParent(), question);
+        },
+        [sizes = std::move(sizes)](std::size_t index) { return sizes.at(index); });
     browser::ExtractJob* job = document_.extract(
         std::move(members), *dir, tr("Extracting into %1").arg(*dir), std::move(existing));
     progress_->follow(job);
@@ -758,6 +774,14 @@ void TBrowser::reportExtraction(const browser::ExtractOutcome& outcome, std::siz
         outcome.stopped
             ? tr("Stopped after %1 of %2 members.").arg(number(n + kept), number(total))
             : (n == 1 ? tr("Extracted 1 member.") : tr("Extracted %1 members.").arg(written));
+    if (outcome.rewritten > 0)
+        said = tr("%1 %2", "one sentence, then the next")
+                   .arg(said, outcome.rewritten == 1
+                                  ? tr("1 later member replaced the file of an earlier one of "
+                                       "the same name.")
+                                  : tr("%1 later members replaced the files of earlier ones of "
+                                       "the same name.")
+                                        .arg(number(outcome.rewritten)));
     if (kept > 0)
         said =
             tr("%1 %2", "one sentence, then the next")

@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStringList>
 #include <QTranslator>
 #include <memory>
 
@@ -11,8 +13,24 @@
 #include "translations.h"
 
 void describeApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("quillmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+}
+
+bool carryOverOldSettings(const QString& configHome) {
+    const QString file = QCoreApplication::applicationName() + QStringLiteral(".conf");
+    const QString now = configHome + QLatin1Char('/') + QCoreApplication::organizationName() +
+                        QLatin1Char('/') + file;
+    // Where Qt keeps an application's settings when it names no organization.
+    const QString before = configHome + QStringLiteral("/Unknown Organization/") + file;
+    if (QFileInfo::exists(now) || !QFileInfo::exists(before)) return false;
+    const QSettings old(before, QSettings::IniFormat);
+    QSettings fresh(now, QSettings::IniFormat);
+    const QStringList keys = old.allKeys();
+    for (const QString& key : keys) fresh.setValue(key, old.value(key));
+    fresh.sync();
+    return fresh.status() == QSettings::NoError && !keys.isEmpty();
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {

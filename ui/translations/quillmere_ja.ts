@@ -12,10 +12,6 @@
         <translation>%1 はすでにあります。</translation>
     </message>
     <message>
-        <source>Replace the file in %1 with the member, or keep it as it is?</source>
-        <translation>%1 にあるこのファイルをメンバーで置き換えますか、それともそのまま残しますか?</translation>
-    </message>
-    <message>
         <source>Replace</source>
         <translation>置き換え</translation>
     </message>
@@ -34,6 +30,26 @@
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>today %1</source>
+        <translation>今日 %1</translation>
+    </message>
+    <message>
+        <source>yesterday %1</source>
+        <translation>昨日 %1</translation>
+    </message>
+    <message>
+        <source>the file there: %1, %2; the member: %3</source>
+        <translation>そこにあるファイル: %1、%2。メンバー: %3</translation>
+    </message>
+    <message>
+        <source>Replace the file in %1 with the member, keep it as it is, or keep both?</source>
+        <translation>%1 にあるこのファイルをメンバーで置き換えますか、そのまま残しますか、それとも両方残しますか?</translation>
+    </message>
+    <message>
+        <source>Keep Both</source>
+        <translation>両方残す</translation>
     </message>
 </context>
 <context>
@@ -506,6 +522,18 @@
     <message>
         <source>&amp;Invert Selection</source>
         <translation>選択を反転(&amp;I)</translation>
+    </message>
+    <message>
+        <source>&amp;Properties</source>
+        <translation>プロパティ(&amp;P)</translation>
+    </message>
+    <message>
+        <source>1 later member replaced the file of an earlier one of the same name.</source>
+        <translation>後のメンバー 1 個が、同じ名前の前のメンバーのファイルを置き換えました。</translation>
+    </message>
+    <message>
+        <source>%1 later members replaced the files of earlier ones of the same name.</source>
+        <translation>後のメンバー %1 個が、同じ名前の前のメンバーのファイルを置き換えました。</translation>
     </message>
 </context>
 <context>
@@ -1118,6 +1146,120 @@
     <message>
         <source>Sounds are played by the package quillmere-sound, which is not installed.</source>
         <translation>音声は quillmere-sound パッケージで再生しますが、インストールされていません。</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <comment>a button&apos;s tip, then its shortcut</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>ズーム</translation>
+    </message>
+    <message>
+        <source>Fit, %1</source>
+        <translation>全体表示、%1</translation>
+    </message>
+    <message>
+        <source>1:1, %1</source>
+        <translation>等倍、%1</translation>
+    </message>
+    <message>
+        <source>Zoom, %1</source>
+        <translation>ズーム、%1</translation>
+    </message>
+</context>
+<context>
+    <name>browser::PropertiesDialog</name>
+    <message>
+        <source>Properties of %1</source>
+        <translation>%1 のプロパティ</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>パス:</translation>
+    </message>
+    <message>
+        <source>Kind:</source>
+        <translation>種類:</translation>
+    </message>
+    <message>
+        <source>kind %1, a header of %2</source>
+        <translation>種類 %1、ヘッダー %2</translation>
+    </message>
+    <message>
+        <source>Header bytes:</source>
+        <translation>ヘッダーのバイト列:</translation>
+    </message>
+    <message>
+        <source>Members:</source>
+        <translation>メンバー数:</translation>
+    </message>
+    <message>
+        <source>Total size:</source>
+        <translation>合計サイズ:</translation>
+    </message>
+    <message>
+        <source>Largest member:</source>
+        <translation>最大のメンバー:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>Bytes in no member:</source>
+        <translation>どのメンバーにも属さないバイト:</translation>
+    </message>
+    <message>
+        <source>%1 of the file&apos;s %2</source>
+        <translation>ファイル全体 %2 のうち %1</translation>
+    </message>
+    <message>
+        <source>Modified:</source>
+        <translation>更新日時:</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <comment>a member&apos;s name, then what is found in it</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>None: every member can be extracted as it stands.</source>
+        <translation>なし: すべてのメンバーをこのまま展開できます。</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <comment>failures, warnings</comment>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
+        <source>1 failure</source>
+        <translation>失敗 1 件</translation>
+    </message>
+    <message>
+        <source>%1 failures</source>
+        <translation>失敗 %1 件</translation>
+    </message>
+    <message>
+        <source>1 warning</source>
+        <translation>警告 1 件</translation>
+    </message>
+    <message>
+        <source>%1 warnings</source>
+        <translation>警告 %1 件</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>ほか %1 件</translation>
+    </message>
+    <message>
+        <source>Findings:</source>
+        <translation>検査結果:</translation>
     </message>
 </context>
 <context>

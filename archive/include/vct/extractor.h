@@ -36,9 +36,10 @@ struct ExtractMember {
 std::vector<ExtractMember> membersOf(const Directory& directory);
 
 // What becomes of a regular file (or a link to one) that stands at a member's name from before
-// the run: replaced by the member, kept with the member skipped, or kept with the run ended
-// there, as a stop after the member before it would end it.
-enum class Existing { Replace, Keep, Stop };
+// the run: replaced by the member, kept with the member skipped, kept with the member written
+// beside it under the first free name of "SE010 (2).WAV", "SE010 (3).WAV"... (KeepBoth), or kept
+// with the run ended there, as a stop after the member before it would end it.
+enum class Existing { Replace, Keep, KeepBoth, Stop };
 
 struct ExistingFile {
     std::size_t index = 0;  // the member's place in the directory
@@ -89,6 +90,9 @@ struct RunResult {
     std::size_t kept = 0;  // existing files left as they stood: one for the members of a name
     std::size_t leftOut = 0;
     std::size_t failedMembers = 0;  // with keepGoing
+    // Members written over the file an earlier member of the same name had written in this
+    // run: `written` less these is the files the run left.
+    std::size_t rewritten = 0;
     std::uint64_t bytes = 0;
     // Temporary files no live writer held in the output directory, now removed.
     std::size_t temporariesRemoved = 0;
@@ -102,9 +106,10 @@ struct ListedMember {
 
 struct MemberDone {
     std::size_t index = 0;
-    bool skipped = false;   // what stood at its path was kept
-    std::string_view path;  // the directory's text, "/" and the file's name
-    std::size_t done = 0;   // members handled so far, this one included
+    bool skipped = false;  // what stood at its path was kept
+    std::string_view
+        path;  // the directory's text, "/" and the file's name (with KeepBoth, the free one)
+    std::size_t done = 0;  // members handled so far, this one included
     std::size_t members = 0;
     std::uint64_t bytes = 0;  // written so far
 };
