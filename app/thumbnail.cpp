@@ -1,7 +1,6 @@
 #include "thumbnail.h"
 
 #include <QElapsedTimer>
-#include <QIODevice>
 #include <QPainter>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/member_device.h"
 #include "browser/member_type.h"
 #include "browser/scaled_picture.h"
 #include "vct/archive_file.h"
@@ -18,32 +18,6 @@
 namespace thumbnail {
 
 namespace {
-
-// A member's bytes as a device that reads through the core only what is asked of it.
-class MemberRange : public QIODevice {
-public:
-    MemberRange(vct::Io& io, int fd, const vct::DirEntry& entry)
-        : io_(io), fd_(fd), offset_(entry.offset), size_(entry.size) {}
-    qint64 size() const override { return size_; }
-    bool isSequential() const override { return false; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const qint64 count = std::min(maxSize, size_ - pos());
-        if (count <= 0) return 0;
-        std::size_t got = 0;
-        if (vct::readFully(io_, fd_, data, static_cast<std::size_t>(count), offset_ + pos(), got))
-            return -1;
-        return static_cast<qint64>(got);
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    vct::Io& io_;
-    int fd_;
-    qint64 offset_;
-    qint64 size_;
-};
 
 bool isPicture(vct::Io& io, const vct::ArchiveFile& file, const vct::DirEntry& entry) {
     if (entry.size <= 0 || !vct::fits(file.size(), entry.offset, entry.size)) return false;
@@ -56,7 +30,7 @@ bool isPicture(vct::Io& io, const vct::ArchiveFile& file, const vct::DirEntry& e
 }
 
 QImage decode(vct::Io& io, int fd, const vct::DirEntry& entry, int side) {
-    MemberRange device(io, fd, entry);
+    browser::MemberDevice device(io, fd, entry.offset, entry.size);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
     return browser::scaledPicture(device, side);
 }

@@ -117,7 +117,17 @@ TEST_F(BrowserDocument, SelectionCurrentRowAndScrollSurviveEveryEdit) {
             table()->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
             table()->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         },
-        [&] { act("ActionAdd", {.files = {file("NEW.DAT", "new")}}); },
+        [&] {  // what is added is selected and shown; the place is put back for the rest
+            const QItemSelection kept = table()->selectionModel()->selection();
+            const QModelIndex current = table()->selectionModel()->currentIndex();
+            act("ActionAdd", {.files = {file("NEW.DAT", "new")}});
+            EXPECT_EQ(selectedNames(), QStringList{"NEW.DAT"});
+            EXPECT_TRUE(table()->viewport()->rect().intersects(
+                table()->visualRect(table()->selectionModel()->currentIndex())));
+            table()->selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+            table()->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+            bar->setValue(scrolled);
+        },
         [&] { action("ActionUndo")->trigger(); },
         [&] { action("ActionUndo")->trigger(); },
         [&] { action("ActionRedo")->trigger(); },

@@ -198,6 +198,61 @@ TEST(RenameDialog, ChecksTheNameAsItIsTyped) {
     EXPECT_EQ(dialog.findChild<QLabel*>("RenameWhy")->text(), "");
 }
 
+QStringList selectedNames(browser::MemberTable* table) {
+    QStringList names;
+    for (const QModelIndex& i : table->selectionModel()->selectedRows(MemberModel::NameColumn))
+        names << i.data().toString();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct AddRow {
+    const char* clash;               // the answer to "SE1.WAV is there"
+    const char* renamedTo;           // typed for the long name; empty gives the rename up
+    std::vector<const char*> added;  // the rows after the archive's own, in order
+    int boxes;  // the clash question, a rename given up, the box of what is left out
+    bool se1Replaced;
+};
+void PrintTo(const AddRow& r, std::ostream* os) {
+    *os << r.clash;
+}
+
+class BrowserAdd : public BrowserEdit, public ::testing::WithParamInterface<AddRow> {};
+
+// Five files, one of a member's name and one whose name no record holds: the good ones go in
+// however the other two are answered, the clash asks Replace or Skip, the long name is offered a
+// rename, and what is left out is said in one box. What was added is selected.
+TEST_P(BrowserAdd, TakesEveryFileThatCanGoIn) {
+    const AddRow& row = GetParam();
+    open(writeSample());
+    const QStringList before = names();
+    const int se1 = int(before.indexOf("SE1.WAV"));
+    const QString se1Size = sizes()[se1];
+    const QStringList said =
+        act("ActionAdd",
+            {.files = {file("ONE.TXT", "1"), file("SE1.WAV", "new bytes"), file("TWO.TXT", "2"),
+                       file("A_NAME_OF_TWENTY_BYT.WAV", "long"), file("THREE.TXT", "3")},
+             .text = QString::fromUtf8(row.renamedTo),
+             .existing = {row.clash}});
+    ASSERT_EQ(said.size(), row.boxes) << said.join("|").toStdString();
+    EXPECT_EQ(said[0], "A member named SE1.WAV is in the archive already.");
+    QStringList added;
+    for (const char* name : row.added) added << QString::fromUtf8(name);
+    EXPECT_EQ(names(), before + added);
+    EXPECT_EQ(sizes()[se1] != se1Size, row.se1Replaced);
+    EXPECT_TRUE(said.back().startsWith("These files are not added:\n"))
+        << said.back().toStdString();
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(selectedNames(table()), added);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BrowserAdd,
+    ::testing::Values(
+        AddRow{"Skip", "SHORTER.WAV", {"ONE.TXT", "TWO.TXT", "SHORTER.WAV", "THREE.TXT"}, 2, false},
+        AddRow{"Replace", "", {"ONE.TXT", "TWO.TXT", "THREE.TXT"}, 3, true}),
+    [](const auto& info) { return std::string(info.param.clash); });
+
 TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {
     open(writeSample());
     select({"README.TXT"});
@@ -205,9 +260,12 @@ TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said.front(),
               "Rename refused: TITLE.PNG: a member of that name is in the archive already.");
+    // Adding a file of that name asks; skipped, it is said to be left out.
     const QStringList adding = act("ActionAdd", {.files = {file("TITLE.PNG", "other")}});
-    ASSERT_EQ(adding.size(), 1);
-    EXPECT_TRUE(adding.front().startsWith("No file is added.\n"));
+    ASSERT_EQ(adding.size(), 2);
+    EXPECT_EQ(adding[0], "A member named TITLE.PNG is in the archive already.");
+    EXPECT_EQ(adding[1],
+              "No file is added.\nTITLE.PNG: a member of that name is in the archive already.");
     EXPECT_EQ(names().size(), 8);
 }
 

@@ -165,6 +165,13 @@ QStringList BrowserTest::act(const char* name, const Answers& answers) {
             if (press == "Escape") QTest::keyClick(box, Qt::Key_Escape);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == press) b->click();
+        } else if (box && box->objectName() == "AddClashBox") {
+            // Adding a file whose name is taken: the answer given, Skip when none.
+            said << box->text();
+            const QString press = existing < answers.existing.size() ? answers.existing[existing++]
+                                                                     : QStringLiteral("Skip");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == press) b->click();
         } else if (box) {
             said << box->text() + "\n" + box->informativeText();
             box->button(QMessageBox::Ok)->click();

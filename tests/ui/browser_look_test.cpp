@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -193,6 +194,34 @@ TEST_F(BrowserNumbers, AreGroupedAsTheLocaleGroupsThemEverywhere) {
     table()->selectAll();
     action("ActionRemove")->trigger();
     EXPECT_EQ(action("ActionUndo")->text(), "&Undo Remove 2.003 Members");
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A splitter dragged far left in the last browser is taken back far enough for the columns: all
+// of them, or three quarters of the width where the window is narrower than that.
+TEST(BrowserLayout, ARestoredSplitterNeverHidesTheColumns) {
+    {
+        TBrowser first;
+        first.show();
+        auto* splitter = first.findChild<QSplitter*>("Splitter");
+        const QList<int> sizes = splitter->sizes();
+        splitter->setSizes({40, sizes[0] + sizes[1] - 40});
+        first.close();
+    }
+    TBrowser second;
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    QTest::qWait(20);
+    auto* table = second.findChild<QTableView*>("MemberTable");
+    const QList<int> sizes = second.findChild<QSplitter*>("Splitter")->sizes();
+    EXPECT_GE(sizes[0],
+              std::min(table->horizontalHeader()->length(), (sizes[0] + sizes[1]) * 3 / 4))
+        << sizes[0] << " of " << sizes[0] + sizes[1];
 }
 
 }  // namespace

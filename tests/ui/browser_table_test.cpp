@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QUrl>
 
+#include "browser/status_line.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 
@@ -337,6 +338,46 @@ TEST_P(BrowserDrop, OpensAnArchiveDroppedOnTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Places, BrowserDrop,
                          ::testing::Values("MemberTable", "FilterEdit", "Preview"));
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// The counts follow the filter and the selection; the banner is hidden when nothing is found.
+TEST(BrowserStatusLine, CountsWhatIsShownAndSelectedAndNamesTheFindings) {
+    vct::testing::TempDir dir;
+    vct::testing::ArchiveBuilder builder;
+    builder.member("ONE", "TXT", std::string(1000, '1'))
+        .member("TWO", "BMP", std::string(2000, '2'))
+        .member("THREE", "TXT", std::string(3000, '3'));
+    builder.write(dir / "S.VCT");
+    browser::Document document(vct::Io::system());
+    browser::OpenFailure failure;
+    ASSERT_TRUE(document.open(QString::fromStdString((dir / "S.VCT").string()), failure));
+    browser::MemberModel model;
+    model.setDocument(&document);
+    browser::MemberFilter filter;
+    filter.setSourceModel(&model);
+    const auto counts = [&](const std::vector<std::size_t>& selected) {
+        return browser::StatusLine::counts(document, filter, selected);
+    };
+    EXPECT_EQ(counts({}), "3 of 3 members shown, 5.9 KiB of 5.9 KiB");
+    filter.setPattern("*.TXT");
+    EXPECT_EQ(counts({0, 2}), "2 of 3 members shown, 3.9 KiB of 5.9 KiB; 2 selected, 3.9 KiB");
+    filter.setPattern("");
+    EXPECT_EQ(counts({1}), "3 of 3 members shown, 5.9 KiB of 5.9 KiB; 1 selected, 2.0 KiB");
+
+    QLabel text, banner;
+    banner.show();
+    const browser::StatusLine line(document, filter, text, banner);
+    line.showCounts({});
+    EXPECT_EQ(text.text(), counts({}));
+    line.showFindings();
+    EXPECT_TRUE(banner.isHidden());
+    EXPECT_TRUE(browser::StatusLine::findings(document.session()).isEmpty());
+}
 
 }  // namespace
 }  // namespace uitest

@@ -131,6 +131,12 @@ Refusal Document::add(const QStringList& files) {
     if (Refusal r = refuseWhileRead()) return r;
     std::vector<Member> added;
     if (Refusal r = session_->added(files, added)) return r;
+    return addPrepared(std::move(added));
+}
+
+Refusal Document::addPrepared(std::vector<Member> added) {
+    if (Refusal r = refuseWhileRead()) return r;
+    if (members().size() + added.size() > vct::MaxMembers) return {vct::Problem::TooManyMembers};
     if (added.empty()) return {};
     const QString text = added.size() == 1
                              ? tr("Add %1").arg(visibleName(added.front().name))

@@ -41,6 +41,8 @@ public:
     Refusal rename(std::size_t row, const QString& name);
     Refusal replace(std::size_t row, const QString& file);
     Refusal add(const QStringList& files);
+    // Members the session made ready (Session::addedAs), added as one step.
+    Refusal addPrepared(std::vector<Member> members);
     Refusal remove(std::vector<std::size_t> rows);
     Refusal undo();
     Refusal redo();

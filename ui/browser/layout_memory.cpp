@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
+#include <algorithm>
 
 namespace browser {
 
@@ -17,10 +19,20 @@ const QString Recent = QStringLiteral("browser/recent");
 
 }  // namespace
 
-void LayoutMemory::restore(QMainWindow& window, QSplitter& splitter, QTableView& table) {
+void LayoutMemory::restore(QMainWindow& window, QSplitter& splitter, QTableView& table,
+                           int tableWidth) {
     const QSettings settings;
     window.restoreGeometry(settings.value(Geometry).toByteArray());
     splitter.restoreState(settings.value(Splitter).toByteArray());
+    // Sizes are known once the window is laid out, after it is shown.
+    QTimer::singleShot(0, &splitter, [&splitter, tableWidth] {
+        QList<int> sizes = splitter.sizes();
+        if (sizes.size() != 2) return;
+        const int total = sizes[0] + sizes[1];
+        // The preview keeps a quarter at least; the table what its columns need within that.
+        const int wanted = std::min(tableWidth, total - total / 4);
+        if (sizes[0] < wanted) splitter.setSizes({wanted, total - wanted});
+    });
     QHeaderView* header = table.horizontalHeader();
     if (header->restoreState(settings.value(Columns).toByteArray()))
         table.sortByColumn(header->sortIndicatorSection(), header->sortIndicatorOrder());
@@ -32,6 +44,11 @@ void LayoutMemory::remember(const QMainWindow& window, const QSplitter& splitter
     settings.setValue(Geometry, window.saveGeometry());
     settings.setValue(Splitter, splitter.saveState());
     settings.setValue(Columns, table.horizontalHeader()->saveState());
+}
+
+void LayoutMemory::forget() {
+    QSettings settings;
+    for (const QString& key : {Geometry, Splitter, Columns}) settings.remove(key);
 }
 
 QStringList LayoutMemory::recent() {

@@ -11,8 +11,13 @@ namespace browser {
 
 class LayoutMemory {
 public:
-    // Window geometry, splitter, columns and sort as the last browser closed left them.
-    static void restore(QMainWindow& window, QSplitter& splitter, QTableView& table);
+    // Window geometry, splitter, columns and sort as the last browser closed left them. The
+    // table keeps at least `tableWidth` (all its columns) where the window has that room: a
+    // splitter dragged far left last time must not hide them.
+    static void restore(QMainWindow& window, QSplitter& splitter, QTableView& table,
+                        int tableWidth = 0);
+    // Forgets the layout remembered, for View ▸ Reset Layout.
+    static void forget();
     static void remember(const QMainWindow& window, const QSplitter& splitter,
                          const QTableView& table);
 

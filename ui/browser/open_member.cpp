@@ -175,7 +175,7 @@ void OpenedFiles::clear() {
 bool OpenedFiles::makeRoot(int& error) {
     if (root_) return true;
     errno = 0;
-    root_ = DragDirectory::create(QDir::tempPath());
+    root_ = DragDirectory::create(QDir::tempPath(), document_.io());
     if (root_ && document_.io().mkdir(encoded(root_->path() + QStringLiteral("/kept")).constData(),
                                       0700) == 0)
         return true;

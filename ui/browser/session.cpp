@@ -188,18 +188,24 @@ Refusal Session::added(const QStringList& files, std::vector<Member>& out) const
     out.clear();
     for (const QString& file : files) {
         Member m;
-        const QString base = QFileInfo(file).fileName();
-        if (const vct::NameProblem p = vct::makeNameField(base.toStdString(), m.field);
-            p != vct::NameProblem::None)
-            return {vct::Problem::RefusedName, p, 0, file};
-        nameFrom(m.field, m);
-        const bool twice =
-            std::any_of(out.begin(), out.end(), [&](const Member& a) { return a.name == m.name; });
-        if (twice || nameTaken(m.name, vct::NoMember)) return {vct::Problem::SameName, {}, 0, file};
-        if (Refusal r = fileSize(file, m.size)) return r;
-        m.file = file.toStdString();
+        if (Refusal r = addedAs(file, QFileInfo(file).fileName(), out, m)) return r;
         out.push_back(std::move(m));
     }
+    return {};
+}
+
+Refusal Session::addedAs(const QString& file, const QString& name,
+                         const std::vector<Member>& pending, Member& m) const {
+    m = Member{};
+    if (const vct::NameProblem p = vct::makeNameField(name.toStdString(), m.field);
+        p != vct::NameProblem::None)
+        return {vct::Problem::RefusedName, p, 0, name};
+    nameFrom(m.field, m);
+    const bool twice = std::any_of(pending.begin(), pending.end(),
+                                   [&](const Member& a) { return a.name == m.name; });
+    if (twice || nameTaken(m.name, vct::NoMember)) return {vct::Problem::SameName, {}, 0, name};
+    if (Refusal r = fileSize(file, m.size)) return r;
+    m.file = file.toStdString();
     return {};
 }
 

@@ -98,6 +98,10 @@ public:
     Refusal replaced(std::size_t row, const QString& file, Member& out) const;
     // All or nothing: the first file that cannot be added refuses the whole change.
     Refusal added(const QStringList& files, std::vector<Member>& out) const;
+    // One file as a new member named `name` (its file name, or another one the user gave),
+    // beside the members `pending` to be added with it.
+    Refusal addedAs(const QString& file, const QString& name, const std::vector<Member>& pending,
+                    Member& out) const;
 
     // The changes themselves, each undone by another one.
     void put(std::size_t row, Member member);

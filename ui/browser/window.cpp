@@ -28,6 +28,8 @@
 #include <mutex>
 #include <numeric>
 
+#include "add_flow.h"
+#include "add_questions.h"
 #include "archive_tools.h"
 #include "common/forms.h"
 #include "common/translations.h"
@@ -41,7 +43,9 @@
 #include "preview_pane.h"
 #include "rename_dialog.h"
 #include "save.h"
+#include "save_flow.h"
 #include "show_in_folder.h"
+#include "status_line.h"
 #include "texts.h"
 #include "thumbnail_view.h"
 #include "ui_window.h"
@@ -56,13 +60,6 @@ QString sizeText(std::int64_t bytes) {
     return QLocale().formattedDataSize(bytes, 1);
 }
 
-std::int64_t totalSize(const std::vector<browser::Member>& members) {
-    return std::accumulate(members.begin(), members.end(), std::int64_t{0},
-                           [](std::int64_t sum, const browser::Member& m) {
-                               return sum + std::max<std::int64_t>(m.size, 0);
-                           });
-}
-
 }  // namespace
 
 TBrowser::TBrowser(QWidget* parent, vct::Io& io)
@@ -75,10 +72,14 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     loadTranslation();
     loadFormResources();
     ui_->setupUi(this);
+    saving_ = new browser::SaveFlow(document_, *progress_, *opened_, this, ui_->StatusBar,
+                                    [this](const QString& path) { return load(path); });
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmere-32.png")));
     statusText_ = new QLabel(ui_->StatusBar);
     statusText_->setObjectName(QStringLiteral("StatusText"));
     ui_->StatusBar->addWidget(statusText_, 1);
+    statusLine_ = std::make_unique<browser::StatusLine>(document_, filter_, *statusText_,
+                                                        *ui_->FindingsBanner);
     showInFolder_ = new browser::ShowInFolderButton(ui_->StatusBar);
     ui_->StatusBar->addPermanentWidget(showInFolder_);
     ui_->Splitter->setStretchFactor(0, 3);
@@ -90,7 +91,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
     static std::once_flag swept;
-    std::call_once(swept, [] { browser::DragDirectory::sweep(QDir::tempPath()); });
+    std::call_once(swept, [&io] { browser::DragDirectory::sweep(QDir::tempPath(), io); });
     // Wide enough for every column beside a preview, in whatever font; but the designed size
     // may not fit: a small screen, or one at twice the scale, would show only the top left of the
     // window, without the preview and the status line.
@@ -110,7 +111,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     // Placed by us, not left to the window manager: a box about an archive that cannot be opened
     // comes right after show(), and is centred on where the window is at that moment.
     if (!parent) move(room.center() - rect().center());
-    browser::LayoutMemory::restore(*this, *ui_->Splitter, *ui_->MemberTable);
+    browser::LayoutMemory::restore(*this, *ui_->Splitter, *ui_->MemberTable, table);
 }
 
 void TBrowser::showRecent() {
@@ -169,8 +170,9 @@ void TBrowser::setUpActions() {
     ui_->ActionExtractAll->setIcon(s->standardIcon(QStyle::SP_DirOpenIcon));
     ui_->ActionUndo->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
     connect(ui_->ActionOpen, &QAction::triggered, this, &TBrowser::chooseArchive);
-    connect(ui_->ActionSave, &QAction::triggered, this, &TBrowser::save);
-    connect(ui_->ActionSaveAs, &QAction::triggered, this, [this] { saveAs([](bool) {}); });
+    connect(ui_->ActionSave, &QAction::triggered, saving_, &browser::SaveFlow::save);
+    connect(ui_->ActionSaveAs, &QAction::triggered, saving_,
+            [this] { saving_->saveAs([](bool) {}); });
     connect(ui_->ActionClose, &QAction::triggered, this, &QWidget::close);
     setUpUndo();
     connect(ui_->ActionReplace, &QAction::triggered, this, &TBrowser::replaceSelected);
@@ -323,7 +325,7 @@ void TBrowser::setUpUndo() {
 
 bool TBrowser::openArchive(const QString& path) {
     if (busy()) return false;
-    const Leaving leaving = leave([this, path] { load(path); });
+    const Leaving leaving = saving_->leave([this, path] { load(path); });
     return leaving == Leaving::Now && load(path);
 }
 
@@ -335,7 +337,7 @@ void TBrowser::openRecent(const QString& path) {
         if (!load(path, &failure) && std::ranges::count(gone, failure.error.error) > 0)
             browser::LayoutMemory::forgetRecent(path);
     };
-    if (leave(open) == Leaving::Now) open();
+    if (saving_->leave(open) == Leaving::Now) open();
 }
 
 bool TBrowser::load(const QString& path, browser::OpenFailure* failed) {
@@ -377,160 +379,8 @@ QString TBrowser::chooseFile(const QString& objectName, const QString& title, bo
     return dialog.selectedFiles().front();
 }
 
-TBrowser::Leaving TBrowser::leave(const std::function<void()>& then) {
-    if (!document_.isOpen() || !document_.modified()) return Leaving::Now;
-    QMessageBox box(
-        QMessageBox::Question, tr("Unsaved changes"),
-        tr("%1 has changes that are not saved.").arg(QFileInfo(document_.path()).fileName()),
-        QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("UnsavedChangesBox"));
-    box.setInformativeText(tr("Save them before you go on?"));
-    QPushButton* saveButton = box.addButton(tr("Save"), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(tr("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(saveButton);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == discard) return Leaving::Now;
-    if (box.clickedButton() != saveButton) return Leaving::No;
-    // A save refused before it started answers at once; one that runs answers when it ended.
-    auto inside = std::make_shared<bool>(true);
-    auto answer = std::make_shared<std::optional<bool>>();
-    saveTo(document_.path(), [inside, answer, then](bool saved) {
-        if (*inside)
-            *answer = saved;
-        else if (saved)
-            then();
-    });
-    *inside = false;
-    if (!*answer) return Leaving::Later;
-    return **answer ? Leaving::Now : Leaving::No;
-}
-
-void TBrowser::save() {
-    if (document_.isOpen()) saveTo(document_.path(), [](bool) {});
-}
-
-void TBrowser::saveAs(const Saved& saved) {
-    if (!document_.isOpen()) return saved(false);
-    QFileDialog dialog(this, tr("Save the archive as"));
-    dialog.setObjectName(QStringLiteral("SaveAsDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("VCT"));
-    dialog.selectFile(document_.path());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return saved(false);
-    saveTo(dialog.selectedFiles().front(), saved);
-}
-
-void TBrowser::saveTo(const QString& target, const Saved& saved) {
-    if (!document_.isOpen() || busy()) return saved(false);
-    if (answeredChangeOnDisk(target, saved)) return;
-    std::vector<std::size_t> leftOut;
-    if (!mayLeaveOut(leftOut)) return saved(false);
-    browser::SaveJob* job = document_.save(target, leftOut, tr("Saving %1").arg(target));
-    progress_->follow(job);
-    connect(job, &browser::SaveJob::finished, this,
-            [this, target, leftOut, saved](const vct::CreateResult& result) {
-                saveEnded(target, leftOut, result, saved);
-            });
-}
-
-void TBrowser::saveEnded(const QString& target, const std::vector<std::size_t>& leftOut,
-                         const vct::CreateResult& result, const Saved& saved) {
-    // Changed while it was written: asked about as a change found before.
-    if (result.problem == vct::Problem::ArchiveChanged && answeredChangeOnDisk(target, saved))
-        return;
-    const std::size_t count = document_.members().size() - leftOut.size();
-    if (result.problem == vct::Problem::Stopped) {
-        ui_->StatusBar->showMessage(tr("Stopped; %1 is as it was.").arg(target), 10000);
-    } else if (result.problem != vct::Problem::None) {
-        const std::optional<std::size_t> row = browser::rowOfSource(result.member, leftOut);
-        refuse(row && *row < document_.members().size()
-                   ? tr("%1 is not saved: member %2 %3 cannot go into it.")
-                         .arg(target)
-                         .arg(Texts::number(std::int64_t(*row + 1)))
-                         .arg(browser::visibleName(document_.members()[*row].name))
-                   : tr("%1 is not saved.").arg(target),
-               Texts::createResult(result));
-    } else {
-        // The saved archive is what the window shows from now on, with nothing left to undo.
-        opened_->saving(target, leftOut);
-        if (load(target))
-            ui_->StatusBar->showMessage(
-                count == 1
-                    ? tr("Saved 1 member to %1.").arg(target)
-                    : tr("Saved %1 members to %2.").arg(Texts::number(std::int64_t(count)), target),
-                10000);
-    }
-    saved(result.problem == vct::Problem::None);
-}
-
-bool TBrowser::answeredChangeOnDisk(const QString& target, const Saved& saved) {
-    const browser::DiskState state = document_.onDisk();
-    const bool own = QFileInfo(target).absoluteFilePath() == document_.path();
-    if (state == browser::DiskState::AsOpened || (state == browser::DiskState::Replaced && !own))
-        return false;
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
-                    tr("%1 was changed by another program after it was opened.")
-                        .arg(browser::visibleName(QFileInfo(document_.path()).fileName())),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("ChangedOnDiskBox"));
-    QPushButton* saveAsButton = nullptr;
-    if (state == browser::DiskState::Replaced) {
-        box.setInformativeText(
-            tr("Saving would overwrite what that program wrote. Save your "
-               "changes under another name, or reload the archive as it is "
-               "now and lose them."));
-        saveAsButton = box.addButton(tr("Save As…"), QMessageBox::AcceptRole);
-    } else {
-        // The opened file's own bytes changed: the kept members would be read from the new ones.
-        box.setInformativeText(
-            tr("Its members' bytes are no longer the ones shown, so the "
-               "changes cannot be saved. Reload the archive as it is now; "
-               "the changes are lost."));
-    }
-    QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
-    if (saveAsButton && box.clickedButton() == saveAsButton) {
-        saveAs(saved);
-        return true;
-    }
-    if (box.clickedButton() == reload) load(document_.path());
-    saved(false);
-    return true;
-}
-
-bool TBrowser::mayLeaveOut(std::vector<std::size_t>& leftOut) {
-    leftOut = browser::unsavableRows(document_.session());
-    if (leftOut.empty()) return true;
-    QStringList names;
-    for (const std::size_t row : leftOut)
-        names << browser::visibleName(document_.members()[row].name);
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"),
-                    leftOut.size() == 1
-                        ? tr("1 member cannot go into the archive: its bytes lie outside the "
-                             "archive it comes from.")
-                        : tr("%1 members cannot go into the archive: their bytes lie outside the "
-                             "archive they come from.")
-                              .arg(Texts::number(std::int64_t(leftOut.size()))),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("UnsavableMembersBox"));
-    box.setInformativeText(tr("Save without them?"));
-    box.setDetailedText(names.join(QLatin1Char('\n')));
-    QPushButton* leave = box.addButton(tr("Leave Them Out"), QMessageBox::AcceptRole);
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
-    return box.clickedButton() == leave;
-}
-
 void TBrowser::refuse(const QString& what, const QString& why) {
-    QMessageBox box(QMessageBox::Warning, tr("Quillmere browser"), what, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("RefusalBox"));
-    box.setInformativeText(why);
-    box.exec();
+    browser::refuse(this, what, why);
 }
 
 std::vector<std::size_t> TBrowser::selectedRows() const {
@@ -586,8 +436,48 @@ void TBrowser::addFiles() {
     QStringList files;
     if (chooseFile(QStringLiteral("AddFilesDialog"), tr("Add files"), true, &files).isEmpty())
         return;
-    if (const browser::Refusal r = document_.add(files))
-        refuse(tr("No file is added."), Texts::refusal(r));
+    addPlanned(files);
+}
+
+// Each file that can go in does; a name taken asks Replace or Skip, a name the archive cannot
+// hold offers another; what is left out is said once.
+void TBrowser::addPlanned(const QStringList& files) {
+    if (!document_.isOpen()) return;
+    const browser::AddQuestions ask{
+        [this](const QString& name) { return browser::askClash(this, name); },
+        [this](const QString& file, const browser::Refusal& why,
+               std::function<browser::Refusal(const QString&)> check) {
+            return browser::askOtherName(this, file, why, std::move(check));
+        }};
+    const browser::AddPlan plan = browser::planAdding(document_.session(), files, ask);
+    if (plan.cancelled) return;
+    const std::size_t first = document_.members().size();
+    const std::size_t count = plan.added.size();
+    browser::Refusal r = document_.addPrepared(plan.added);
+    for (const auto& [row, file] : plan.replaced)
+        if (!r) r = document_.replace(row, file);
+    if (r) return refuse(tr("No file is added."), Texts::refusal(r));
+    selectRows(first, count);
+    if (!plan.refused.isEmpty())
+        refuse(count + plan.replaced.size() == 0 ? tr("No file is added.")
+                                                 : tr("These files are not added:"),
+               plan.refused.join(QLatin1Char('\n')));
+}
+
+// The rows added, selected and in view.
+void TBrowser::selectRows(std::size_t first, std::size_t count) {
+    if (count == 0) return;
+    QItemSelection rows;
+    for (std::size_t row = first; row < first + count; ++row) {
+        const QModelIndex index = filter_.mapFromSource(model_.index(int(row), 0));
+        if (index.isValid()) rows.select(index, index);
+    }
+    QItemSelectionModel* selection = ui_->MemberTable->selectionModel();
+    selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!rows.isEmpty()) {
+        selection->setCurrentIndex(rows.first().topLeft(), QItemSelectionModel::NoUpdate);
+        ui_->MemberTable->scrollTo(rows.first().topLeft());
+    }
 }
 
 void TBrowser::renameSelected() {
@@ -838,7 +728,7 @@ QMimeData* TBrowser::dragData() {
 }
 
 void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
-    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath());
+    if (!dragRoot_) dragRoot_ = browser::DragDirectory::create(QDir::tempPath(), io_);
     if (!dragRoot_) return;
     // A directory per drag: a file manager may still be copying the last one's files.
     const QString dir = dragRoot_->path() + QLatin1Char('/') + QString::number(++drags_);
@@ -934,10 +824,10 @@ void TBrowser::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!std::exchange(leaving_, false) && leave([this] {
-                                               leaving_ = true;
-                                               close();
-                                           }) != Leaving::Now) {
+    if (!std::exchange(leaving_, false) && saving_->leave([this] {
+            leaving_ = true;
+            close();
+        }) != Leaving::Now) {
         event->ignore();
         return;
     }
@@ -975,48 +865,9 @@ void TBrowser::refresh() {
 }
 
 void TBrowser::showCounts() {
-    if (!document_.isOpen()) return;
-    const auto& members = document_.members();
-    std::int64_t shown = 0;
-    const int rows = filter_.rowCount();
-    for (int r = 0; r < rows; ++r) {
-        const int row = filter_.mapToSource(filter_.index(r, 0)).row();
-        shown += std::max<std::int64_t>(members[static_cast<std::size_t>(row)].size, 0);
-    }
-    QString text = tr("%1 of %2 members shown, %3 of %4")
-                       .arg(Texts::number(rows), Texts::number(std::int64_t(members.size())),
-                            sizeText(shown), sizeText(totalSize(members)));
-    const std::vector<std::size_t> chosen = selectedRows();
-    if (!chosen.empty()) {
-        std::int64_t bytes = 0;
-        for (const std::size_t row : chosen) bytes += std::max<std::int64_t>(members[row].size, 0);
-        text += tr("; %1 selected, %2")
-                    .arg(Texts::number(std::int64_t(chosen.size())), sizeText(bytes));
-    }
-    statusText_->setText(text);
+    statusLine_->showCounts(selectedRows());
 }
 
 void TBrowser::showFindings() {
-    QStringList lines;
-    if (document_.isOpen()) {
-        std::size_t failing = 0, warned = 0;
-        for (std::size_t row = 0; row < document_.members().size(); ++row) {
-            const int rank = browser::severityRank(document_.session().findings(row));
-            failing += rank == 2;
-            warned += rank == 1;
-        }
-        if (failing)
-            lines << (failing == 1 ? tr("1 member cannot be read or extracted as it stands.")
-                                   : tr("%1 members cannot be read or extracted as they stand.")
-                                         .arg(Texts::number(std::int64_t(failing))));
-        if (warned)
-            lines
-                << (warned == 1
-                        ? tr("1 member has warnings.")
-                        : tr("%1 members have warnings.").arg(Texts::number(std::int64_t(warned))));
-        for (const vct::Finding& f : document_.session().archiveFindings())
-            lines << Texts::finding(f, document_.session());
-    }
-    ui_->FindingsBanner->setText(lines.join(QLatin1Char('\n')));
-    ui_->FindingsBanner->setVisible(!lines.isEmpty());
+    statusLine_->showFindings();
 }

@@ -18,7 +18,9 @@
 #include "member_model.h"
 #include "open_member.h"
 #include "open_with_dialog.h"
+#include "save_flow.h"
 #include "session.h"
+#include "status_line.h"
 
 class QLabel;
 class QMenu;
@@ -69,26 +71,13 @@ private:
     void setUpOpening();
     void showAbout();
     void chooseArchive();
-    // Hears whether the archive was saved, once that is known.
-    using Saved = std::function<void(bool saved)>;
-    void save();
-    void saveAs(const Saved& saved);
-    void saveTo(const QString& target, const Saved& saved);
-    void saveEnded(const QString& target, const std::vector<std::size_t>& leftOut,
-                   const vct::CreateResult& result, const Saved& saved);
     // Opens `path` without asking about the archive shown; why not in `failure` when it cannot.
     bool load(const QString& path, browser::OpenFailure* failure = nullptr);
-    // False when the archive on disk is still the one opened, or `target` is another file; else
-    // the user chose what to do instead of overwriting it, and `saved` hears of it.
-    bool answeredChangeOnDisk(const QString& target, const Saved& saved);
-    // The rows that cannot be saved, and whether the user agreed to save without them.
-    bool mayLeaveOut(std::vector<std::size_t>& leftOut);
-    // Whether the archive shown may be left now (nothing unsaved, or discarded), not at all, or
-    // once it is saved, when `then` is called.
-    enum class Leaving { Now, No, Later };
-    Leaving leave(const std::function<void()>& then);
+    using Leaving = browser::SaveFlow::Leaving;
     void replaceSelected();
     void addFiles();
+    void addPlanned(const QStringList& files);
+    void selectRows(std::size_t first, std::size_t count);
     void renameSelected();
     void removeSelected();
     void previewSelected();
@@ -139,11 +128,13 @@ private:
     QAction* previewAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* openWithAction_ = nullptr;
-    QMenu* recent_ = nullptr;                 // File ▸ Open Recent
-    browser::ArchiveTools* tools_ = nullptr;  // compare, make and apply patches
-    browser::JobProgress* progress_;          // of the job under way
-    bool closeWhenIdle_ = false;              // asked to close while a job ran
-    bool leaving_ = false;                    // the close after a save asked for by closing
+    QMenu* recent_ = nullptr;                          // File ▸ Open Recent
+    browser::ArchiveTools* tools_ = nullptr;           // compare, make and apply patches
+    browser::JobProgress* progress_;                   // of the job under way
+    std::unique_ptr<browser::StatusLine> statusLine_;  // counts and findings
+    browser::SaveFlow* saving_;   // Save, Save As, leaving with unsaved changes
+    bool closeWhenIdle_ = false;  // asked to close while a job ran
+    bool leaving_ = false;        // the close after a save asked for by closing
     std::unique_ptr<browser::DragDirectory> dragRoot_;  // the files dragged out, until closed
     int drags_ = 0;
     int revision_ = 0;  // changes with every edit and every archive opened

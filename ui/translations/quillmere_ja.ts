@@ -52,6 +52,33 @@
     </message>
 </context>
 <context>
+    <name>StatusLine</name>
+    <message>
+        <source>%1 of %2 members shown, %3 of %4</source>
+        <translation>%2 個中 %1 個を表示、%4 中 %3</translation>
+    </message>
+    <message>
+        <source>; %1 selected, %2</source>
+        <translation>、%1 個選択、%2</translation>
+    </message>
+    <message>
+        <source>1 member cannot be read or extracted as it stands.</source>
+        <translation>1 個のメンバーはこのままでは読めないか展開できません。</translation>
+    </message>
+    <message>
+        <source>%1 members cannot be read or extracted as they stand.</source>
+        <translation>%1 個のメンバーはこのままでは読めないか展開できません。</translation>
+    </message>
+    <message>
+        <source>1 member has warnings.</source>
+        <translation>1 個のメンバーに警告があります。</translation>
+    </message>
+    <message>
+        <source>%1 members have warnings.</source>
+        <translation>%1 個のメンバーに警告があります。</translation>
+    </message>
+</context>
+<context>
     <name>TBrowser</name>
     <message>
         <source>Quillmere archive browser</source>
@@ -186,38 +213,6 @@
         <translation>すべてのファイル (*)</translation>
     </message>
     <message>
-        <source>Unsaved changes</source>
-        <translation>未保存の変更</translation>
-    </message>
-    <message>
-        <source>%1 has changes that are not saved.</source>
-        <translation>%1 には保存していない変更があります。</translation>
-    </message>
-    <message>
-        <source>Save them before you go on?</source>
-        <translation>続ける前に保存しますか?</translation>
-    </message>
-    <message>
-        <source>Save</source>
-        <translation>保存</translation>
-    </message>
-    <message>
-        <source>Discard</source>
-        <translation>破棄</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>Save the archive as</source>
-        <translation>アーカイブに名前を付けて保存</translation>
-    </message>
-    <message>
-        <source>%1 is not saved.</source>
-        <translation>%1 は保存されていません。</translation>
-    </message>
-    <message>
         <source>Quillmere browser</source>
         <translation>Quillmere ブラウザー</translation>
     </message>
@@ -266,30 +261,6 @@
         <translation>%1[*] – Quillmere アーカイブブラウザー</translation>
     </message>
     <message>
-        <source>%1 of %2 members shown, %3 of %4</source>
-        <translation>%2 個中 %1 個を表示、%4 中 %3</translation>
-    </message>
-    <message>
-        <source>Saving %1</source>
-        <translation>%1 を保存しています</translation>
-    </message>
-    <message>
-        <source>Stopped; %1 is as it was.</source>
-        <translation>停止しました。%1 は元のままです。</translation>
-    </message>
-    <message>
-        <source>%1 is not saved: member %2 %3 cannot go into it.</source>
-        <translation>%1 は保存されていません: メンバー %2 %3 を入れられません。</translation>
-    </message>
-    <message>
-        <source>Saved 1 member to %1.</source>
-        <translation>%1 に 1 個のメンバーを保存しました。</translation>
-    </message>
-    <message>
-        <source>Saved %1 members to %2.</source>
-        <translation>%2 に %1 個のメンバーを保存しました。</translation>
-    </message>
-    <message>
         <source>Extracted 1 member.</source>
         <translation>1 個のメンバーを展開しました。</translation>
     </message>
@@ -312,22 +283,6 @@
     <message>
         <source>%1 members were left out.</source>
         <translation>%1 個のメンバーを除外しました。</translation>
-    </message>
-    <message>
-        <source>1 member cannot be read or extracted as it stands.</source>
-        <translation>1 個のメンバーはこのままでは読めないか展開できません。</translation>
-    </message>
-    <message>
-        <source>%1 members cannot be read or extracted as they stand.</source>
-        <translation>%1 個のメンバーはこのままでは読めないか展開できません。</translation>
-    </message>
-    <message>
-        <source>1 member has warnings.</source>
-        <translation>1 個のメンバーに警告があります。</translation>
-    </message>
-    <message>
-        <source>%1 members have warnings.</source>
-        <translation>%1 個のメンバーに警告があります。</translation>
     </message>
     <message>
         <source>Browse the Archive…</source>
@@ -382,42 +337,6 @@
         <translation>やり直し(&amp;R): %1</translation>
     </message>
     <message>
-        <source>%1 was changed by another program after it was opened.</source>
-        <translation>%1 は開いた後に別のプログラムによって変更されました。</translation>
-    </message>
-    <message>
-        <source>Saving would overwrite what that program wrote. Save your changes under another name, or reload the archive as it is now and lose them.</source>
-        <translation>保存するとそのプログラムが書いた内容を上書きします。変更を別の名前で保存するか、今のアーカイブを読み込み直して変更を破棄してください。</translation>
-    </message>
-    <message>
-        <source>Save As…</source>
-        <translation>名前を付けて保存…</translation>
-    </message>
-    <message>
-        <source>Its members&apos; bytes are no longer the ones shown, so the changes cannot be saved. Reload the archive as it is now; the changes are lost.</source>
-        <translation>メンバーのデータが表示中のものと違うため、変更を保存できません。今のアーカイブを読み込み直してください。変更は失われます。</translation>
-    </message>
-    <message>
-        <source>Reload</source>
-        <translation>読み込み直す</translation>
-    </message>
-    <message>
-        <source>1 member cannot go into the archive: its bytes lie outside the archive it comes from.</source>
-        <translation>1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
-    </message>
-    <message>
-        <source>%1 members cannot go into the archive: their bytes lie outside the archive they come from.</source>
-        <translation>%1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
-    </message>
-    <message>
-        <source>Save without them?</source>
-        <translation>それらを除いて保存しますか?</translation>
-    </message>
-    <message>
-        <source>Leave Them Out</source>
-        <translation>除いて保存</translation>
-    </message>
-    <message>
         <source>Nothing is extracted: no chosen member can be read and written as a file.</source>
         <translation>何も展開していません: 選んだメンバーはどれも読めないか、ファイルとして書けません。</translation>
     </message>
@@ -428,10 +347,6 @@
     <message>
         <source>Preparing the dragged files</source>
         <translation>ドラッグするファイルを準備しています</translation>
-    </message>
-    <message>
-        <source>; %1 selected, %2</source>
-        <translation>、%1 個選択、%2</translation>
     </message>
     <message>
         <source>No archive opened yet</source>
@@ -552,6 +467,10 @@
         <source>&amp;Archive</source>
         <translation>アーカイブ(&amp;A)</translation>
     </message>
+    <message>
+        <source>These files are not added:</source>
+        <translation>次のファイルは追加されません:</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -668,6 +587,34 @@
     <message>
         <source>%1 cannot be started: its desktop entry %2 is gone.</source>
         <translation>%1 を起動できません: デスクトップエントリー %2 がなくなっています。</translation>
+    </message>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>A member named %1 is in the archive already.</source>
+        <translation>%1 という名前のメンバーはすでにアーカイブにあります。</translation>
+    </message>
+    <message>
+        <source>Replace its bytes with the file&apos;s, or leave the file out?</source>
+        <translation>そのバイトをファイルのもので置き換えますか、それともファイルを除きますか?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>置き換え</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>スキップ</translation>
+    </message>
+    <message>
+        <source>Do the same for the other files</source>
+        <translation>ほかのファイルにも同じようにする</translation>
+    </message>
+    <message>
+        <source>Add under another name</source>
+        <translation>別の名前で追加</translation>
     </message>
 </context>
 <context>
@@ -1154,6 +1101,109 @@
     <message>
         <source>%1 of %2 bytes before the dot</source>
         <translation>ドットの前は %1 / %2 バイト</translation>
+    </message>
+</context>
+<context>
+    <name>browser::SaveFlow</name>
+    <message>
+        <source>Quillmere browser</source>
+        <translation>Quillmere ブラウザー</translation>
+    </message>
+    <message>
+        <source>Unsaved changes</source>
+        <translation>未保存の変更</translation>
+    </message>
+    <message>
+        <source>%1 has changes that are not saved.</source>
+        <translation>%1 には保存していない変更があります。</translation>
+    </message>
+    <message>
+        <source>Save them before you go on?</source>
+        <translation>続ける前に保存しますか?</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>破棄</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Save the archive as</source>
+        <translation>アーカイブに名前を付けて保存</translation>
+    </message>
+    <message>
+        <source>VCT files (*.vct)</source>
+        <translation>VCT ファイル (*.vct)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>%1 を保存しています</translation>
+    </message>
+    <message>
+        <source>Stopped; %1 is as it was.</source>
+        <translation>停止しました。%1 は元のままです。</translation>
+    </message>
+    <message>
+        <source>%1 is not saved: member %2 %3 cannot go into it.</source>
+        <translation>%1 は保存されていません: メンバー %2 %3 を入れられません。</translation>
+    </message>
+    <message>
+        <source>%1 is not saved.</source>
+        <translation>%1 は保存されていません。</translation>
+    </message>
+    <message>
+        <source>Saved 1 member to %1.</source>
+        <translation>%1 に 1 個のメンバーを保存しました。</translation>
+    </message>
+    <message>
+        <source>Saved %1 members to %2.</source>
+        <translation>%2 に %1 個のメンバーを保存しました。</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program after it was opened.</source>
+        <translation>%1 は開いた後に別のプログラムによって変更されました。</translation>
+    </message>
+    <message>
+        <source>Saving would overwrite what that program wrote. Save your changes under another name, or reload the archive as it is now and lose them.</source>
+        <translation>保存するとそのプログラムが書いた内容を上書きします。変更を別の名前で保存するか、今のアーカイブを読み込み直して変更を破棄してください。</translation>
+    </message>
+    <message>
+        <source>Save As…</source>
+        <translation>名前を付けて保存…</translation>
+    </message>
+    <message>
+        <source>Its members&apos; bytes are no longer the ones shown, so the changes cannot be saved. Reload the archive as it is now; the changes are lost.</source>
+        <translation>メンバーのデータが表示中のものと違うため、変更を保存できません。今のアーカイブを読み込み直してください。変更は失われます。</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>読み込み直す</translation>
+    </message>
+    <message>
+        <source>1 member cannot go into the archive: its bytes lie outside the archive it comes from.</source>
+        <translation>1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>%1 members cannot go into the archive: their bytes lie outside the archive they come from.</source>
+        <translation>%1 個のメンバーをアーカイブに入れられません: データが元のアーカイブの外にあります。</translation>
+    </message>
+    <message>
+        <source>Save without them?</source>
+        <translation>それらを除いて保存しますか?</translation>
+    </message>
+    <message>
+        <source>Leave Them Out</source>
+        <translation>除いて保存</translation>
     </message>
 </context>
 <context>
