@@ -38,7 +38,11 @@ public:
         QStyleOptionViewItem item(option);
         initStyleOption(&item, index);
         const QPixmap thumbnail = view_->thumbnail(index);
-        if (!thumbnail.isNull()) item.icon = QIcon(thumbnail);
+        // A type icon is drawn at half the thumbnail's size, its name level with the others'.
+        if (!thumbnail.isNull())
+            item.icon = QIcon(thumbnail);
+        else
+            item.icon = QIcon(item.icon.pixmap(view_->iconSize() / 2, view_->devicePixelRatioF()));
         item.decorationSize = view_->iconSize();
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
@@ -59,6 +63,8 @@ ThumbnailView::ThumbnailView(const Document& document, QWidget* parent)
     setObjectName(QStringLiteral("ThumbnailView"));
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
+    // Files dropped on the grid go to the window, which adds them.
+    setDragDropMode(QAbstractItemView::NoDragDrop);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
     setWordWrap(true);
