@@ -2,10 +2,12 @@
 // and that the table's actions work on its selection.
 #include <QApplication>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QThread>
+#include <QTimer>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -287,10 +289,24 @@ TEST_F(BrowserThumbnailSelection, TheTablesActionsWorkOnWhatIsSelectedInTheGrid)
     std::vector<std::string> expected{sample[1].name, sample[3].name};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(written, expected);
+    // The row menu comes up where the grid was clicked.
+    const QPoint at = grid->visualRect(grid->model()->index(3, 0)).center();
+    QPoint shownAt;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (menu->objectName() == "RowMenu") shownAt = menu->pos();
+            menu->close();
+        }
+    });
+    emit grid->customContextMenuRequested(at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownAt.isNull(); }, PatienceMs));
+    EXPECT_LE((shownAt - grid->viewport()->mapToGlobal(at)).manhattanLength(), 2);
     // Delete in the grid removes them, as in the table.
     browser.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, PatienceMs));
     grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, PatienceMs));
     QTest::keyClick(grid, Qt::Key_Delete);
     EXPECT_EQ(view()->rowCount(), static_cast<int>(sample.size()) - 2);
     EXPECT_FALSE(names().contains(QString::fromStdString(sample[1].name)));
