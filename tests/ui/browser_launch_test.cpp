@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 #include "UnitMain.h"
 #include "browser/member_model.h"
@@ -113,6 +114,10 @@ TEST_F(BrowserJapanese, BrowserSpeaksTheLocaleAndTheMainWindowDoesNot) {
     EXPECT_EQ(browser::Texts::findingLabel(vct::Problem::SameName), "同名");
     EXPECT_EQ(browser.findChild<QLabel*>("StatusText")->text(),
               "ファイル ▸ 開く でアーカイブを開くか、ここにドロップしてください。");
+    // Toolbar buttons carry no menu mnemonic.
+    for (QAction* a : browser.findChild<QToolBar*>("ToolBar")->actions())
+        EXPECT_FALSE(a->iconText().contains('(') || a->iconText().contains('&'))
+            << a->iconText().toStdString();
 }
 
 // A screen smaller than the window's designed size (a small one, or one at twice the scale) gets

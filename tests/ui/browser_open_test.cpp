@@ -427,8 +427,19 @@ TEST_F(BrowserOpen, ReturnAndDoubleClickOpenAPrivateFileUnderTheMembersName) {
     // The directory a sweep at another browser's start looks at: ours is live, so it stays.
     browser::DragDirectory::sweep(QDir::tempPath());
     EXPECT_TRUE(fs::exists(file));
-    // Gone with the window.
-    browser.close();
+    // Closing says which members are open elsewhere, and that later saves will not come back:
+    // Keep Watching keeps the window, Close Anyway closes it, and the files go with it.
+    for (const QString& button : {QString("Keep Watching"), QString("Close Anyway")}) {
+        answerer.emplace(nullptr, pressing(button));
+        const bool closed = browser.close();
+        answerer.reset();
+        EXPECT_EQ(closed, button == "Close Anyway");
+        EXPECT_EQ(fs::exists(file), button == "Keep Watching");
+    }
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes.front().startsWith(
+        "OpenElsewhereBox: README.TXT, 表紙.TXT are open in other programs.\n"))
+        << boxes.front().toStdString();
     EXPECT_FALSE(fs::exists(file.parent_path().parent_path()));
 }
 

@@ -184,6 +184,13 @@ bool OpenedFiles::makeRoot(int& error) {
     return false;
 }
 
+QStringList OpenedFiles::watched() const {
+    QStringList names;
+    for (const auto& [id, o] : opened_)
+        if (!o.closed && o.row && !names.contains(o.name)) names << o.name;
+    return names;
+}
+
 QMimeType OpenedFiles::typeOf(std::size_t row) const {
     const Member& member = document_.members().at(row);
     // As much as the MIME database's content rules look at.

@@ -66,6 +66,8 @@ public:
     ~OpenedFiles() override;  // removes every file it wrote
     // Stops watching and removes every file it wrote, as when the window closes.
     void clear();
+    // The members of the archive shown that were opened in other programs and are watched.
+    QStringList watched() const;
 
     // The member's type, told from its name and first bytes as the file written for it will be.
     QMimeType typeOf(std::size_t row) const;

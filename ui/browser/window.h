@@ -62,8 +62,10 @@ protected:
 private:
     void setUpTable();
     void setUpActions();
+    void labelToolbar();
     void setUpUndo();
     void setUpMenus();
+    void setUpSelectionActions();
     void showRecent();
     // Opens an archive from File ▸ Open Recent; one that is gone is dropped from there.
     void openRecent(const QString& path);
@@ -76,6 +78,7 @@ private:
     using Leaving = browser::SaveFlow::Leaving;
     void replaceSelected();
     void addFiles();
+    bool mayStopWatching();
     void addPlanned(const QStringList& files);
     void selectRows(std::size_t first, std::size_t count);
     void renameSelected();

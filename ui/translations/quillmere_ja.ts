@@ -471,6 +471,42 @@
         <source>These files are not added:</source>
         <translation>次のファイルは追加されません:</translation>
     </message>
+    <message>
+        <source>%1 is open in another program.</source>
+        <translation>%1 はほかのプログラムで開かれています。</translation>
+    </message>
+    <message>
+        <source>%1 are open in other programs.</source>
+        <translation>%1 はほかのプログラムで開かれています。</translation>
+    </message>
+    <message>
+        <source>What is saved there from now on will not come back into the archive.</source>
+        <translation>これ以降そちらで保存した内容はアーカイブに戻りません。</translation>
+    </message>
+    <message>
+        <source>Keep Watching</source>
+        <translation>見張り続ける</translation>
+    </message>
+    <message>
+        <source>Close Anyway</source>
+        <translation>このまま閉じる</translation>
+    </message>
+    <message>
+        <source>%1 is renamed %2, which the filter hides.</source>
+        <translation>%1 を %2 に変更しました。フィルターで隠れています。</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>すべて選択(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Deselect All</source>
+        <translation>選択を解除(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Invert Selection</source>
+        <translation>選択を反転(&amp;I)</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
