@@ -107,8 +107,8 @@ TEST_F(BrowserJapanese, BrowserSpeaksTheLocaleAndTheMainWindowDoesNot) {
     TBrowser browser;
     QStringList menus;
     for (QAction* a : browser.findChild<QMenuBar*>()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"ファイル(&F)", "編集(&E)", "展開(&X)", "アーカイブ(&A)",
-                                  "ヘルプ(&H)"}));
+    EXPECT_EQ(menus, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "展開(&X)",
+                                  "アーカイブ(&A)", "ヘルプ(&H)"}));
     auto* table = browser.findChild<QTableView*>("MemberTable");
     EXPECT_EQ(table->model()->headerData(browser::MemberModel::NameColumn, Qt::Horizontal), "名前");
     EXPECT_EQ(browser::Texts::findingLabel(vct::Problem::SameName), "同名");

@@ -49,6 +49,7 @@
 #include "show_in_folder.h"
 #include "status_line.h"
 #include "texts.h"
+#include "thumbnail_view.h"
 #include "ui_window.h"
 #include "vct/output_dir.h"
 
@@ -87,6 +88,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     ui_->Splitter->setStretchFactor(1, 2);
     setUpTable();
     setUpActions();
+    browser::ThumbnailView::besideTable(*ui_->MemberTable, document_, *this);
     connect(progress_, &browser::JobProgress::busyChanged, this, &TBrowser::refresh);
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.

@@ -1403,4 +1403,19 @@
         <translation>ファイルマネージャーが応答しませんでした。</translation>
     </message>
 </context>
+<context>
+    <name>browser::ThumbnailView</name>
+    <message>
+        <source>&amp;View</source>
+        <translation>表示(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>詳細(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Thumbnails</source>
+        <translation>サムネイル(&amp;T)</translation>
+    </message>
+</context>
 </TS>
