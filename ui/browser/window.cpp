@@ -345,6 +345,7 @@ void TBrowser::showAbout() {
     box.setInformativeText(
         tr("Looks inside VCT archives, previews their members, writes chosen "
            "ones out, and edits and saves them."));
+    browser::widen(box);
     box.exec();
 }
 
@@ -392,6 +393,7 @@ bool TBrowser::mayStopWatching() {
     QPushButton* close = box.addButton(tr("Close Anyway"), QMessageBox::AcceptRole);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
+    browser::widen(box);
     box.exec();
     return box.clickedButton() == close;
 }
@@ -673,6 +675,7 @@ std::optional<browser::OpenWithDialog::Choice> TBrowser::chooseProgram(const QSt
         box.setInformativeText(tr("Choose a program for it?"));
         QPushButton* chooser = box.addButton(tr("Open With…"), QMessageBox::AcceptRole);
         box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        browser::widen(box);
         box.exec();
         if (box.clickedButton() != chooser) return std::nullopt;
     }
@@ -718,6 +721,7 @@ void TBrowser::offerChange(const browser::ChangedFile& change) {
         QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
         box.setEscapeButton(box.addButton(tr("Don't Replace"), QMessageBox::RejectRole));
         box.setDefaultButton(replace);
+        browser::widen(box);
         box.exec();
         put = box.clickedButton() == replace;
     } else {
