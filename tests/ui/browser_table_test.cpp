@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStyle>
@@ -126,6 +127,26 @@ TEST_F(BrowserTable, SelectAllDeselectAllAndInvert) {
     EXPECT_EQ(selectedNames(table()), shown);
     action("ActionDeselectAll")->trigger();
     EXPECT_EQ(selectedNames(table()), QStringList());
+}
+
+// View ▸ Toolbar, Status Line and Preview hide and show their part; Reset Layout brings them
+// back with the table's columns in view.
+TEST_F(BrowserTable, TheViewMenuHidesPartsAndResetsTheLayout) {
+    open(writeSample());
+    browser.show();
+    const struct {
+        const char* action;
+        const char* part;
+    } rows[] = {{"ActionShowToolbar", "ToolBar"},
+                {"ActionShowStatusLine", "StatusBar"},
+                {"ActionShowPreview", "Preview"}};
+    for (const auto& row : rows) {
+        action(row.action)->trigger();
+        EXPECT_FALSE(child<QWidget>(row.part)->isVisible()) << row.part;
+    }
+    action("ActionResetLayout")->trigger();
+    for (const auto& row : rows) EXPECT_TRUE(child<QWidget>(row.part)->isVisible()) << row.part;
+    EXPECT_GE(table()->width(), table()->horizontalHeader()->length() * 3 / 5);
 }
 
 struct DamageCase {

@@ -92,6 +92,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     setUpActions();
     browser::ThumbnailView::besideTable(*ui_->MemberTable, document_, *this);
     showStartPage();
+    setUpViewMenu();
     connect(progress_, &browser::JobProgress::busyChanged, this, &TBrowser::refresh);
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
@@ -945,6 +946,34 @@ void TBrowser::closeEvent(QCloseEvent* event) {
     dragRoot_.reset();
     opened_->clear();
     QMainWindow::closeEvent(event);
+}
+
+// View ▸ toolbar, status line and preview on and off, and Reset Layout, after the two views.
+void TBrowser::setUpViewMenu() {
+    QMenu* view = findChild<QMenu*>(QStringLiteral("MenuView"));
+    if (!view) return;
+    view->addSeparator();
+    const auto toggle = [this, view](const QString& text, const char* name, QWidget* widget) {
+        QAction* a = view->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        a->setChecked(true);
+        connect(a, &QAction::toggled, widget, &QWidget::setVisible);
+    };
+    toggle(tr("&Toolbar"), "ActionShowToolbar", ui_->ToolBar);
+    toggle(tr("&Status Line"), "ActionShowStatusLine", ui_->StatusBar);
+    toggle(tr("&Preview"), "ActionShowPreview", ui_->Preview);
+    view->addSeparator();
+    QAction* reset = view->addAction(tr("&Reset Layout"), this, [this] {
+        browser::LayoutMemory::forget();
+        for (const char* name : {"ActionShowToolbar", "ActionShowStatusLine", "ActionShowPreview"})
+            findChild<QAction*>(QLatin1String(name))->setChecked(true);
+        const int table = ui_->MemberTable->fitColumns();
+        const int total = ui_->Splitter->width() - ui_->Splitter->handleWidth();
+        const int share = std::max(std::min(table, total * 3 / 4), total * 3 / 5);
+        ui_->Splitter->setSizes({share, total - share});
+    });
+    reset->setObjectName(QStringLiteral("ActionResetLayout"));
 }
 
 // Where no archive is shown, the views' place holds the start page.

@@ -80,6 +80,7 @@ private:
     void replaceSelected();
     void addFiles();
     void showStartPage();
+    void setUpViewMenu();
     bool mayStopWatching();
     void addPlanned(const QStringList& files);
     void selectRows(std::size_t first, std::size_t count);

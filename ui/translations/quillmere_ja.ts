@@ -535,6 +535,18 @@
         <source>%1 later members replaced the files of earlier ones of the same name.</source>
         <translation>後のメンバー %1 個が、同じ名前の前のメンバーのファイルを置き換えました。</translation>
     </message>
+    <message>
+        <source>&amp;Toolbar</source>
+        <translation>ツールバー(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Status Line</source>
+        <translation>ステータス行(&amp;S)</translation>
+    </message>
+    <message>
+        <source>&amp;Reset Layout</source>
+        <translation>レイアウトを元に戻す(&amp;R)</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
