@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -34,6 +36,8 @@ constexpr std::size_t MaxLiveDecoders = 2;
 struct Refusal {
     std::string line;
 };
+// Written as if the archive were the one the patch was made from, it turned out not to be.
+struct NotExact {};
 
 // Members compressed on their own are decoded, and their digests taken, while the archive is
 // read and digested, so that the one waits for the other no longer than the longer takes; at
@@ -134,6 +138,17 @@ Predecoded predecode(const PatchScript& s, std::span<const std::uint8_t> patch) 
     return out;
 }
 
+// Whether `t` has the directory of the archive the script was made from, entry for entry.
+bool sameEntries(const ArchiveImage& t, const std::vector<BaseMember>& base) {
+    const std::vector<DirEntry>& entries = t.directory.entries;
+    return entries.size() == base.size() && std::equal(entries.begin(), entries.end(), base.begin(),
+                                                       [](const DirEntry& a, const BaseMember& b) {
+                                                           return a.name == b.entry.name &&
+                                                                  a.offset == b.entry.offset &&
+                                                                  a.size == b.entry.size;
+                                                       });
+}
+
 std::string shown(const DirEntry& e) {
     return cp932::toUtf8Lossy(memberName(e));
 }
@@ -212,30 +227,53 @@ std::vector<std::uint8_t> outsideBytes(Io& io, const ArchiveImage& a) {
     return bytes;
 }
 
-// Copies `count` bytes from `reader` to the output, hashing them unless `h` is null.
+// Copies `count` bytes from `reader` to the output, hashing them unless `h` is null. Each
+// chunk is hashed on another thread while the next is read and this one written, the two
+// buffers taking turns.
 void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, Hasher* h,
-          std::vector<std::uint8_t>& buffer, const std::string& target) {
-    for (std::uint64_t done = 0; done < count;) {
+          std::array<std::vector<std::uint8_t>, 2>& buffers, const std::string& target) {
+    std::future<void> hashing;
+    for (std::uint64_t done = 0, k = 0; done < count; ++k) {
+        std::vector<std::uint8_t>& buffer = buffers[k % 2];
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(count - done, buffer.size()));
         reader.read(buffer.data(), n);
-        if (h) h->update(buffer.data(), n);
+        if (hashing.valid()) hashing.get();
+        if (h && n == count) {
+            h->update(buffer.data(), n);
+        } else if (h) {
+            hashing =
+                std::async(std::launch::async, [h, &buffer, n] { h->update(buffer.data(), n); });
+        }
         if (const int e = append(buffer.data(), n)) throw Refusal{target + ": " + errorText(e)};
         done += n;
     }
+    if (hashing.valid()) hashing.get();
 }
 
 class Applier {
 public:
+    // `t` is digested on another thread until `digested` has returned; `decoding` gives the
+    // members decoded beforehand.
     Applier(Io& io, std::span<const std::uint8_t> patch, const PatchScript& s,
-            const ArchiveImage& t, const std::string& target, const Predecoded& decoded)
+            const ArchiveImage& t, const std::string& target, std::future<Predecoded>& decoding,
+            std::function<const ImageResult&()> digested)
         : io_(io),
           patch_(patch),
           s_(s),
           t_(t),
           target_(target),
-          decoded_(decoded),
-          buffer_(Chunk) {}
+          decoding_(decoding),
+          digested_(std::move(digested)),
+          buffer_{std::vector<std::uint8_t>(Chunk), std::vector<std::uint8_t>(Chunk)} {}
+
+    // Only members the patch holds whole are decoded beforehand: the others need not wait.
+    const Decoded* decodedOf(std::size_t j) {
+        if (s_.made[j].source != Source::Whole) return nullptr;
+        if (!decoded_) decoded_ = decoding_.get();
+        const auto d = decoded_->find(j);
+        return d == decoded_->end() ? nullptr : &d->second;
+    }
 
     // The member the script makes at `j`, its bases being `base` (the archive's member for each
     // of the script's base members).
@@ -250,8 +288,8 @@ public:
                 return std::make_unique<MemberReader>(
                     io_, t_, std::uint64_t(t_.directory.entries[base[m.from]].offset));
             case Source::Whole:
-                if (const auto d = decoded_.find(j); d != decoded_.end())
-                    return std::make_unique<MemberReader>(d->second.view());
+                if (const Decoded* d = decodedOf(j))
+                    return std::make_unique<MemberReader>(d->view());
                 return std::make_unique<MemberReader>(frame(m.blob), std::vector<std::uint8_t>{},
                                                       size);
             case Source::Delta:
@@ -263,7 +301,9 @@ public:
         throw Refusal{"patch: a member without bytes"};
     }
 
-    // The archive the script makes, byte for byte, from the one it was made from.
+    // The archive the script makes, byte for byte, from the one it was made from. The archive
+    // may still be digested meanwhile: the copies' digests are taken from it at the end, and
+    // NotExact thrown if it is not that archive after all.
     void exact(const AppendBytes& append) {
         std::vector<DirEntry> entries;
         for (const MadeMember& m : s_.made) entries.push_back(m.entry);
@@ -273,6 +313,7 @@ public:
         MemberReader outside = outsideReader();
         std::map<std::size_t, std::unique_ptr<MemberReader>> open;
         std::vector<Digest> digests;
+        std::vector<std::pair<std::size_t, std::size_t>> copied;  // digests[first]: member second
         Hasher h;
         for (const Piece& p : pieces) {
             if (p.member == Piece::NoMember) {
@@ -284,25 +325,38 @@ public:
                 if (r->decodes() && liveDecoders(open) > MaxLiveDecoders)
                     throw Refusal{"patch: too many overlapping members to rebuild"};
                 r->skipTo(p.offset - std::uint64_t(e.offset));
-                // A whole member copied from the archive has the digest it was just read with,
-                // one decoded beforehand the digest taken then.
-                const std::optional<Digest> known =
-                    p.offset == std::uint64_t(e.offset) && p.length == std::uint64_t(e.size)
-                        ? knownDigest(p.member)
-                        : std::nullopt;
+                // A whole member copied from the archive has the digest it is read with, one
+                // decoded beforehand the digest taken then.
+                const bool whole =
+                    p.offset == std::uint64_t(e.offset) && p.length == std::uint64_t(e.size);
+                const MadeMember& m = s_.made[p.member];
+                const bool isCopy = whole && m.source == Source::Copy;
+                const Decoded* d = whole ? decodedOf(p.member) : nullptr;
+                const bool known = isCopy || d;
                 pass(*r, p.length, append, known ? nullptr : &h, buffer_, target_);
                 if (p.offset + p.length == std::uint64_t(e.offset) + std::uint64_t(e.size))
                     open.erase(p.member);
+                if (isCopy) copied.emplace_back(digests.size(), m.from);
                 if (known) {
-                    digests.push_back(*known);
+                    digests.push_back(isCopy ? Digest{} : d->digest);
                     continue;
                 }
             }
             digests.push_back(h.finish());
         }
+        exactAfterAll();
+        for (const auto& [at, member] : copied) digests[at] = t_.digests[member];
         if (wholeDigest(s_.to.size, pieces, digests) != s_.to.whole)
             throw Refusal{target_ + ": not the archive this patch makes; nothing written"};
         unchanged();
+    }
+
+    // Waits for the archive's digests: a problem reading it is a refusal, another archive than
+    // the one the patch was made from NotExact.
+    void exactAfterAll() {
+        if (const ImageResult& r = digested_(); r.problem != Problem::None)
+            throw Refusal{describe(r)};
+        if (t_.size != s_.from.size || t_.whole != s_.from.whole) throw NotExact{};
     }
 
     // The archive's members with the script's changes, laid out afresh.
@@ -337,10 +391,10 @@ public:
                     ? reader(slot.made, base)
                     : std::make_unique<MemberReader>(
                           io_, t_, std::uint64_t(t_.directory.entries[slot.kept].offset));
-            const auto d = slot.made != Piece::NoMember ? decoded_.find(slot.made) : decoded_.end();
-            const bool hash = slot.expected && d == decoded_.end();
+            const Decoded* d = slot.made != Piece::NoMember ? decodedOf(slot.made) : nullptr;
+            const bool hash = slot.expected && !d;
             pass(*r, slot.size, append, hash ? &h : nullptr, buffer_, target_);
-            if (slot.expected && (hash ? h.finish() : d->second.digest) != *slot.expected)
+            if (slot.expected && (hash ? h.finish() : d->digest) != *slot.expected)
                 throw Refusal{shown(s_.made[slot.made].entry) +
                               ": not what this patch makes; nothing written"};
         }
@@ -370,13 +424,6 @@ public:
     }
 
 private:
-    std::optional<Digest> knownDigest(std::size_t j) const {
-        const MadeMember& m = s_.made[j];
-        if (m.source == Source::Copy) return t_.digests[m.from];
-        if (const auto d = decoded_.find(j); d != decoded_.end()) return d->second.digest;
-        return std::nullopt;
-    }
-
     // The bytes copied without being hashed again are those digested: the archive is the same
     // file, unchanged, as when it was read.
     void unchanged() {
@@ -475,8 +522,10 @@ private:
     const PatchScript& s_;
     const ArchiveImage& t_;
     const std::string& target_;
-    const Predecoded& decoded_;
-    std::vector<std::uint8_t> buffer_;
+    std::future<Predecoded>& decoding_;
+    std::optional<Predecoded> decoded_;
+    std::function<const ImageResult&()> digested_;
+    std::array<std::vector<std::uint8_t>, 2> buffer_;
 };
 
 }  // namespace
@@ -488,13 +537,30 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
         return {{"patch: made with --forward-only, it cannot be reverted"}};
     const PatchScript& s = options.reverse ? patch.backward : patch.forward;
     ArchiveImage t;
-    auto decoding = std::async(std::launch::async, [&] { return predecode(s, bytes); });
-    const ImageResult read = readImage(archive, t, io);
-    const Predecoded decoded = decoding.get();
-    if (read.problem != Problem::None) return {{describe(read)}};
-    if (t.size == s.to.size && t.whole == s.to.whole)
-        return {{archive + ": already the version this patch makes"}};
-    result.exact = t.size == s.from.size && t.whole == s.from.whole;
+    if (const ImageResult opened = openImage(archive, t, io); opened.problem != Problem::None)
+        return {{describe(opened)}};
+    // Digesting the archive takes about as long as writing the new one: the two overlap where the
+    // archive looks like the one the patch was made from, which the digests then confirm.
+    std::future<ImageResult> digesting =
+        std::async(std::launch::async, [&] { return digestImage(t, io); });
+    std::optional<ImageResult> read;
+    const auto digested = [&]() -> const ImageResult& {
+        if (!read) read = digesting.get();
+        return *read;
+    };
+    const bool speculate = t.size == s.from.size && t.size != s.to.size &&
+                           t.header == s.from.header && sameEntries(t, s.base);
+    // Written at once, the members the patch holds are decoded as they are written; otherwise
+    // while the archive is digested.
+    std::future<Predecoded> decoding =
+        speculate ? std::async(std::launch::deferred, [] { return Predecoded{}; })
+                  : std::async(std::launch::async, [&] { return predecode(s, bytes); });
+    if (!speculate) {
+        if (digested().problem != Problem::None) return {{describe(*read)}};
+        if (t.size == s.to.size && t.whole == s.to.whole)
+            return {{archive + ": already the version this patch makes"}};
+        result.exact = t.size == s.from.size && t.whole == s.from.whole;
+    }
     const std::string& target = options.inPlace ? archive : options.output;
     if (!options.inPlace) {
         struct stat st {};
@@ -502,10 +568,9 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
             st.st_ino == t.identity.inode)
             return {{target + ": is the archive patched; use --in-place to replace it"}};
     }
-    Applier applier(io, bytes, s, t, target, decoded);
-    std::vector<std::size_t> base;
+    Applier applier(io, bytes, s, t, target, decoding, digested);
     try {
-        if (!result.exact) base = applier.checkNeeded();
+        if (!speculate && !result.exact) applier.checkNeeded();
     } catch (const std::vector<std::string>& problems) {
         return {problems};
     }
@@ -529,24 +594,55 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
             t.identity = identityOf(linked);
     }
     std::string refused;
-    const CreateResult r = writeFile(
-        target,
-        [&](const AppendBytes& append) -> CreateResult {
-            try {
-                if (result.exact)
-                    applier.exact(append);
-                else
-                    applier.members(append);
-            } catch (const Refusal& f) {
-                refused = f.line;
-                return {Problem::Stopped, 0, target};
-            } catch (const std::vector<std::string>& problems) {
-                refused = problems.front();
-                return {Problem::Stopped, 0, target};
-            }
-            return {};
-        },
-        io, options.inPlace ? std::optional(t.identity) : std::nullopt);
+    bool notExact = false;
+    const auto write = [&](bool exact) {
+        return writeFile(
+            target,
+            [&](const AppendBytes& append) -> CreateResult {
+                try {
+                    if (exact)
+                        applier.exact(append);
+                    else
+                        applier.members(append);
+                } catch (const NotExact&) {
+                    notExact = true;
+                    return {Problem::Stopped, 0, target};
+                } catch (const Refusal& f) {
+                    // Refused as the archive it was taken for, it is refused as what it is.
+                    if (speculate && exact) {
+                        try {
+                            applier.exactAfterAll();
+                        } catch (const NotExact&) {
+                            notExact = true;
+                            return {Problem::Stopped, 0, target};
+                        } catch (const Refusal&) {
+                        }
+                    }
+                    refused = f.line;
+                    return {Problem::Stopped, 0, target};
+                } catch (const std::vector<std::string>& problems) {
+                    refused = problems.front();
+                    return {Problem::Stopped, 0, target};
+                }
+                return {};
+            },
+            io, options.inPlace ? std::optional(t.identity) : std::nullopt);
+    };
+    CreateResult r = write(speculate || result.exact);
+    result.exact = speculate || result.exact;
+    if (notExact) {
+        result.exact = false;
+        const auto undo = [&](ApplyResult failed) {
+            if (backedUp) static_cast<void>(io.unlink(backup.c_str()));
+            return failed;
+        };
+        try {
+            applier.checkNeeded();
+        } catch (const std::vector<std::string>& problems) {
+            return undo({problems});
+        }
+        r = write(false);
+    }
     if (r.problem == Problem::None) return result;
     if (backedUp) static_cast<void>(io.unlink(backup.c_str()));
     return {{refused.empty() ? describe(r) : refused}};
