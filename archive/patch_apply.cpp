@@ -39,104 +39,129 @@ struct Refusal {
 // Written as if the archive were the one the patch was made from, it turned out not to be.
 struct NotExact {};
 
-// Members compressed on their own are decoded, and their digests taken, while the archive is
-// read and digested, so that the one waits for the other no longer than the longer takes; at
-// most this many bytes are held so.
+// Members compressed on their own are decoded, and their digests taken, on other threads from
+// the start, while the archive is digested and the result written; the writing takes each
+// member's bytes as they are decoded. At most this many bytes are held so.
 constexpr std::uint64_t PredecodeBudget = 256 << 20;
 constexpr std::size_t PredecodeThreads = 4;
 
-struct Decoded {
-    std::unique_ptr<std::uint8_t[]> bytes;  // not zeroed first: the decoder fills it
-    std::size_t size = 0;
-    Digest digest{};
-    bool ok = false;
-    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
-};
-using Predecoded = std::map<std::size_t, Decoded>;
+class Decoded {
+public:
+    explicit Decoded(std::size_t size) : size_(size) {}
 
-// Decodes `frame` into `out` a slice at a time while another thread hashes the slices done: a
-// large member takes about as long as the slower of the two, not both. False when it does not
-// decode; the writing decodes it again and says why.
-bool decodeAndHash(std::span<const std::uint8_t> frame, std::span<std::uint8_t> out,
-                   Digest& digest) {
-    constexpr std::size_t Slice = 4 << 20;
-    if (out.size() <= Slice) {  // not worth a thread
-        codec::Decoder decoder(frame, {}, out.size());
-        if (!decoder.read(out.data(), out.size()).empty()) return false;
-        digest = digestOf(out);
-        return true;
+    // The member's first `upTo` bytes, once decoded; empty when its frame does not decode.
+    std::optional<std::span<const std::uint8_t>> wait(std::size_t upTo) {
+        std::unique_lock lock(m_);
+        moved_.wait(lock, [&] { return ready_ >= upTo || failed_; });
+        if (ready_ < upTo) return std::nullopt;
+        return std::span<const std::uint8_t>(bytes_.get(), upTo);
     }
-    std::mutex m;
-    std::condition_variable moved;
-    std::size_t decoded = 0;  // guarded by m, as is `failed`
-    bool failed = false;
-    std::thread hashing([&] {
+    // The digest of the member's bytes, once all are decoded and hashed; none when they do not
+    // decode.
+    std::optional<Digest> digest() {
+        std::unique_lock lock(m_);
+        moved_.wait(lock, [&] { return hashed_ || failed_; });
+        if (failed_) return std::nullopt;
+        return digest_;
+    }
+
+    // Decodes `frame` while another thread hashes the bytes done: a large member takes about as
+    // long as the slower of the two, not both.
+    void decode(std::span<const std::uint8_t> frame) {
+        constexpr std::size_t Small = 4 << 20;
+        {
+            const std::lock_guard lock(m_);
+            bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size_);
+        }
+        std::optional<std::thread> hashing;
+        if (size_ > Small)  // not worth a thread below
+            hashing.emplace([&] { hash(); });
+        const bool ok = codec::decodeInto(frame, {bytes_.get(), size_}, [&](std::size_t done) {
+                            const std::lock_guard lock(m_);
+                            ready_ = done;
+                            moved_.notify_all();
+                        }).empty();
+        if (!ok) {
+            const std::lock_guard lock(m_);
+            failed_ = true;
+            moved_.notify_all();
+        }
+        if (hashing)
+            hashing->join();
+        else if (ok)
+            hash();
+    }
+
+private:
+    void hash() {
         Hasher h;
-        for (std::size_t done = 0; done < out.size();) {
-            std::unique_lock lock(m);
-            moved.wait(lock, [&] { return decoded > done || failed; });
-            if (failed) return;
-            const std::size_t upTo = decoded;
+        for (std::size_t done = 0; done < size_;) {
+            std::unique_lock lock(m_);
+            moved_.wait(lock, [&] { return ready_ > done || failed_; });
+            if (failed_) return;
+            const std::size_t upTo = ready_;
             lock.unlock();
-            h.update(out.data() + done, upTo - done);
+            h.update(bytes_.get() + done, upTo - done);
             done = upTo;
         }
-        digest = h.finish();
-    });
-    codec::Decoder decoder(frame, {}, out.size());
-    bool ok = true;
-    for (std::size_t at = 0; at < out.size() && ok;) {
-        const std::size_t n = std::min(Slice, out.size() - at);
-        ok = decoder.read(out.data() + at, n).empty();
-        at += n;
-        const std::lock_guard lock(m);
-        if (ok)
-            decoded = at;
-        else
-            failed = true;
-        moved.notify_one();
+        const Digest d = h.finish();
+        const std::lock_guard lock(m_);
+        digest_ = d;
+        hashed_ = true;
+        moved_.notify_all();
     }
-    hashing.join();
-    return ok;
-}
 
-// A frame that does not decode is left to the writing, which says so. Members are decoded on a
-// few threads at once, the largest first.
-Predecoded predecode(const PatchScript& s, std::span<const std::uint8_t> patch) {
-    std::vector<std::size_t> chosen;
-    std::uint64_t used = 0;
-    for (std::size_t j = 0; j < s.made.size(); ++j) {
-        const MadeMember& m = s.made[j];
-        const auto size = static_cast<std::uint64_t>(std::max(m.entry.size, 0));
-        if (m.source != Source::Whole || used + size > PredecodeBudget) continue;
-        chosen.push_back(j);
-        used += size;
-    }
-    std::sort(chosen.begin(), chosen.end(), [&](std::size_t a, std::size_t b) {
-        return s.made[a].entry.size > s.made[b].entry.size;
-    });
-    std::vector<Decoded> decoded(chosen.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t k; (k = next++) < chosen.size();) {
-            const MadeMember& m = s.made[chosen[k]];
-            Decoded& d = decoded[k];
-            d.size = static_cast<std::size_t>(m.entry.size);
-            d.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(d.size);
-            d.ok = decodeAndHash(patch.subspan(m.blob.offset, m.blob.length),
-                                 {d.bytes.get(), d.size}, d.digest);
+    const std::size_t size_;
+    std::mutex m_;
+    std::condition_variable moved_;
+    std::unique_ptr<std::uint8_t[]> bytes_;  // not zeroed first: the decoder fills it
+    std::size_t ready_ = 0;                  // guarded by m_, as are the rest
+    bool failed_ = false, hashed_ = false;
+    Digest digest_{};
+};
+
+// The members decoded ahead, the largest first, on a few threads.
+class Predecoding {
+public:
+    Predecoding(const PatchScript& s, std::span<const std::uint8_t> patch) {
+        std::uint64_t used = 0;
+        for (std::size_t j = 0; j < s.made.size(); ++j) {
+            const MadeMember& m = s.made[j];
+            const auto size = static_cast<std::uint64_t>(std::max(m.entry.size, 0));
+            if (m.source != Source::Whole || size == 0 || used + size > PredecodeBudget) continue;
+            chosen_.push_back(j);
+            members_.emplace(j, std::make_unique<Decoded>(static_cast<std::size_t>(size)));
+            used += size;
         }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < std::min<std::size_t>(PredecodeThreads, chosen.size()); ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-    Predecoded out;
-    for (std::size_t k = 0; k < chosen.size(); ++k)
-        if (decoded[k].ok) out.emplace(chosen[k], std::move(decoded[k]));
-    return out;
-}
+        std::sort(chosen_.begin(), chosen_.end(), [&](std::size_t a, std::size_t b) {
+            return s.made[a].entry.size > s.made[b].entry.size;
+        });
+        const auto work = [this, &s, patch] {
+            for (std::size_t k; (k = next_++) < chosen_.size();) {
+                const MadeMember& m = s.made[chosen_[k]];
+                members_.at(chosen_[k])->decode(patch.subspan(m.blob.offset, m.blob.length));
+            }
+        };
+        for (std::size_t t = 0; t < std::min(PredecodeThreads, chosen_.size()); ++t)
+            pool_.emplace_back(work);
+    }
+    ~Predecoding() {
+        for (std::thread& t : pool_) t.join();
+    }
+    Predecoding(const Predecoding&) = delete;
+    Predecoding& operator=(const Predecoding&) = delete;
+
+    Decoded* find(std::size_t j) {
+        const auto d = members_.find(j);
+        return d == members_.end() ? nullptr : d->second.get();
+    }
+
+private:
+    std::vector<std::size_t> chosen_;
+    std::map<std::size_t, std::unique_ptr<Decoded>> members_;  // made before the threads start
+    std::atomic<std::size_t> next_ = 0;
+    std::vector<std::thread> pool_;
+};
 
 // Whether `t` has the directory of the archive the script was made from, entry for entry.
 bool sameEntries(const ArchiveImage& t, const std::vector<BaseMember>& base) {
@@ -168,12 +193,24 @@ public:
     // From bytes held in memory.
     explicit MemberReader(std::vector<std::uint8_t> bytes)
         : prefix_(std::move(bytes)), memory_(prefix_), inMemory_(true) {}
-    // From bytes decoded beforehand, which outlive it.
-    explicit MemberReader(std::span<const std::uint8_t> bytes) : memory_(bytes), inMemory_(true) {}
+    // From bytes decoded ahead from `frame`, as they are; where it does not decode, the frame is
+    // decoded again here, to say why.
+    MemberReader(Decoded& ahead, std::span<const std::uint8_t> frame, std::uint64_t size)
+        : frame_(frame), size_(size), ahead_(&ahead) {}
 
     bool decodes() const { return decoder_ != nullptr; }
 
     void read(std::uint8_t* out, std::size_t n) {
+        if (ahead_) {
+            if (const auto bytes = ahead_->wait(static_cast<std::size_t>(at_) + n)) {
+                std::copy_n(bytes->data() + at_, n, out);
+                at_ += n;
+                return;
+            }
+            ahead_ = nullptr;
+            decoder_ = std::make_unique<codec::Decoder>(frame_, std::span(prefix_), size_);
+            if (std::string e = decoder_->skip(at_); !e.empty()) throw Refusal{"patch: " + e};
+        }
         if (decoder_) {
             if (std::string e = decoder_->read(out, n); !e.empty()) throw Refusal{"patch: " + e};
         } else if (inMemory_) {
@@ -205,6 +242,9 @@ private:
     std::span<const std::uint8_t> memory_;
     bool inMemory_ = false;
     std::unique_ptr<codec::Decoder> decoder_;
+    std::span<const std::uint8_t> frame_;
+    std::uint64_t size_ = 0;
+    Decoded* ahead_ = nullptr;
 };
 
 std::vector<std::uint8_t> memberBytes(Io& io, const ArchiveImage& a, std::size_t i) {
@@ -253,26 +293,28 @@ void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, 
 
 class Applier {
 public:
-    // `t` is digested on another thread until `digested` has returned; `decoding` gives the
-    // members decoded beforehand.
+    // `t` is digested on another thread until `digested` has returned; `ahead` decodes members
+    // meanwhile.
     Applier(Io& io, std::span<const std::uint8_t> patch, const PatchScript& s,
-            const ArchiveImage& t, const std::string& target, std::future<Predecoded>& decoding,
+            const ArchiveImage& t, const std::string& target, Predecoding& ahead,
             std::function<const ImageResult&()> digested)
         : io_(io),
           patch_(patch),
           s_(s),
           t_(t),
           target_(target),
-          decoding_(decoding),
+          ahead_(ahead),
           digested_(std::move(digested)),
           buffer_{std::vector<std::uint8_t>(Chunk), std::vector<std::uint8_t>(Chunk)} {}
 
-    // Only members the patch holds whole are decoded beforehand: the others need not wait.
-    const Decoded* decodedOf(std::size_t j) {
-        if (s_.made[j].source != Source::Whole) return nullptr;
-        if (!decoded_) decoded_ = decoding_.get();
-        const auto d = decoded_->find(j);
-        return d == decoded_->end() ? nullptr : &d->second;
+    Decoded* decodedOf(std::size_t j) {
+        return s_.made[j].source == Source::Whole ? ahead_.find(j) : nullptr;
+    }
+    // The digest of a member decoded ahead, all of whose bytes were written.
+    static Digest digestOf(Decoded& d) {
+        const std::optional<Digest> digest = d.digest();
+        if (!digest) throw Refusal{"patch: a member that does not decode"};
+        return *digest;
     }
 
     // The member the script makes at `j`, its bases being `base` (the archive's member for each
@@ -288,8 +330,8 @@ public:
                 return std::make_unique<MemberReader>(
                     io_, t_, std::uint64_t(t_.directory.entries[base[m.from]].offset));
             case Source::Whole:
-                if (const Decoded* d = decodedOf(j))
-                    return std::make_unique<MemberReader>(d->view());
+                if (Decoded* d = decodedOf(j))
+                    return std::make_unique<MemberReader>(*d, frame(m.blob), size);
                 return std::make_unique<MemberReader>(frame(m.blob), std::vector<std::uint8_t>{},
                                                       size);
             case Source::Delta:
@@ -314,6 +356,7 @@ public:
         std::map<std::size_t, std::unique_ptr<MemberReader>> open;
         std::vector<Digest> digests;
         std::vector<std::pair<std::size_t, std::size_t>> copied;  // digests[first]: member second
+        std::vector<std::pair<std::size_t, Decoded*>> decoded;    // digests[first]: second's
         Hasher h;
         for (const Piece& p : pieces) {
             if (p.member == Piece::NoMember) {
@@ -326,19 +369,20 @@ public:
                     throw Refusal{"patch: too many overlapping members to rebuild"};
                 r->skipTo(p.offset - std::uint64_t(e.offset));
                 // A whole member copied from the archive has the digest it is read with, one
-                // decoded beforehand the digest taken then.
+                // decoded ahead the digest taken as it was decoded.
                 const bool whole =
                     p.offset == std::uint64_t(e.offset) && p.length == std::uint64_t(e.size);
                 const MadeMember& m = s_.made[p.member];
                 const bool isCopy = whole && m.source == Source::Copy;
-                const Decoded* d = whole ? decodedOf(p.member) : nullptr;
+                Decoded* d = whole ? decodedOf(p.member) : nullptr;
                 const bool known = isCopy || d;
                 pass(*r, p.length, append, known ? nullptr : &h, buffer_, target_);
                 if (p.offset + p.length == std::uint64_t(e.offset) + std::uint64_t(e.size))
                     open.erase(p.member);
                 if (isCopy) copied.emplace_back(digests.size(), m.from);
+                if (d) decoded.emplace_back(digests.size(), d);
                 if (known) {
-                    digests.push_back(isCopy ? Digest{} : d->digest);
+                    digests.emplace_back();
                     continue;
                 }
             }
@@ -346,6 +390,7 @@ public:
         }
         exactAfterAll();
         for (const auto& [at, member] : copied) digests[at] = t_.digests[member];
+        for (const auto& [at, d] : decoded) digests[at] = digestOf(*d);
         if (wholeDigest(s_.to.size, pieces, digests) != s_.to.whole)
             throw Refusal{target_ + ": not the archive this patch makes; nothing written"};
         unchanged();
@@ -391,10 +436,10 @@ public:
                     ? reader(slot.made, base)
                     : std::make_unique<MemberReader>(
                           io_, t_, std::uint64_t(t_.directory.entries[slot.kept].offset));
-            const Decoded* d = slot.made != Piece::NoMember ? decodedOf(slot.made) : nullptr;
+            Decoded* d = slot.made != Piece::NoMember ? decodedOf(slot.made) : nullptr;
             const bool hash = slot.expected && !d;
             pass(*r, slot.size, append, hash ? &h : nullptr, buffer_, target_);
-            if (slot.expected && (hash ? h.finish() : d->digest) != *slot.expected)
+            if (slot.expected && (hash ? h.finish() : digestOf(*d)) != *slot.expected)
                 throw Refusal{shown(s_.made[slot.made].entry) +
                               ": not what this patch makes; nothing written"};
         }
@@ -522,8 +567,7 @@ private:
     const PatchScript& s_;
     const ArchiveImage& t_;
     const std::string& target_;
-    std::future<Predecoded>& decoding_;
-    std::optional<Predecoded> decoded_;
+    Predecoding& ahead_;
     std::function<const ImageResult&()> digested_;
     std::array<std::vector<std::uint8_t>, 2> buffer_;
 };
@@ -536,6 +580,7 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
     if (options.reverse && !patch.reversible)
         return {{"patch: made with --forward-only, it cannot be reverted"}};
     const PatchScript& s = options.reverse ? patch.backward : patch.forward;
+    Predecoding ahead(s, bytes);
     ArchiveImage t;
     if (const ImageResult opened = openImage(archive, t, io); opened.problem != Problem::None)
         return {{describe(opened)}};
@@ -550,11 +595,6 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
     };
     const bool speculate = t.size == s.from.size && t.size != s.to.size &&
                            t.header == s.from.header && sameEntries(t, s.base);
-    // Written at once, the members the patch holds are decoded as they are written; otherwise
-    // while the archive is digested.
-    std::future<Predecoded> decoding =
-        speculate ? std::async(std::launch::deferred, [] { return Predecoded{}; })
-                  : std::async(std::launch::async, [&] { return predecode(s, bytes); });
     if (!speculate) {
         if (digested().problem != Problem::None) return {{describe(*read)}};
         if (t.size == s.to.size && t.whole == s.to.whole)
@@ -568,7 +608,7 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
             st.st_ino == t.identity.inode)
             return {{target + ": is the archive patched; use --in-place to replace it"}};
     }
-    Applier applier(io, bytes, s, t, target, decoding, digested);
+    Applier applier(io, bytes, s, t, target, ahead, digested);
     try {
         if (!speculate && !result.exact) applier.checkNeeded();
     } catch (const std::vector<std::string>& problems) {
