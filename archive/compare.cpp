@@ -197,7 +197,7 @@ std::string describe(const ImageResult& r) {
     return r.path + ": " + std::string(textOf(r.problem));
 }
 
-ImageResult readImage(const std::string& path, ArchiveImage& image, Io& io) {
+ImageResult openImage(const std::string& path, ArchiveImage& image, Io& io) {
     image = ArchiveImage{};
     image.path = path;
     image.file = std::make_unique<ArchiveFile>(io);
@@ -220,8 +220,17 @@ ImageResult readImage(const std::string& path, ArchiveImage& image, Io& io) {
         return {Problem::ReadFailed, r, path};
     image.header.resize(got);
     image.pieces = piecesOf(image.directory.entries, image.size);
+    return {};
+}
+
+ImageResult digestImage(ArchiveImage& image, Io& io) {
     if (ImageResult r = hashImage(io, image); r.problem != Problem::None) return r;
     return hashOutside(io, image);
+}
+
+ImageResult readImage(const std::string& path, ArchiveImage& image, Io& io) {
+    if (ImageResult r = openImage(path, image, io); r.problem != Problem::None) return r;
+    return digestImage(image, io);
 }
 
 std::vector<std::size_t> matchByKey(const std::vector<DirEntry>& older,

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -34,104 +36,142 @@ constexpr std::size_t MaxLiveDecoders = 2;
 struct Refusal {
     std::string line;
 };
+// Written as if the archive were the one the patch was made from, it turned out not to be.
+struct NotExact {};
 
-// Members compressed on their own are decoded, and their digests taken, while the archive is
-// read and digested, so that the one waits for the other no longer than the longer takes; at
-// most this many bytes are held so.
+// Members compressed on their own are decoded, and their digests taken, on other threads from
+// the start, while the archive is digested and the result written; the writing takes each
+// member's bytes as they are decoded. At most this many bytes are held so.
 constexpr std::uint64_t PredecodeBudget = 256 << 20;
 constexpr std::size_t PredecodeThreads = 4;
 
-struct Decoded {
-    std::unique_ptr<std::uint8_t[]> bytes;  // not zeroed first: the decoder fills it
-    std::size_t size = 0;
-    Digest digest{};
-    bool ok = false;
-    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
-};
-using Predecoded = std::map<std::size_t, Decoded>;
+class Decoded {
+public:
+    explicit Decoded(std::size_t size) : size_(size) {}
 
-// Decodes `frame` into `out` a slice at a time while another thread hashes the slices done: a
-// large member takes about as long as the slower of the two, not both. False when it does not
-// decode; the writing decodes it again and says why.
-bool decodeAndHash(std::span<const std::uint8_t> frame, std::span<std::uint8_t> out,
-                   Digest& digest) {
-    constexpr std::size_t Slice = 4 << 20;
-    if (out.size() <= Slice) {  // not worth a thread
-        codec::Decoder decoder(frame, {}, out.size());
-        if (!decoder.read(out.data(), out.size()).empty()) return false;
-        digest = digestOf(out);
-        return true;
+    // The member's first `upTo` bytes, once decoded; empty when its frame does not decode.
+    std::optional<std::span<const std::uint8_t>> wait(std::size_t upTo) {
+        std::unique_lock lock(m_);
+        moved_.wait(lock, [&] { return ready_ >= upTo || failed_; });
+        if (ready_ < upTo) return std::nullopt;
+        return std::span<const std::uint8_t>(bytes_.get(), upTo);
     }
-    std::mutex m;
-    std::condition_variable moved;
-    std::size_t decoded = 0;  // guarded by m, as is `failed`
-    bool failed = false;
-    std::thread hashing([&] {
+    // The digest of the member's bytes, once all are decoded and hashed; none when they do not
+    // decode.
+    std::optional<Digest> digest() {
+        std::unique_lock lock(m_);
+        moved_.wait(lock, [&] { return hashed_ || failed_; });
+        if (failed_) return std::nullopt;
+        return digest_;
+    }
+
+    // Decodes `frame` while another thread hashes the bytes done: a large member takes about as
+    // long as the slower of the two, not both.
+    void decode(std::span<const std::uint8_t> frame) {
+        constexpr std::size_t Small = 4 << 20;
+        {
+            const std::lock_guard lock(m_);
+            bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size_);
+        }
+        std::optional<std::thread> hashing;
+        if (size_ > Small)  // not worth a thread below
+            hashing.emplace([&] { hash(); });
+        const bool ok = codec::decodeInto(frame, {bytes_.get(), size_}, [&](std::size_t done) {
+                            const std::lock_guard lock(m_);
+                            ready_ = done;
+                            moved_.notify_all();
+                        }).empty();
+        if (!ok) {
+            const std::lock_guard lock(m_);
+            failed_ = true;
+            moved_.notify_all();
+        }
+        if (hashing)
+            hashing->join();
+        else if (ok)
+            hash();
+    }
+
+private:
+    void hash() {
         Hasher h;
-        for (std::size_t done = 0; done < out.size();) {
-            std::unique_lock lock(m);
-            moved.wait(lock, [&] { return decoded > done || failed; });
-            if (failed) return;
-            const std::size_t upTo = decoded;
+        for (std::size_t done = 0; done < size_;) {
+            std::unique_lock lock(m_);
+            moved_.wait(lock, [&] { return ready_ > done || failed_; });
+            if (failed_) return;
+            const std::size_t upTo = ready_;
             lock.unlock();
-            h.update(out.data() + done, upTo - done);
+            h.update(bytes_.get() + done, upTo - done);
             done = upTo;
         }
-        digest = h.finish();
-    });
-    codec::Decoder decoder(frame, {}, out.size());
-    bool ok = true;
-    for (std::size_t at = 0; at < out.size() && ok;) {
-        const std::size_t n = std::min(Slice, out.size() - at);
-        ok = decoder.read(out.data() + at, n).empty();
-        at += n;
-        const std::lock_guard lock(m);
-        if (ok)
-            decoded = at;
-        else
-            failed = true;
-        moved.notify_one();
+        const Digest d = h.finish();
+        const std::lock_guard lock(m_);
+        digest_ = d;
+        hashed_ = true;
+        moved_.notify_all();
     }
-    hashing.join();
-    return ok;
-}
 
-// A frame that does not decode is left to the writing, which says so. Members are decoded on a
-// few threads at once, the largest first.
-Predecoded predecode(const PatchScript& s, std::span<const std::uint8_t> patch) {
-    std::vector<std::size_t> chosen;
-    std::uint64_t used = 0;
-    for (std::size_t j = 0; j < s.made.size(); ++j) {
-        const MadeMember& m = s.made[j];
-        const auto size = static_cast<std::uint64_t>(std::max(m.entry.size, 0));
-        if (m.source != Source::Whole || used + size > PredecodeBudget) continue;
-        chosen.push_back(j);
-        used += size;
-    }
-    std::sort(chosen.begin(), chosen.end(), [&](std::size_t a, std::size_t b) {
-        return s.made[a].entry.size > s.made[b].entry.size;
-    });
-    std::vector<Decoded> decoded(chosen.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t k; (k = next++) < chosen.size();) {
-            const MadeMember& m = s.made[chosen[k]];
-            Decoded& d = decoded[k];
-            d.size = static_cast<std::size_t>(m.entry.size);
-            d.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(d.size);
-            d.ok = decodeAndHash(patch.subspan(m.blob.offset, m.blob.length),
-                                 {d.bytes.get(), d.size}, d.digest);
+    const std::size_t size_;
+    std::mutex m_;
+    std::condition_variable moved_;
+    std::unique_ptr<std::uint8_t[]> bytes_;  // not zeroed first: the decoder fills it
+    std::size_t ready_ = 0;                  // guarded by m_, as are the rest
+    bool failed_ = false, hashed_ = false;
+    Digest digest_{};
+};
+
+// The members decoded ahead, the largest first, on a few threads.
+class Predecoding {
+public:
+    Predecoding(const PatchScript& s, std::span<const std::uint8_t> patch) {
+        std::uint64_t used = 0;
+        for (std::size_t j = 0; j < s.made.size(); ++j) {
+            const MadeMember& m = s.made[j];
+            const auto size = static_cast<std::uint64_t>(std::max(m.entry.size, 0));
+            if (m.source != Source::Whole || size == 0 || used + size > PredecodeBudget) continue;
+            chosen_.push_back(j);
+            members_.emplace(j, std::make_unique<Decoded>(static_cast<std::size_t>(size)));
+            used += size;
         }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < std::min<std::size_t>(PredecodeThreads, chosen.size()); ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-    Predecoded out;
-    for (std::size_t k = 0; k < chosen.size(); ++k)
-        if (decoded[k].ok) out.emplace(chosen[k], std::move(decoded[k]));
-    return out;
+        std::sort(chosen_.begin(), chosen_.end(), [&](std::size_t a, std::size_t b) {
+            return s.made[a].entry.size > s.made[b].entry.size;
+        });
+        const auto work = [this, &s, patch] {
+            for (std::size_t k; (k = next_++) < chosen_.size();) {
+                const MadeMember& m = s.made[chosen_[k]];
+                members_.at(chosen_[k])->decode(patch.subspan(m.blob.offset, m.blob.length));
+            }
+        };
+        for (std::size_t t = 0; t < std::min(PredecodeThreads, chosen_.size()); ++t)
+            pool_.emplace_back(work);
+    }
+    ~Predecoding() {
+        for (std::thread& t : pool_) t.join();
+    }
+    Predecoding(const Predecoding&) = delete;
+    Predecoding& operator=(const Predecoding&) = delete;
+
+    Decoded* find(std::size_t j) {
+        const auto d = members_.find(j);
+        return d == members_.end() ? nullptr : d->second.get();
+    }
+
+private:
+    std::vector<std::size_t> chosen_;
+    std::map<std::size_t, std::unique_ptr<Decoded>> members_;  // made before the threads start
+    std::atomic<std::size_t> next_ = 0;
+    std::vector<std::thread> pool_;
+};
+
+// Whether `t` has the directory of the archive the script was made from, entry for entry.
+bool sameEntries(const ArchiveImage& t, const std::vector<BaseMember>& base) {
+    const std::vector<DirEntry>& entries = t.directory.entries;
+    return entries.size() == base.size() && std::equal(entries.begin(), entries.end(), base.begin(),
+                                                       [](const DirEntry& a, const BaseMember& b) {
+                                                           return a.name == b.entry.name &&
+                                                                  a.offset == b.entry.offset &&
+                                                                  a.size == b.entry.size;
+                                                       });
 }
 
 std::string shown(const DirEntry& e) {
@@ -153,12 +193,24 @@ public:
     // From bytes held in memory.
     explicit MemberReader(std::vector<std::uint8_t> bytes)
         : prefix_(std::move(bytes)), memory_(prefix_), inMemory_(true) {}
-    // From bytes decoded beforehand, which outlive it.
-    explicit MemberReader(std::span<const std::uint8_t> bytes) : memory_(bytes), inMemory_(true) {}
+    // From bytes decoded ahead from `frame`, as they are; where it does not decode, the frame is
+    // decoded again here, to say why.
+    MemberReader(Decoded& ahead, std::span<const std::uint8_t> frame, std::uint64_t size)
+        : frame_(frame), size_(size), ahead_(&ahead) {}
 
     bool decodes() const { return decoder_ != nullptr; }
 
     void read(std::uint8_t* out, std::size_t n) {
+        if (ahead_) {
+            if (const auto bytes = ahead_->wait(static_cast<std::size_t>(at_) + n)) {
+                std::copy_n(bytes->data() + at_, n, out);
+                at_ += n;
+                return;
+            }
+            ahead_ = nullptr;
+            decoder_ = std::make_unique<codec::Decoder>(frame_, std::span(prefix_), size_);
+            if (std::string e = decoder_->skip(at_); !e.empty()) throw Refusal{"patch: " + e};
+        }
         if (decoder_) {
             if (std::string e = decoder_->read(out, n); !e.empty()) throw Refusal{"patch: " + e};
         } else if (inMemory_) {
@@ -190,6 +242,9 @@ private:
     std::span<const std::uint8_t> memory_;
     bool inMemory_ = false;
     std::unique_ptr<codec::Decoder> decoder_;
+    std::span<const std::uint8_t> frame_;
+    std::uint64_t size_ = 0;
+    Decoded* ahead_ = nullptr;
 };
 
 std::vector<std::uint8_t> memberBytes(Io& io, const ArchiveImage& a, std::size_t i) {
@@ -212,30 +267,55 @@ std::vector<std::uint8_t> outsideBytes(Io& io, const ArchiveImage& a) {
     return bytes;
 }
 
-// Copies `count` bytes from `reader` to the output, hashing them unless `h` is null.
+// Copies `count` bytes from `reader` to the output, hashing them unless `h` is null. Each
+// chunk is hashed on another thread while the next is read and this one written, the two
+// buffers taking turns.
 void pass(MemberReader& reader, std::uint64_t count, const AppendBytes& append, Hasher* h,
-          std::vector<std::uint8_t>& buffer, const std::string& target) {
-    for (std::uint64_t done = 0; done < count;) {
+          std::array<std::vector<std::uint8_t>, 2>& buffers, const std::string& target) {
+    std::future<void> hashing;
+    for (std::uint64_t done = 0, k = 0; done < count; ++k) {
+        std::vector<std::uint8_t>& buffer = buffers[k % 2];
         const auto n =
             static_cast<std::size_t>(std::min<std::uint64_t>(count - done, buffer.size()));
         reader.read(buffer.data(), n);
-        if (h) h->update(buffer.data(), n);
+        if (hashing.valid()) hashing.get();
+        if (h && n == count) {
+            h->update(buffer.data(), n);
+        } else if (h) {
+            hashing =
+                std::async(std::launch::async, [h, &buffer, n] { h->update(buffer.data(), n); });
+        }
         if (const int e = append(buffer.data(), n)) throw Refusal{target + ": " + errorText(e)};
         done += n;
     }
+    if (hashing.valid()) hashing.get();
 }
 
 class Applier {
 public:
+    // `t` is digested on another thread until `digested` has returned; `ahead` decodes members
+    // meanwhile.
     Applier(Io& io, std::span<const std::uint8_t> patch, const PatchScript& s,
-            const ArchiveImage& t, const std::string& target, const Predecoded& decoded)
+            const ArchiveImage& t, const std::string& target, Predecoding& ahead,
+            std::function<const ImageResult&()> digested)
         : io_(io),
           patch_(patch),
           s_(s),
           t_(t),
           target_(target),
-          decoded_(decoded),
-          buffer_(Chunk) {}
+          ahead_(ahead),
+          digested_(std::move(digested)),
+          buffer_{std::vector<std::uint8_t>(Chunk), std::vector<std::uint8_t>(Chunk)} {}
+
+    Decoded* decodedOf(std::size_t j) {
+        return s_.made[j].source == Source::Whole ? ahead_.find(j) : nullptr;
+    }
+    // The digest of a member decoded ahead, all of whose bytes were written.
+    static Digest digestOf(Decoded& d) {
+        const std::optional<Digest> digest = d.digest();
+        if (!digest) throw Refusal{"patch: a member that does not decode"};
+        return *digest;
+    }
 
     // The member the script makes at `j`, its bases being `base` (the archive's member for each
     // of the script's base members).
@@ -250,8 +330,8 @@ public:
                 return std::make_unique<MemberReader>(
                     io_, t_, std::uint64_t(t_.directory.entries[base[m.from]].offset));
             case Source::Whole:
-                if (const auto d = decoded_.find(j); d != decoded_.end())
-                    return std::make_unique<MemberReader>(d->second.view());
+                if (Decoded* d = decodedOf(j))
+                    return std::make_unique<MemberReader>(*d, frame(m.blob), size);
                 return std::make_unique<MemberReader>(frame(m.blob), std::vector<std::uint8_t>{},
                                                       size);
             case Source::Delta:
@@ -263,7 +343,9 @@ public:
         throw Refusal{"patch: a member without bytes"};
     }
 
-    // The archive the script makes, byte for byte, from the one it was made from.
+    // The archive the script makes, byte for byte, from the one it was made from. The archive
+    // may still be digested meanwhile: the copies' digests are taken from it at the end, and
+    // NotExact thrown if it is not that archive after all.
     void exact(const AppendBytes& append) {
         std::vector<DirEntry> entries;
         for (const MadeMember& m : s_.made) entries.push_back(m.entry);
@@ -273,6 +355,8 @@ public:
         MemberReader outside = outsideReader();
         std::map<std::size_t, std::unique_ptr<MemberReader>> open;
         std::vector<Digest> digests;
+        std::vector<std::pair<std::size_t, std::size_t>> copied;  // digests[first]: member second
+        std::vector<std::pair<std::size_t, Decoded*>> decoded;    // digests[first]: second's
         Hasher h;
         for (const Piece& p : pieces) {
             if (p.member == Piece::NoMember) {
@@ -284,25 +368,40 @@ public:
                 if (r->decodes() && liveDecoders(open) > MaxLiveDecoders)
                     throw Refusal{"patch: too many overlapping members to rebuild"};
                 r->skipTo(p.offset - std::uint64_t(e.offset));
-                // A whole member copied from the archive has the digest it was just read with,
-                // one decoded beforehand the digest taken then.
-                const std::optional<Digest> known =
-                    p.offset == std::uint64_t(e.offset) && p.length == std::uint64_t(e.size)
-                        ? knownDigest(p.member)
-                        : std::nullopt;
+                // A whole member copied from the archive has the digest it is read with, one
+                // decoded ahead the digest taken as it was decoded.
+                const bool whole =
+                    p.offset == std::uint64_t(e.offset) && p.length == std::uint64_t(e.size);
+                const MadeMember& m = s_.made[p.member];
+                const bool isCopy = whole && m.source == Source::Copy;
+                Decoded* d = whole ? decodedOf(p.member) : nullptr;
+                const bool known = isCopy || d;
                 pass(*r, p.length, append, known ? nullptr : &h, buffer_, target_);
                 if (p.offset + p.length == std::uint64_t(e.offset) + std::uint64_t(e.size))
                     open.erase(p.member);
+                if (isCopy) copied.emplace_back(digests.size(), m.from);
+                if (d) decoded.emplace_back(digests.size(), d);
                 if (known) {
-                    digests.push_back(*known);
+                    digests.emplace_back();
                     continue;
                 }
             }
             digests.push_back(h.finish());
         }
+        exactAfterAll();
+        for (const auto& [at, member] : copied) digests[at] = t_.digests[member];
+        for (const auto& [at, d] : decoded) digests[at] = digestOf(*d);
         if (wholeDigest(s_.to.size, pieces, digests) != s_.to.whole)
             throw Refusal{target_ + ": not the archive this patch makes; nothing written"};
         unchanged();
+    }
+
+    // Waits for the archive's digests: a problem reading it is a refusal, another archive than
+    // the one the patch was made from NotExact.
+    void exactAfterAll() {
+        if (const ImageResult& r = digested_(); r.problem != Problem::None)
+            throw Refusal{describe(r)};
+        if (t_.size != s_.from.size || t_.whole != s_.from.whole) throw NotExact{};
     }
 
     // The archive's members with the script's changes, laid out afresh.
@@ -337,10 +436,10 @@ public:
                     ? reader(slot.made, base)
                     : std::make_unique<MemberReader>(
                           io_, t_, std::uint64_t(t_.directory.entries[slot.kept].offset));
-            const auto d = slot.made != Piece::NoMember ? decoded_.find(slot.made) : decoded_.end();
-            const bool hash = slot.expected && d == decoded_.end();
+            Decoded* d = slot.made != Piece::NoMember ? decodedOf(slot.made) : nullptr;
+            const bool hash = slot.expected && !d;
             pass(*r, slot.size, append, hash ? &h : nullptr, buffer_, target_);
-            if (slot.expected && (hash ? h.finish() : d->second.digest) != *slot.expected)
+            if (slot.expected && (hash ? h.finish() : digestOf(*d)) != *slot.expected)
                 throw Refusal{shown(s_.made[slot.made].entry) +
                               ": not what this patch makes; nothing written"};
         }
@@ -370,13 +469,6 @@ public:
     }
 
 private:
-    std::optional<Digest> knownDigest(std::size_t j) const {
-        const MadeMember& m = s_.made[j];
-        if (m.source == Source::Copy) return t_.digests[m.from];
-        if (const auto d = decoded_.find(j); d != decoded_.end()) return d->second.digest;
-        return std::nullopt;
-    }
-
     // The bytes copied without being hashed again are those digested: the archive is the same
     // file, unchanged, as when it was read.
     void unchanged() {
@@ -475,8 +567,9 @@ private:
     const PatchScript& s_;
     const ArchiveImage& t_;
     const std::string& target_;
-    const Predecoded& decoded_;
-    std::vector<std::uint8_t> buffer_;
+    Predecoding& ahead_;
+    std::function<const ImageResult&()> digested_;
+    std::array<std::vector<std::uint8_t>, 2> buffer_;
 };
 
 }  // namespace
@@ -487,14 +580,27 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
     if (options.reverse && !patch.reversible)
         return {{"patch: made with --forward-only, it cannot be reverted"}};
     const PatchScript& s = options.reverse ? patch.backward : patch.forward;
+    Predecoding ahead(s, bytes);
     ArchiveImage t;
-    auto decoding = std::async(std::launch::async, [&] { return predecode(s, bytes); });
-    const ImageResult read = readImage(archive, t, io);
-    const Predecoded decoded = decoding.get();
-    if (read.problem != Problem::None) return {{describe(read)}};
-    if (t.size == s.to.size && t.whole == s.to.whole)
-        return {{archive + ": already the version this patch makes"}};
-    result.exact = t.size == s.from.size && t.whole == s.from.whole;
+    if (const ImageResult opened = openImage(archive, t, io); opened.problem != Problem::None)
+        return {{describe(opened)}};
+    // Digesting the archive takes about as long as writing the new one: the two overlap where the
+    // archive looks like the one the patch was made from, which the digests then confirm.
+    std::future<ImageResult> digesting =
+        std::async(std::launch::async, [&] { return digestImage(t, io); });
+    std::optional<ImageResult> read;
+    const auto digested = [&]() -> const ImageResult& {
+        if (!read) read = digesting.get();
+        return *read;
+    };
+    const bool speculate = t.size == s.from.size && t.size != s.to.size &&
+                           t.header == s.from.header && sameEntries(t, s.base);
+    if (!speculate) {
+        if (digested().problem != Problem::None) return {{describe(*read)}};
+        if (t.size == s.to.size && t.whole == s.to.whole)
+            return {{archive + ": already the version this patch makes"}};
+        result.exact = t.size == s.from.size && t.whole == s.from.whole;
+    }
     const std::string& target = options.inPlace ? archive : options.output;
     if (!options.inPlace) {
         struct stat st {};
@@ -502,10 +608,9 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
             st.st_ino == t.identity.inode)
             return {{target + ": is the archive patched; use --in-place to replace it"}};
     }
-    Applier applier(io, bytes, s, t, target, decoded);
-    std::vector<std::size_t> base;
+    Applier applier(io, bytes, s, t, target, ahead, digested);
     try {
-        if (!result.exact) base = applier.checkNeeded();
+        if (!speculate && !result.exact) applier.checkNeeded();
     } catch (const std::vector<std::string>& problems) {
         return {problems};
     }
@@ -529,24 +634,55 @@ ApplyResult applyPatch(const Patch& patch, std::span<const std::uint8_t> bytes,
             t.identity = identityOf(linked);
     }
     std::string refused;
-    const CreateResult r = writeFile(
-        target,
-        [&](const AppendBytes& append) -> CreateResult {
-            try {
-                if (result.exact)
-                    applier.exact(append);
-                else
-                    applier.members(append);
-            } catch (const Refusal& f) {
-                refused = f.line;
-                return {Problem::Stopped, 0, target};
-            } catch (const std::vector<std::string>& problems) {
-                refused = problems.front();
-                return {Problem::Stopped, 0, target};
-            }
-            return {};
-        },
-        io, options.inPlace ? std::optional(t.identity) : std::nullopt);
+    bool notExact = false;
+    const auto write = [&](bool exact) {
+        return writeFile(
+            target,
+            [&](const AppendBytes& append) -> CreateResult {
+                try {
+                    if (exact)
+                        applier.exact(append);
+                    else
+                        applier.members(append);
+                } catch (const NotExact&) {
+                    notExact = true;
+                    return {Problem::Stopped, 0, target};
+                } catch (const Refusal& f) {
+                    // Refused as the archive it was taken for, it is refused as what it is.
+                    if (speculate && exact) {
+                        try {
+                            applier.exactAfterAll();
+                        } catch (const NotExact&) {
+                            notExact = true;
+                            return {Problem::Stopped, 0, target};
+                        } catch (const Refusal&) {
+                        }
+                    }
+                    refused = f.line;
+                    return {Problem::Stopped, 0, target};
+                } catch (const std::vector<std::string>& problems) {
+                    refused = problems.front();
+                    return {Problem::Stopped, 0, target};
+                }
+                return {};
+            },
+            io, options.inPlace ? std::optional(t.identity) : std::nullopt);
+    };
+    CreateResult r = write(speculate || result.exact);
+    result.exact = speculate || result.exact;
+    if (notExact) {
+        result.exact = false;
+        const auto undo = [&](ApplyResult failed) {
+            if (backedUp) static_cast<void>(io.unlink(backup.c_str()));
+            return failed;
+        };
+        try {
+            applier.checkNeeded();
+        } catch (const std::vector<std::string>& problems) {
+            return undo({problems});
+        }
+        r = write(false);
+    }
     if (r.problem == Problem::None) return result;
     if (backedUp) static_cast<void>(io.unlink(backup.c_str()));
     return {{refused.empty() ? describe(r) : refused}};

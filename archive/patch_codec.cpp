@@ -1,3 +1,7 @@
+// For ZSTD_d_stableOutBuffer: decoding straight into a buffer the frame's size.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+
 #include "patch_codec.h"
 
 #include <algorithm>
@@ -127,6 +131,30 @@ std::string Decoder::skip(std::uint64_t count) {
         if (std::string e = read(buffer, n); !e.empty()) return e;
         count -= n;
     }
+    return {};
+}
+
+std::string decodeInto(std::span<const std::uint8_t> frame, std::span<std::uint8_t> out,
+                       const std::function<void(std::size_t)>& progress) {
+    const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> c(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    if (!c) throw std::bad_alloc();
+    static_cast<void>(ZSTD_DCtx_setParameter(c.get(), ZSTD_d_windowLogMax, MaxWindowLog));
+    static_cast<void>(ZSTD_DCtx_setParameter(c.get(), ZSTD_d_stableOutBuffer, 1));
+    constexpr std::size_t Slice = 1 << 20;
+    ZSTD_outBuffer o{out.data(), out.size(), 0};
+    ZSTD_inBuffer in{frame.data(), 0, 0};
+    for (;;) {
+        in.size = std::min(frame.size(), in.pos + Slice);
+        const std::size_t before = o.pos, used = in.pos;
+        const std::size_t r = ZSTD_decompressStream(c.get(), &o, &in);
+        if (ZSTD_isError(r))
+            return std::string("compressed bytes that do not decode: ") + ZSTD_getErrorName(r);
+        if (o.pos > before) progress(o.pos);
+        if (r == 0) break;
+        if (o.pos == before && in.pos == used && in.size == frame.size())
+            return "compressed bytes shorter than stated";
+    }
+    if (o.pos != out.size()) return "compressed bytes shorter than stated";
     return {};
 }
 

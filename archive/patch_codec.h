@@ -5,6 +5,7 @@
 #include <zstd.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,5 +47,12 @@ private:
     ZSTD_inBuffer in_;
     std::uint64_t left_;
 };
+
+// Decodes all of `frame`, exactly out.size() bytes, straight into `out` (the frame's window is
+// `out` itself, so that nothing is copied twice), telling `progress` after each slice of the
+// frame how many bytes are done: "" or why it does not decode.
+[[nodiscard]] std::string decodeInto(std::span<const std::uint8_t> frame,
+                                     std::span<std::uint8_t> out,
+                                     const std::function<void(std::size_t)>& progress);
 
 }  // namespace vct::codec

@@ -223,6 +223,45 @@ TEST(Patch, NamesEveryNeededMemberThatDoesNotMatchAndWritesNothing) {
               (std::vector<std::string>{"FIX.QMP", "NEW.VCT", "OLD.VCT", "OTHER.VCT"}));
 }
 
+// An archive with the directory of the one the patch was made from, byte for byte, but other
+// bytes in a member: written at first as if it were that archive, it is then patched as what it
+// is, or refused by name, and nothing of the first writing is left.
+TEST(Patch, ASameLookingArchiveIsPatchedOrRefusedAsWhatItIs) {
+    struct Case {
+        const char* what;
+        std::size_t member;  // whose bytes differ, at the same length
+        bool applies;
+    };
+    for (const Case& c : {Case{"a member the patch keeps", 2, true},
+                          Case{"a member the patch changes", 0, false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        std::vector<Member> translated = releaseMembers(), other = releaseMembers();
+        translated[0].data = script(1, "translated, at another length");
+        other[c.member].data[10] ^= 1;
+        writeFile(tmp / "OLD.VCT", release().bytes());
+        writeFile(tmp / "NEW.VCT", builderOf(translated).bytes());
+        writeFile(tmp / "OTHER.VCT", builderOf(other).bytes());
+        ASSERT_EQ(createPatch(tmp / "OLD.VCT", tmp / "NEW.VCT", tmp / "FIX.QMP", true), "");
+        ApplyOptions o;
+        o.output = tmp / "OUT.VCT";
+        const ApplyResult r = applyPatch(tmp / "FIX.QMP", tmp / "OTHER.VCT", o);
+        if (c.applies) {
+            ASSERT_TRUE(r.ok()) << r.problems.front();
+            EXPECT_FALSE(r.exact);
+            std::vector<Member> expected = translated;
+            expected[c.member] = other[c.member];
+            writeFile(tmp / "EXPECTED.VCT", builderOf(expected).bytes());
+            EXPECT_TRUE(kindsOf(tmp / "EXPECTED.VCT", tmp / "OUT.VCT").empty());
+        } else {
+            EXPECT_EQ(r.problems, (std::vector<std::string>{
+                                      "SCRIPT01.TXT: not the version this patch was made from"}));
+            EXPECT_EQ(namesIn(tmp.path()),
+                      (std::vector<std::string>{"FIX.QMP", "NEW.VCT", "OLD.VCT", "OTHER.VCT"}));
+        }
+    }
+}
+
 TEST(Patch, InPlaceKeepsTheOriginalUnlessNoBackup) {
     TempDir tmp;
     const std::string old = release().bytes(),

@@ -74,6 +74,11 @@ std::string describe(const ImageResult& result);
 // Opens, recognises and digests `path`, on several threads for large archives.
 [[nodiscard]] ImageResult readImage(const std::string& path, ArchiveImage& image,
                                     Io& io = Io::system());
+// readImage in two steps: openImage reads the header and the directory, digestImage the rest
+// (digests, whole, outside), so that the reading of members may begin while it runs.
+[[nodiscard]] ImageResult openImage(const std::string& path, ArchiveImage& image,
+                                    Io& io = Io::system());
+[[nodiscard]] ImageResult digestImage(ArchiveImage& image, Io& io = Io::system());
 
 enum class Change { Header, Added, Removed, Changed, Renamed, Moved, NameField, Outside };
 // "added", "name-field", …: the kinds machine-readable output names.
