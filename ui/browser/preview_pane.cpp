@@ -351,8 +351,10 @@ void PreviewPane::present(const Preview& p) {
             presentAudio(p);
             break;
         case Preview::Kind::Hex:
-            hex_->setPlainText(p.text);
+            hexBytes_ = p.bytes;
+            hexPerLine_ = 0;
             pages_->setCurrentIndex(HexPage);
+            fitHex();
             if (p.cut)
                 notes
                     << tr("Only the first %1 bytes are shown.").arg(Texts::number(HexPreviewLimit));
@@ -410,6 +412,17 @@ void PreviewPane::fitImage() {
 void PreviewPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (pages_->currentIndex() == ImagePage) fitImage();
+    if (pages_->currentIndex() == HexPage) fitHex();
+}
+
+void PreviewPane::fitHex() {
+    const int room = hex_->viewport()->width() - 2 * int(hex_->document()->documentMargin());
+    const int glyph = std::max(1, hex_->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    int perLine = 16;
+    while (perLine > 4 && hexLineLength(perLine) * glyph > room) perLine /= 2;
+    if (perLine == hexPerLine_) return;
+    hexPerLine_ = perLine;
+    hex_->setPlainText(hexLines(hexBytes_, perLine));
 }
 
 void PreviewPane::togglePlayback() {

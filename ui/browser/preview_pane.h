@@ -63,6 +63,8 @@ private:
     void presentImage(const Preview& preview);
     void presentAudio(const Preview& preview);
     void fitImage();
+    // The hex lines with as many bytes a line as the pane's width shows whole: 16, 8 or 4.
+    void fitHex();
     void togglePlayback();
     void stopPlayback();
 
@@ -78,7 +80,9 @@ private:
     QPushButton* play_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
 
-    QImage picture_;  // as decoded: reduced to what it was shown at, when it was larger
+    QByteArray hexBytes_;  // what the hex view shows
+    int hexPerLine_ = 0;   // and how many a line
+    QImage picture_;       // as decoded: reduced to what it was shown at, when it was larger
     QSize fullSize_;
     std::optional<double> zoom_;  // the scale chosen; none fits the pane
     // The mode the next picture opens in: its own size rather than fitted. A zoom by a factor is
