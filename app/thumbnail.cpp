@@ -1,7 +1,6 @@
 #include "thumbnail.h"
 
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "browser/member_device.h"
 #include "browser/member_type.h"
+#include "browser/scaled_picture.h"
 #include "vct/archive_file.h"
 
 namespace thumbnail {
@@ -26,52 +26,13 @@ bool isPicture(vct::Io& io, const vct::ArchiveFile& file, const vct::DirEntry& e
     if (vct::readFully(io, file.fd(), leading.data(), leading.size(), entry.offset, got))
         return false;
     leading.truncate(static_cast<qsizetype>(got));
-    using browser::MemberType;
-    const MemberType type = browser::sniffType(leading, entry.size);
-    return type == MemberType::Bmp || type == MemberType::Png || type == MemberType::Jpeg;
+    return browser::isPicture(browser::sniffType(leading, entry.size));
 }
 
-constexpr int JpegScaledQuality = 49;
-
-// The largest size that fits a square of `side`, never enlarged.
-QSize fittedSize(const QSize& size, int side) {
-    if (size.width() <= side && size.height() <= side) return size;
-    return size.scaled(side, side, Qt::KeepAspectRatio).expandedTo({1, 1});
-}
-
-QImage fitted(const QImage& picture, int side) {
-    if (picture.width() <= side && picture.height() <= side) return picture;
-    return picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-// The reader's own limit stays: what the browser would refuse to show is not shown here either.
-// Where the format can, the reader decodes at the shown size (JPEG while decoding); otherwise the
-// full picture lives only until it is scaled. A picture with a colour table is scaled as ARGB by
-// us: smooth scaling keeps a one-bit picture one bit and turns it black, and the reader's own
-// scaling of one turns it white.
 QImage decode(vct::Io& io, int fd, const vct::DirEntry& entry, int side) {
     browser::MemberDevice device(io, fd, entry.offset, entry.size);
     if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
-    QImageReader reader(&device);
-    const QSize full = reader.size();
-    const QImage::Format format = reader.imageFormat();
-    const bool coloured = format != QImage::Format_Invalid && format != QImage::Format_Mono &&
-                          format != QImage::Format_MonoLSB && format != QImage::Format_Indexed8;
-    if (full.isValid() && coloured && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const QSize shown = fittedSize(full, side);
-        if (shown != full) {
-            reader.setScaledSize(shown);
-            // Below this quality Qt's JPEG reader lets the decoder scale, so the full picture
-            // is never held.
-            if (reader.format() == "jpeg") reader.setQuality(JpegScaledQuality);
-        }
-    }
-    QImage picture = reader.read();
-    if (picture.colorCount() > 0 || picture.depth() < 8)
-        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    picture = fitted(picture, side);
-    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return picture;
+    return browser::scaledPicture(device, side);
 }
 
 // Decodes the pictures to show, within the run's limits. Many members may share one byte range,
@@ -128,7 +89,7 @@ QImage grid(const std::vector<QImage>& pictures, int size) {
     QPainter painter(&canvas);
     const int cell = size / 2;
     for (int i = 0; i < GridPictures; ++i) {
-        const QImage picture = fitted(pictures[i], cell);
+        const QImage picture = browser::fitted(pictures[i], cell);
         const QPoint corner((i % 2) * cell + (cell - picture.width()) / 2,
                             (i / 2) * cell + (cell - picture.height()) / 2);
         painter.drawImage(corner, picture);

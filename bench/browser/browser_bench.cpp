@@ -3,10 +3,11 @@
 // the open browser takes for small and for large members; and Extract All against
 // `quillmere-cli extract` with its default workers, on tiny members and on mixed ones, each into
 // a fresh directory, in alternating order; and the peak resident memory while the rows of large
-// pictures are arrowed through, against its target.
+// pictures are arrowed through, against its target; and scrolling the thumbnail grid through an
+// archive of many pictures: the longest frame and the peak resident memory.
 //
 // vct_bench_browser --cli PATH [--dir DIR] [--members N] [--runs N] [--extract-runs N]
-//                   [--pictures N] [--results FILE]
+//                   [--pictures N] [--grid-pictures N] [--results FILE]
 #include <malloc.h>
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "browser/preview_pane.h"
+#include "browser/thumbnail_view.h"
 #include "browser/window.h"
 #include "common/Application.h"
 #include "support/archive_builder.h"
@@ -50,6 +53,7 @@ struct Options {
     int runs = 0;
     int extractRuns = 0;
     int pictures = 0;
+    int gridPictures = 0;
     std::string results;
 };
 
@@ -64,14 +68,16 @@ Options parse(const QCoreApplication& app) {
     const QCommandLineOption extractRuns("extract-runs", "timed rounds of each extraction", "N",
                                          "15");
     const QCommandLineOption pictures("pictures", "large pictures arrowed through", "N", "16");
+    const QCommandLineOption gridPictures("grid-pictures", "pictures the thumbnail grid scrolls",
+                                          "N", "2000");
     const QCommandLineOption results("results", "a copy of the table", "FILE");
-    parser.addOptions({cli, dir, members, runs, extractRuns, pictures, results});
+    parser.addOptions({cli, dir, members, runs, extractRuns, pictures, gridPictures, results});
     parser.process(app);
     if (!parser.isSet(cli)) throw std::runtime_error("--cli is required");
     return {parser.value(cli).toStdString(),    parser.value(dir).toStdString(),
             parser.value(members).toInt(),      parser.value(runs).toInt(),
             parser.value(extractRuns).toInt(),  parser.value(pictures).toInt(),
-            parser.value(results).toStdString()};
+            parser.value(gridPictures).toInt(), parser.value(results).toStdString()};
 }
 
 // Members of `size` bytes each. Large ones share one sparse stretch of the file, so that the
@@ -357,6 +363,137 @@ std::string previewWalk(const Options& o) {
     return line;
 }
 
+// Sixteen pictures of 640 x 480 of a game's kind (a gradient, shapes, a number), as PNG.
+std::vector<std::string> gamePictures() {
+    std::vector<std::string> pictures;
+    for (int i = 0; i < 16; ++i) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 480);
+        sky.setColorAt(0, QColor::fromHsv(i * 22, 120, 250));
+        sky.setColorAt(1, QColor::fromHsv((i * 22 + 90) % 360, 200, 90));
+        painter.fillRect(image.rect(), sky);
+        painter.setBrush(QColor::fromHsv((i * 40) % 360, 255, 200));
+        painter.drawEllipse(QPoint(100 + i * 25, 300), 60 + i * 3, 40);
+        painter.setFont(QFont(QString(), 96));
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(i));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) throw std::runtime_error("cannot make a PNG");
+        pictures.push_back(bytes.toStdString());
+    }
+    return pictures;
+}
+
+// One pass over the thumbnail grid: what its frames took and what it decoded.
+struct GridPass {
+    const char* how;
+    std::vector<double> frames;  // ms from one tick of the frame clock to the next
+    double seconds = 0, settledMs = 0;
+    int requested = 0, cancelled = 0;
+};
+
+// Scrolls `grid` by `step` pixels a frame at 60 frames a second until it reaches the end, then
+// waits until the last screen's thumbnails are shown. A frame ends at the next tick of the frame
+// clock: all the window thread did in between (the paint, the decodes' results) delays it.
+void scrollGrid(browser::ThumbnailView& grid, int step, GridPass& pass) {
+    QScrollBar* bar = grid.verticalScrollBar();
+    const int requested = grid.decodesRequested(), cancelled = grid.decodesCancelled();
+    QElapsedTimer clock, frame;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(16);
+    QEventLoop loop;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (frame.isValid()) pass.frames.push_back(frame.nsecsElapsed() / 1e6);
+        frame.start();
+        const int end = step > 0 ? bar->maximum() : bar->minimum();
+        if (bar->value() == end) return loop.quit();
+        bar->setValue(step > 0 ? std::min(end, bar->value() + step)
+                               : std::max(end, bar->value() + step));
+        grid.viewport()->repaint();
+    });
+    clock.start();
+    tick.start();
+    loop.exec();
+    pass.seconds = clock.nsecsElapsed() / 1e9;
+    clock.start();
+    while (grid.decodesPending() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pass.settledMs = clock.nsecsElapsed() / 1e6;
+    pass.requested = grid.decodesRequested() - requested;
+    pass.cancelled = grid.decodesCancelled() - cancelled;
+}
+
+// The thumbnail grid of an archive of many pictures dragged down by its scroll bar (a page a
+// frame), then scrolled back up as a wheel does (half a row a frame), each pass with no
+// thumbnail kept at its start; the peak resident memory over both.
+std::string thumbnailScroll(const Options& o) {
+    vct::testing::ArchiveBuilder b;
+    std::size_t bytes = 0;
+    {
+        const std::vector<std::string> pictures = gamePictures();
+        // Each member its own bytes, so that each is decoded on its own.
+        for (int i = 0; i < o.gridPictures; ++i) {
+            const std::string& png = pictures[std::size_t(i) % pictures.size()];
+            bytes += png.size();
+            char stem[16];
+            std::snprintf(stem, sizeof stem, "CG%05d", i);
+            b.member(stem, "PNG", png);
+        }
+    }
+    const fs::path archive = o.dir / "grid.vct";
+    b.write(archive);
+    resetPeakRss();
+    const long before = peakRssKiB();
+    GridPass drag{"scroll bar, a page a frame, down"}, wheel{"wheel, half a row a frame, up"};
+    qint64 cacheBytes = 0;
+    {
+        TBrowser browser;
+        browser.resize(1280, 800);
+        browser.show();
+        if (!QTest::qWaitForWindowExposed(&browser)) throw std::runtime_error("browser not shown");
+        if (!browser.openArchive(QString::fromStdString(archive.string())))
+            throw std::runtime_error("cannot open " + archive.string());
+        browser.findChild<QAction*>("ActionThumbnails")->trigger();
+        auto* grid = browser.findChild<browser::ThumbnailView*>("ThumbnailView");
+        scrollGrid(*grid, grid->verticalScrollBar()->pageStep(), drag);
+        cacheBytes = grid->cache().bytes();
+        grid->cache().clear();  // the wheel's pass starts cold too
+        scrollGrid(*grid, -std::max(1, grid->gridSize().height() / 2), wheel);
+        cacheBytes = std::max(cacheBytes, grid->cache().bytes());
+    }
+    const long peak = peakRssKiB();
+    fs::remove(archive);
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "thumbnail grid, %d PNGs of 640 x 480 (%zu MiB) in 1280 x 800\n", o.gridPictures,
+                  bytes >> 20);
+    std::string text = line;
+    for (GridPass* pass : {&drag, &wheel}) {
+        std::vector<double>& f = pass->frames;
+        std::sort(f.begin(), f.end());
+        const double longest = f.empty() ? 0 : f.back();
+        const double p99 = f.empty() ? 0 : f[f.size() * 99 / 100];
+        const auto slow = std::count_if(f.begin(), f.end(), [](double ms) { return ms > 33; });
+        std::snprintf(line, sizeof line,
+                      "  %-34s %5.1f s, %4zu frames of 16 ms: longest %5.1f ms, 99th percentile "
+                      "%5.1f ms, %ld over 33 ms (target: none: %s); %4d decodes, %4d cancelled; "
+                      "last screen shown %.0f ms after\n",
+                      pass->how, pass->seconds, f.size(), longest, p99, long(slow),
+                      slow == 0 ? "met" : "missed", pass->requested, pass->cancelled,
+                      pass->settledMs);
+        text += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "  peak RSS %ld MB, %ld MB before, thumbnails kept %lld KiB (target < 300 MB: "
+                  "%s)\n",
+                  peak / 1024, before / 1024, cacheBytes / 1024,
+                  peak < 300 * 1024 ? "met" : "missed");
+    return text + line;
+}
+
 double execUntilExit(const QString& program, const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
@@ -437,7 +574,8 @@ int main(int argc, char** argv) {
         }
         const std::string text =
             report(o, times, sortAndFilter(small), long(median(smallKiB)), long(median(largeKiB))) +
-            firstPaintRatio(o, small) + extractionRatios(o, small) + previewWalk(o);
+            firstPaintRatio(o, small) + extractionRatios(o, small) + previewWalk(o) +
+            thumbnailScroll(o);
         std::fputs(text.c_str(), stdout);
         if (!o.results.empty()) std::ofstream(o.results) << text;
         fs::remove(small);

@@ -253,6 +253,21 @@ INSTANTIATE_TEST_SUITE_P(
         AddRow{"Replace", "", {"ONE.TXT", "TWO.TXT", "THREE.TXT"}, 3, true}),
     [](const auto& info) { return std::string(info.param.clash); });
 
+// After Delete the next member is selected; a member renamed out of the filter's reach is said.
+TEST_F(BrowserEdit, TheUserKeepsTheirPlaceThroughDeleteAndRename) {
+    open(writeSample());
+    const QStringList all = names();
+    select({all[2], all[3]});
+    action("ActionRemove")->trigger();
+    EXPECT_EQ(selectedNames(table()), QStringList{all[4]});
+    child<QLineEdit>("FilterEdit")->setText("*.TXT");
+    const QString text = names().front();
+    select({text});
+    act("ActionRename", {.text = "RENAMED.DAT"});
+    EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(),
+              text + " is renamed RENAMED.DAT, which the filter hides.");
+}
+
 TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {
     open(writeSample());
     select({"README.TXT"});

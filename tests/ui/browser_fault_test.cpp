@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -153,15 +154,21 @@ TEST_F(BrowserFault, SaveAsAfterTheArchiveWasReplacedWritesTheBytesOpened) {
     action("ActionRemove")->trigger();
     vct::testing::threeMembers().write(dir / "NEW.VCT");
     fs::rename(dir / "NEW.VCT", archive);
+    QString proposed;
     ModalAnswerer answerer(nullptr, [&](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == "Save As…") return b->click();
         }
+        if (auto* dialog = qobject_cast<QFileDialog*>(w))
+            proposed = dialog->selectedFiles().value(0);
         typeInto(w, {dir / "MINE.VCT"});
     });
+    vct::testing::writeFile(dir / "SV (2).VCT", "taken");
     action("ActionSave")->trigger();
     ASSERT_TRUE(idle(browser));
+    // Not the file it warns about: a name no file has beside it.
+    EXPECT_EQ(fs::path(proposed.toStdString()).filename(), "SV (3).VCT");
     EXPECT_EQ(names().size(), 7);
     EXPECT_FALSE(browser.isWindowModified());
     EXPECT_EQ(browser.windowTitle(), "MINE.VCT[*] – Quillmere archive browser");

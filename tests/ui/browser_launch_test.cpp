@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 #include "UnitMain.h"
 #include "browser/member_model.h"
@@ -106,13 +107,17 @@ TEST_F(BrowserJapanese, BrowserSpeaksTheLocaleAndTheMainWindowDoesNot) {
     TBrowser browser;
     QStringList menus;
     for (QAction* a : browser.findChild<QMenuBar*>()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"ファイル(&F)", "編集(&E)", "展開(&X)", "アーカイブ(&A)",
-                                  "ヘルプ(&H)"}));
+    EXPECT_EQ(menus, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "展開(&X)",
+                                  "アーカイブ(&A)", "ヘルプ(&H)"}));
     auto* table = browser.findChild<QTableView*>("MemberTable");
     EXPECT_EQ(table->model()->headerData(browser::MemberModel::NameColumn, Qt::Horizontal), "名前");
     EXPECT_EQ(browser::Texts::findingLabel(vct::Problem::SameName), "同名");
     EXPECT_EQ(browser.findChild<QLabel*>("StatusText")->text(),
               "ファイル ▸ 開く でアーカイブを開くか、ここにドロップしてください。");
+    // Toolbar buttons carry no menu mnemonic.
+    for (QAction* a : browser.findChild<QToolBar*>("ToolBar")->actions())
+        EXPECT_FALSE(a->iconText().contains('(') || a->iconText().contains('&'))
+            << a->iconText().toStdString();
 }
 
 // A screen smaller than the window's designed size (a small one, or one at twice the scale) gets

@@ -114,6 +114,20 @@ TEST_F(BrowserTable, TheFilterHandsOverToItsFirstMatch) {
     EXPECT_EQ(action("ActionQuit")->shortcut(), QKeySequence("Ctrl+Q"));
 }
 
+// Edit ▸ Select All, Deselect All and Invert Selection act on the rows the filter shows.
+TEST_F(BrowserTable, SelectAllDeselectAllAndInvert) {
+    open(writeSample());
+    child<QLineEdit>("FilterEdit")->setText("*.TXT");
+    const QStringList shown = names();
+    select({shown.front()});
+    action("ActionInvertSelection")->trigger();
+    EXPECT_EQ(selectedNames(table()), shown.mid(1));
+    action("ActionSelectAll")->trigger();
+    EXPECT_EQ(selectedNames(table()), shown);
+    action("ActionDeselectAll")->trigger();
+    EXPECT_EQ(selectedNames(table()), QStringList());
+}
+
 struct DamageCase {
     const char* what;
     ArchiveBuilder archive;

@@ -10,6 +10,7 @@ set(browser_library_sources
     member_device.cpp
     member_type.cpp
     save.cpp
+    scaled_picture.cpp
     session.cpp
     texts.cpp
 )

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
-#include <QPainter>
-#include <QPixmap>
 #include <QRegularExpression>
 #include <QStyle>
 #include <algorithm>
@@ -12,22 +10,6 @@
 #include "texts.h"
 
 namespace browser {
-
-namespace {
-
-// A filled dot in the highlight colour: the mark of an edited row.
-QIcon dotIcon() {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xE0, 0x8A, 0x00));
-    painter.drawEllipse(QRectF(2, 2, 8, 8));
-    return QIcon(pixmap);
-}
-
-}  // namespace
 
 int severityRank(const std::vector<vct::Finding>& findings) {
     int rank = 0;
@@ -39,8 +21,7 @@ int severityRank(const std::vector<vct::Finding>& findings) {
 MemberModel::MemberModel(QObject* parent)
     : QAbstractTableModel(parent),
       failureIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical)),
-      warningIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)),
-      editedIcon_(dotIcon()) {}
+      warningIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
 
 void MemberModel::setDocument(const Document* document) {
     beginResetModel();
@@ -165,7 +146,10 @@ QVariant MemberModel::data(const QModelIndex& index, int role) const {
                 const int rank = severityRank(session()->findings(static_cast<std::size_t>(row)));
                 if (rank) return rank == 2 ? failureIcon_ : warningIcon_;
             }
-            if (column == NameColumn && m.edited()) return editedIcon_;
+            if (column == NameColumn) {
+                const TypeKind kind = m.readable ? kindOf(session()->type(m)) : TypeKind::Other;
+                return typeIcons_.of(kind, m.edited());
+            }
             return {};
         case Qt::ToolTipRole:
             if (column == FindingsColumn) return findingsTip(row);

@@ -9,6 +9,7 @@
 
 #include "document.h"
 #include "session.h"
+#include "type_icons.h"
 #include "vct/name_pattern.h"
 
 namespace browser {
@@ -48,7 +49,8 @@ private:
     const Session* session() const;  // null while nothing is open
 
     const Document* document_ = nullptr;
-    QIcon failureIcon_, warningIcon_, editedIcon_;
+    QIcon failureIcon_, warningIcon_;
+    TypeIcons typeIcons_;  // of the name column; an edited row's carries the edit mark
 };
 
 // Shows the rows whose name holds the text, or matches it as a shell wildcard when it has *, ?

@@ -1,5 +1,6 @@
 #include "save_flow.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -68,7 +69,22 @@ void SaveFlow::save() {
     if (document_.isOpen()) saveTo(document_.path(), [](bool) {});
 }
 
-void SaveFlow::saveAs(const Saved& saved) {
+namespace {
+
+// "BG.VCT" → "BG (2).VCT", or the first number that no file beside it has.
+QString freshName(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = info.dir().filePath(
+            QStringLiteral("%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate)) return candidate;
+    }
+}
+
+}  // namespace
+
+void SaveFlow::saveAs(const Saved& saved, bool fresh) {
     if (!document_.isOpen()) return saved(false);
     QFileDialog dialog(window_, tr("Save the archive as"));
     dialog.setObjectName(QStringLiteral("SaveAsDialog"));
@@ -76,7 +92,7 @@ void SaveFlow::saveAs(const Saved& saved) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("VCT"));
-    dialog.selectFile(document_.path());
+    dialog.selectFile(fresh ? freshName(document_.path()) : document_.path());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return saved(false);
     saveTo(dialog.selectedFiles().front(), saved);
 }
@@ -151,7 +167,7 @@ bool SaveFlow::answeredChangeOnDisk(const QString& target, const Saved& saved) {
     box.setEscapeButton(box.addButton(QMessageBox::Cancel));
     box.exec();
     if (saveAsButton && box.clickedButton() == saveAsButton) {
-        saveAs(saved);
+        saveAs(saved, true);
         return true;
     }
     if (box.clickedButton() == reload) load_(document_.path());

@@ -32,7 +32,9 @@ public:
     // Hears whether the archive was saved, once that is known.
     using Saved = std::function<void(bool saved)>;
     void save();
-    void saveAs(const Saved& saved);
+    // With `fresh`, the dialog proposes a name no file has beside the archive (after the
+    // changed-on-disk warning, where the archive's own name is the one not to take).
+    void saveAs(const Saved& saved, bool fresh = false);
     void saveTo(const QString& target, const Saved& saved);
 
     // Whether the archive shown may be left now (nothing unsaved, or discarded), not at all, or

@@ -20,6 +20,7 @@
 #include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -48,6 +49,7 @@
 #include "show_in_folder.h"
 #include "status_line.h"
 #include "texts.h"
+#include "thumbnail_view.h"
 #include "ui_window.h"
 #include "vct/output_dir.h"
 
@@ -86,6 +88,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     ui_->Splitter->setStretchFactor(1, 2);
     setUpTable();
     setUpActions();
+    browser::ThumbnailView::besideTable(*ui_->MemberTable, document_, *this);
     connect(progress_, &browser::JobProgress::busyChanged, this, &TBrowser::refresh);
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
@@ -161,6 +164,17 @@ void TBrowser::setUpTable() {
     });
 }
 
+// A toolbar button has no mnemonic: Japanese menus write theirs as "開く(&O)…", which would show
+// as "開く(O)…" there.
+void TBrowser::labelToolbar() {
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+    for (QAction* a : ui_->ToolBar->actions()) {
+        QString text = a->text();
+        text.remove(mnemonic);
+        a->setIconText(text.remove(QLatin1Char('&')));
+    }
+}
+
 void TBrowser::setUpActions() {
     QStyle* s = style();
     ui_->ActionOpen->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
@@ -186,6 +200,7 @@ void TBrowser::setUpActions() {
     connect(ui_->ActionExtractAll, &QAction::triggered, this,
             [this] { extract(document_.members()); });
     setUpMenus();
+    labelToolbar();
     // The table's own shortcuts: Delete and F2 act on its rows only while it has the focus.
     for (QAction* a : {ui_->ActionRemove, ui_->ActionRename})
         a->setShortcutContext(Qt::WidgetShortcut);
@@ -200,6 +215,7 @@ void TBrowser::setUpMenus() {
     QAction* quit = ui_->MenuFile->addAction(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), qApp,
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
+    setUpSelectionActions();
     QMenu* archive = menuBar()->addMenu(tr("&Archive"));
     archive->setObjectName(QStringLiteral("MenuArchive"));
     tools_ = new browser::ArchiveTools(
@@ -249,6 +265,28 @@ void TBrowser::setUpMenus() {
     });
     ui_->FilterEdit->addAction(toFirst);
     setUpRowMenu();
+}
+
+// Edit ▸ Select All, Deselect All and Invert Selection, over the rows the filter shows.
+void TBrowser::setUpSelectionActions() {
+    ui_->MenuEdit->addSeparator();
+    const auto add = [this](const QString& text, const QKeySequence& key, const char* name,
+                            QItemSelectionModel::SelectionFlags how) {
+        QAction* a = ui_->MenuEdit->addAction(text, key, this, [this, how] {
+            const int rows = filter_.rowCount();
+            if (rows == 0) return;
+            const QItemSelection all(filter_.index(0, 0),
+                                     filter_.index(rows - 1, filter_.columnCount() - 1));
+            ui_->MemberTable->selectionModel()->select(all, how | QItemSelectionModel::Rows);
+        });
+        a->setObjectName(QLatin1String(name));
+    };
+    add(tr("Select &All"), QKeySequence::SelectAll, "ActionSelectAll",
+        QItemSelectionModel::ClearAndSelect);
+    add(tr("&Deselect All"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), "ActionDeselectAll",
+        QItemSelectionModel::Clear);
+    add(tr("&Invert Selection"), QKeySequence(Qt::CTRL | Qt::Key_I), "ActionInvertSelection",
+        QItemSelectionModel::Toggle);
 }
 
 void TBrowser::setUpRowMenu() {
@@ -528,13 +566,29 @@ void TBrowser::renameSelected() {
         this);
     if (dialog.exec() != QDialog::Accepted || dialog.name() == old) return;
     if (const browser::Refusal r = document_.rename(row, dialog.name()))
-        refuse(tr("The member is not renamed."), Texts::refusal(r));
+        return refuse(tr("The member is not renamed."), Texts::refusal(r));
+    // A name the filter does not take would make the row vanish without a word.
+    if (!filter_.mapFromSource(model_.index(int(row), 0)).isValid())
+        ui_->StatusBar->showMessage(
+            tr("%1 is renamed %2, which the filter hides.")
+                .arg(browser::visibleName(old), browser::visibleName(dialog.name())),
+            10000);
 }
 
 void TBrowser::removeSelected() {
     const std::vector<std::size_t> rows = selectedRows();
+    // The row shown first among those removed: the one after them takes its place.
+    int shownFirst = -1;
+    for (const QModelIndex& index : ui_->MemberTable->selectionModel()->selectedRows())
+        if (shownFirst < 0 || index.row() < shownFirst) shownFirst = index.row();
     if (const browser::Refusal r = document_.remove(rows))
-        refuse(tr("Nothing is removed."), Texts::refusal(r));
+        return refuse(tr("Nothing is removed."), Texts::refusal(r));
+    const int left = filter_.rowCount();
+    if (shownFirst < 0 || left == 0) return;
+    const QModelIndex next = filter_.index(std::min(shownFirst, left - 1), MemberModel::NameColumn);
+    ui_->MemberTable->selectionModel()->setCurrentIndex(
+        next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ui_->MemberTable->scrollTo(next);
 }
 
 void TBrowser::previewSelected() {

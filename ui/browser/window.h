@@ -62,8 +62,10 @@ protected:
 private:
     void setUpTable();
     void setUpActions();
+    void labelToolbar();
     void setUpUndo();
     void setUpMenus();
+    void setUpSelectionActions();
     void showRecent();
     // Opens an archive from File ▸ Open Recent; one that is gone is dropped from there.
     void openRecent(const QString& path);

@@ -508,6 +508,22 @@
         <translation>このまま閉じる</translation>
     </message>
     <message>
+        <source>%1 is renamed %2, which the filter hides.</source>
+        <translation>%1 を %2 に変更しました。フィルターで隠れています。</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>すべて選択(&amp;A)</translation>
+    </message>
+    <message>
+        <source>&amp;Deselect All</source>
+        <translation>選択を解除(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Invert Selection</source>
+        <translation>選択を反転(&amp;I)</translation>
+    </message>
+    <message>
         <source>&amp;Properties</source>
         <translation>プロパティ(&amp;P)</translation>
     </message>
@@ -1385,6 +1401,21 @@
     <message>
         <source>No file manager answered.</source>
         <translation>ファイルマネージャーが応答しませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>browser::ThumbnailView</name>
+    <message>
+        <source>&amp;View</source>
+        <translation>表示(&amp;V)</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>詳細(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Thumbnails</source>
+        <translation>サムネイル(&amp;T)</translation>
     </message>
 </context>
 </TS>
