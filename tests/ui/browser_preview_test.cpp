@@ -7,15 +7,18 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <functional>
 
 #include "browser/preview.h"
+#include "browser/sound_backend.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 
@@ -427,6 +430,59 @@ TEST_F(BrowserPreview, ARowThatIsCurrentButNotSelectedIsNotShown) {
 bool multimediaLoaded() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
+// Plays nothing: it takes what the pane asks and says what a player would.
+class RecordingBackend : public browser::SoundBackend {
+public:
+    class Playback : public browser::SoundPlayback {
+    public:
+        explicit Playback(std::vector<qint64>& seeks) : seeks_(seeks) {}
+        void seek(qint64 milliseconds) override { seeks_.push_back(milliseconds); }
+
+    private:
+        std::vector<qint64>& seeks_;
+    };
+    bool hasOutput() const override { return true; }
+    std::unique_ptr<browser::SoundPlayback> play(QIODevice*, const QString& extension,
+                                                 browser::SoundCallbacks callbacks) override {
+        played << extension;
+        this->callbacks = std::move(callbacks);
+        return std::make_unique<Playback>(seeks);
+    }
+    QStringList played;
+    browser::SoundCallbacks callbacks;
+    std::vector<qint64> seeks;
+};
+
+// While a sound plays, the slider follows its position, and moving the slider seeks.
+TEST_F(BrowserPreview, ASoundShowsItsPositionAndTheSliderSeeks) {
+    RecordingBackend backend;
+    browser::PreviewPane::setSoundBackendForTests(&backend);
+    const auto restore =
+        qScopeGuard([] { browser::PreviewPane::setSoundBackendForTests(nullptr); });
+    open(writeSample());
+    previewOf("SE1.WAV");
+    auto* slider = child<QSlider>("PreviewPosition");
+    EXPECT_FALSE(slider->isEnabled());
+    child<QPushButton>("PreviewPlay")->click();
+    ASSERT_EQ(backend.played, QStringList{"WAV"});
+    EXPECT_TRUE(slider->isEnabled());
+    backend.callbacks.moved(1500, 4000);
+    EXPECT_EQ(slider->maximum(), 4000);
+    EXPECT_EQ(slider->value(), 1500);
+    EXPECT_EQ(child<QLabel>("PreviewTime")->text(), "0:01.500 of 0:04.000");
+    // A click beside the handle steps a tenth on; a drag seeks where it is let go.
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    slider->setSliderDown(true);
+    backend.callbacks.moved(1600, 4000);  // held: the handle stays where the user has it
+    EXPECT_EQ(slider->value(), 1900);
+    slider->setSliderPosition(3000);
+    slider->setSliderDown(false);
+    EXPECT_EQ(backend.seeks, (std::vector<qint64>{1900, 3000}));
+    child<QPushButton>("PreviewPlay")->click();  // Stop
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_TRUE(child<QLabel>("PreviewTime")->text().isEmpty());
 }
 
 // Qt Multimedia, its codecs and the sound server's client come with the sound plugin, loaded when

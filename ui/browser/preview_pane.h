@@ -16,11 +16,13 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QStackedWidget;
 class QToolButton;
 
 namespace browser {
 
+class SoundBackend;
 class SoundPlayer;
 
 class PreviewPane : public QWidget {
@@ -41,6 +43,8 @@ public:
 
     // Whether the sound plugin is there (loading it, and Qt Multimedia with it).
     static bool canPlay();
+    // Plays through `backend` instead of the plugin; null goes back to the plugin.
+    static void setSoundBackendForTests(SoundBackend* backend);
 
 signals:
     void shown();
@@ -67,6 +71,7 @@ private:
     void fitHex();
     void togglePlayback();
     void stopPlayback();
+    void showPosition(qint64 at, qint64 length);
 
     QLabel* title_ = nullptr;
     QLabel* note_ = nullptr;
@@ -78,6 +83,8 @@ private:
     QPlainTextEdit* hex_ = nullptr;
     QLabel* audio_ = nullptr;
     QPushButton* play_ = nullptr;
+    QSlider* position_ = nullptr;
+    QLabel* time_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
 
     QByteArray hexBytes_;  // what the hex view shows
