@@ -21,8 +21,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -557,6 +559,9 @@ std::string report(const Options& o, const std::map<std::string, std::vector<dou
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     describeApplication();
+    // The archives it opens are not the user's recent ones.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     try {
         const Options o = parse(app);
         fs::create_directories(o.dir);

@@ -2,6 +2,8 @@
 // the same libraries, the same start. vct_first_paint_browser ARCHIVE
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
 
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     describeApplication();
     if (argc < 2) return 2;
+    // Remembered where the user's own recent archives are not.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QWidget* window = browser::browse(QString::fromLocal8Bit(argv[1]));
     auto* table =
         window ? window->findChild<QAbstractScrollArea*>(QStringLiteral("MemberTable")) : nullptr;

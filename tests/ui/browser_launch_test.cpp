@@ -1,5 +1,6 @@
 // Reaching the browser: from the main window's context menus and from the command line; and its
 // texts in Japanese, with the main window's unchanged.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QToolBar>
 
 #include "UnitMain.h"
+#include "browser/layout_memory.h"
 #include "browser/member_model.h"
 #include "browser/texts.h"
 #include "browser_fixture.h"
@@ -86,6 +88,30 @@ QStringList textsOf(QWidget* window) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) texts << e->placeholderText();
     }
     return texts;
+}
+
+// An empty browser shows an Open button and the archives opened last in its middle; one of them
+// clicked opens it, and the page gives way to the table.
+class BrowserStart : public BrowserTest {};
+
+TEST_F(BrowserStart, AnEmptyBrowserOffersOpenAndTheRecentArchives) {
+    const QString archive = QString::fromStdString(writeSample().string());
+    browser::LayoutMemory::rememberRecent(archive);
+    TBrowser empty;
+    empty.show();
+    auto* page = empty.findChild<QWidget*>("StartPage");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_NE(page->findChild<QPushButton*>("StartOpen"), nullptr);
+    const QList<QAbstractButton*> recent = page->findChildren<QAbstractButton*>("StartRecent");
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_TRUE(recent.front()->text().startsWith("SAMPLE.VCT   in "))
+        << recent.front()->text().toStdString();
+    recent.front()->click();
+    ASSERT_NE(empty.session(), nullptr);
+    EXPECT_EQ(empty.session()->path(), archive);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(empty.findChild<QTableView*>("MemberTable")->isVisible());
 }
 
 class BrowserJapanese : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -17,11 +18,21 @@
 
 namespace browser {
 
+void widen(QMessageBox& box) {
+    // A box as narrow as Qt makes it breaks a path word by word; room for 60 characters keeps
+    // most on one line.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(60 * box.fontMetrics().averageCharWidth(), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void refuse(QWidget* parent, const QString& what, const QString& why) {
     QMessageBox box(QMessageBox::Warning, SaveFlow::tr("Quillmere browser"), what, QMessageBox::Ok,
                     parent);
     box.setObjectName(QStringLiteral("RefusalBox"));
     box.setInformativeText(why);
+    widen(box);
     box.exec();
 }
 
@@ -48,6 +59,7 @@ SaveFlow::Leaving SaveFlow::leave(const std::function<void()>& then) {
     QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(saveButton);
     box.setEscapeButton(cancel);
+    widen(box);
     box.exec();
     if (box.clickedButton() == discard) return Leaving::Now;
     if (box.clickedButton() != saveButton) return Leaving::No;
@@ -165,6 +177,7 @@ bool SaveFlow::answeredChangeOnDisk(const QString& target, const Saved& saved) {
     }
     QPushButton* reload = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
     box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    widen(box);
     box.exec();
     if (saveAsButton && box.clickedButton() == saveAsButton) {
         saveAs(saved, true);
@@ -193,6 +206,7 @@ bool SaveFlow::mayLeaveOut(std::vector<std::size_t>& leftOut) {
     box.setDetailedText(names.join(QLatin1Char('\n')));
     QPushButton* leave = box.addButton(tr("Leave Them Out"), QMessageBox::AcceptRole);
     box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    widen(box);
     box.exec();
     return box.clickedButton() == leave;
 }

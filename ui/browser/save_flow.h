@@ -12,6 +12,8 @@
 class QStatusBar;
 class QWidget;
 
+class QMessageBox;
+
 namespace browser {
 
 class Document;
@@ -20,6 +22,8 @@ class OpenedFiles;
 
 // A box over `parent` saying what was not done and why.
 void refuse(QWidget* parent, const QString& what, const QString& why);
+// Gives a box room enough that a path in it does not wrap word by word.
+void widen(QMessageBox& box);
 
 class SaveFlow : public QObject {
     Q_OBJECT

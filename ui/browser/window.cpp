@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QUrl>
 #include <algorithm>
@@ -47,6 +48,7 @@
 #include "save.h"
 #include "save_flow.h"
 #include "show_in_folder.h"
+#include "start_page.h"
 #include "status_line.h"
 #include "texts.h"
 #include "thumbnail_view.h"
@@ -89,6 +91,7 @@ TBrowser::TBrowser(QWidget* parent, vct::Io& io)
     setUpTable();
     setUpActions();
     browser::ThumbnailView::besideTable(*ui_->MemberTable, document_, *this);
+    showStartPage();
     connect(progress_, &browser::JobProgress::busyChanged, this, &TBrowser::refresh);
     refresh();
     // What browsers that ended without removing their drag directories (a crash, a kill) left.
@@ -342,6 +345,7 @@ void TBrowser::showAbout() {
     box.setInformativeText(
         tr("Looks inside VCT archives, previews their members, writes chosen "
            "ones out, and edits and saves them."));
+    browser::widen(box);
     box.exec();
 }
 
@@ -389,6 +393,7 @@ bool TBrowser::mayStopWatching() {
     QPushButton* close = box.addButton(tr("Close Anyway"), QMessageBox::AcceptRole);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
+    browser::widen(box);
     box.exec();
     return box.clickedButton() == close;
 }
@@ -670,6 +675,7 @@ std::optional<browser::OpenWithDialog::Choice> TBrowser::chooseProgram(const QSt
         box.setInformativeText(tr("Choose a program for it?"));
         QPushButton* chooser = box.addButton(tr("Open With…"), QMessageBox::AcceptRole);
         box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        browser::widen(box);
         box.exec();
         if (box.clickedButton() != chooser) return std::nullopt;
     }
@@ -715,6 +721,7 @@ void TBrowser::offerChange(const browser::ChangedFile& change) {
         QPushButton* replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
         box.setEscapeButton(box.addButton(tr("Don't Replace"), QMessageBox::RejectRole));
         box.setDefaultButton(replace);
+        browser::widen(box);
         box.exec();
         put = box.clickedButton() == replace;
     } else {
@@ -940,8 +947,26 @@ void TBrowser::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+// Where no archive is shown, the views' place holds the start page.
+void TBrowser::showStartPage() {
+    auto* views = findChild<QStackedWidget*>(QStringLiteral("MemberViews"));
+    if (!views) return;
+    start_ = new browser::StartPage(
+        [this](const QString& path) { path.isEmpty() ? chooseArchive() : openRecent(path); },
+        views);
+    views->addWidget(start_);
+}
+
 void TBrowser::refresh() {
     const bool open = document_.isOpen();
+    if (auto* views = start_ ? qobject_cast<QStackedWidget*>(start_->parentWidget()) : nullptr) {
+        if (!open && views->currentWidget() != start_) {
+            start_->refresh();
+            views->setCurrentWidget(start_);
+        } else if (open && views->currentWidget() == start_) {
+            views->setCurrentWidget(ui_->MemberTable);
+        }
+    }
     const bool idle = !busy();
     const std::size_t selected = open ? selectedRows().size() : 0;
     ui_->ActionSave->setEnabled(open && idle && document_.modified());

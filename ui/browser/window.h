@@ -32,7 +32,8 @@ class TBrowser;
 }
 namespace browser {
 class ArchiveTools;
-}
+class StartPage;
+}  // namespace browser
 
 class TBrowser : public QMainWindow {
     Q_OBJECT
@@ -78,6 +79,7 @@ private:
     using Leaving = browser::SaveFlow::Leaving;
     void replaceSelected();
     void addFiles();
+    void showStartPage();
     bool mayStopWatching();
     void addPlanned(const QStringList& files);
     void selectRows(std::size_t first, std::size_t count);
@@ -133,6 +135,7 @@ private:
     QAction* openWithAction_ = nullptr;
     QMenu* recent_ = nullptr;                          // File ▸ Open Recent
     browser::ArchiveTools* tools_ = nullptr;           // compare, make and apply patches
+    browser::StartPage* start_ = nullptr;              // shown while no archive is
     browser::JobProgress* progress_;                   // of the job under way
     std::unique_ptr<browser::StatusLine> statusLine_;  // counts and findings
     browser::SaveFlow* saving_;   // Save, Save As, leaving with unsaved changes

@@ -1412,6 +1412,29 @@
     </message>
 </context>
 <context>
+    <name>browser::StartPage</name>
+    <message>
+        <source>Open a VCT archive to see what it holds, or drop one here.</source>
+        <translation>VCT アーカイブを開くと中身が見えます。ここにドロップしても開けます。</translation>
+    </message>
+    <message>
+        <source>Open an Archive…</source>
+        <translation>アーカイブを開く…</translation>
+    </message>
+    <message>
+        <source>Opened lately:</source>
+        <translation>最近開いたもの:</translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 を開く</translation>
+    </message>
+    <message>
+        <source>%1   in %2</source>
+        <translation>%1   (%2)</translation>
+    </message>
+</context>
+<context>
     <name>browser::ThumbnailView</name>
     <message>
         <source>&amp;View</source>
