@@ -7,14 +7,18 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <functional>
 
+#include "browser/preview.h"
+#include "browser/sound_backend.h"
 #include "browser_fixture.h"
 #include "support/archive_builder.h"
 
@@ -76,12 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"表紙.TXT",
                     "PreviewText",
                     {"Text in code page 932", "吾輩は猫である。名前はまだ無い。"}},
-        PreviewCase{
-            "DATA.BIN",
-            "PreviewHex",
-            {"00000000  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d 0e 0f  |................|",
-             "00000020  20 21 22 23 24 25 26 27  28 29 2a 2b 2c 2d 2e 2f  | !\"#$%&'()*+,-./|",
-             "00000120  20 21 22 23 24 25 26 27  28 29 2a 2b              | !\"#$%&'()*+|"}}));
+        PreviewCase{"DATA.BIN",
+                    "PreviewHex",
+                    {"00000000  00 01 02 03",
+                     // However many bytes a line the pane's width gives.
+                     "00000020  20 21 22 23", "*+|"}}));
 
 // The type is told from the first 512 bytes; a character cut at their end is whole only when the
 // member goes on. The table and the preview agree either way.
@@ -311,6 +314,30 @@ TEST_F(BrowserPreview, MemberOutsideTheArchiveIsNotRead) {
               "LOST.TXT cannot be read: its bytes lie outside the archive.");
 }
 
+// The hex view keeps its text column in the pane: fewer bytes a line when it is narrow.
+TEST_F(BrowserPreview, TheHexViewFitsItsLinesToThePanesWidth) {
+    std::string bytes;
+    for (int i = 0; i < 64; ++i) bytes += char(i + 0x40);
+    const auto archive = dir / "HEX.VCT";
+    ArchiveBuilder().member("DATA", "BIN", bytes).write(archive);
+    open(archive);
+    previewOf("DATA.BIN");
+    auto* hex = child<QPlainTextEdit>("PreviewHex");
+    const int glyph = hex->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (const int perLine : {16, 8, 4}) {
+        // Room for a line of that many bytes, and not for one of twice as many.
+        const int room = browser::hexLineLength(perLine) * glyph + glyph;
+        pane()->setFixedWidth(room + (pane()->width() - hex->viewport()->width()) +
+                              2 * int(hex->document()->documentMargin()));
+        QTest::qWait(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hex->toPlainText().isEmpty(); }, PatienceMs));
+        const QString first = hex->toPlainText().section(QLatin1Char('\n'), 0, 0);
+        EXPECT_EQ(first.section(QLatin1Char('|'), 1, 1).size(), perLine) << first.toStdString();
+        EXPECT_TRUE(first.endsWith(QLatin1Char('|'))) << first.toStdString();
+        EXPECT_LE(first.size() * glyph, hex->viewport()->width()) << perLine;
+    }
+}
+
 // A blank hex view would look like a preview that failed.
 TEST_F(BrowserPreview, AnEmptyMemberSaysSo) {
     const auto archive = dir / "EMPTY.VCT";
@@ -350,7 +377,11 @@ TEST_F(BrowserPreview, HugeMemberShowsItsFirstBytesWithoutHoldingTheWindow) {
     EXPECT_TRUE(pane()->loading());
     ASSERT_TRUE(shown.wait(PatienceMs));
     EXPECT_EQ(page(), "PreviewHex");
-    EXPECT_EQ(text("PreviewHex").count(QLatin1Char('\n')), 65536 / 16);
+    // Every byte read, however many the pane's width shows a line.
+    const QString lines = text("PreviewHex");
+    const auto perLine = lines.section(QLatin1Char('|'), 1, 1).size();
+    ASSERT_GT(perLine, 0);
+    EXPECT_EQ(lines.count(QLatin1Char('\n')), 65536 / perLine);
     EXPECT_EQ(note(), "Only the first 65,536 bytes are shown.");
 }
 
@@ -399,6 +430,59 @@ TEST_F(BrowserPreview, ARowThatIsCurrentButNotSelectedIsNotShown) {
 bool multimediaLoaded() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+
+// Plays nothing: it takes what the pane asks and says what a player would.
+class RecordingBackend : public browser::SoundBackend {
+public:
+    class Playback : public browser::SoundPlayback {
+    public:
+        explicit Playback(std::vector<qint64>& seeks) : seeks_(seeks) {}
+        void seek(qint64 milliseconds) override { seeks_.push_back(milliseconds); }
+
+    private:
+        std::vector<qint64>& seeks_;
+    };
+    bool hasOutput() const override { return true; }
+    std::unique_ptr<browser::SoundPlayback> play(QIODevice*, const QString& extension,
+                                                 browser::SoundCallbacks callbacks) override {
+        played << extension;
+        this->callbacks = std::move(callbacks);
+        return std::make_unique<Playback>(seeks);
+    }
+    QStringList played;
+    browser::SoundCallbacks callbacks;
+    std::vector<qint64> seeks;
+};
+
+// While a sound plays, the slider follows its position, and moving the slider seeks.
+TEST_F(BrowserPreview, ASoundShowsItsPositionAndTheSliderSeeks) {
+    RecordingBackend backend;
+    browser::PreviewPane::setSoundBackendForTests(&backend);
+    const auto restore =
+        qScopeGuard([] { browser::PreviewPane::setSoundBackendForTests(nullptr); });
+    open(writeSample());
+    previewOf("SE1.WAV");
+    auto* slider = child<QSlider>("PreviewPosition");
+    EXPECT_FALSE(slider->isEnabled());
+    child<QPushButton>("PreviewPlay")->click();
+    ASSERT_EQ(backend.played, QStringList{"WAV"});
+    EXPECT_TRUE(slider->isEnabled());
+    backend.callbacks.moved(1500, 4000);
+    EXPECT_EQ(slider->maximum(), 4000);
+    EXPECT_EQ(slider->value(), 1500);
+    EXPECT_EQ(child<QLabel>("PreviewTime")->text(), "0:01.500 of 0:04.000");
+    // A click beside the handle steps a tenth on; a drag seeks where it is let go.
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    slider->setSliderDown(true);
+    backend.callbacks.moved(1600, 4000);  // held: the handle stays where the user has it
+    EXPECT_EQ(slider->value(), 1900);
+    slider->setSliderPosition(3000);
+    slider->setSliderDown(false);
+    EXPECT_EQ(backend.seeks, (std::vector<qint64>{1900, 3000}));
+    child<QPushButton>("PreviewPlay")->click();  // Stop
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_TRUE(child<QLabel>("PreviewTime")->text().isEmpty());
 }
 
 // Qt Multimedia, its codecs and the sound server's client come with the sound plugin, loaded when

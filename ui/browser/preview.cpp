@@ -1,5 +1,7 @@
 #include "preview.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QImageReader>
 
@@ -34,6 +36,7 @@ Preview hexOf(const OpenArchive& archive, const Member& member, QString problem 
     p.problem = problem;
     if (!bytes) return p;
     p.kind = Preview::Kind::Hex;
+    p.bytes = *bytes;
     p.text = hexLines(*bytes);
     p.cut = member.size > HexPreviewLimit;
     return p;
@@ -121,15 +124,21 @@ Preview makePreview(const std::shared_ptr<const OpenArchive>& archive, const Mem
     return hexOf(*archive, member);
 }
 
-QString hexLines(QByteArrayView bytes) {
+int hexLineLength(int perLine) {
+    // The offset and a space, each byte's digits and a space, a space before each group of 8
+    // (or before the first byte only), the text column between bars.
+    return 9 + perLine * 3 + std::max(1, perLine / 8) + perLine + 2;
+}
+
+QString hexLines(QByteArrayView bytes, int perLine) {
     static const char digits[] = "0123456789abcdef";
     QString out;
-    out.reserve((bytes.size() / 16 + 1) * 78);
-    for (qsizetype line = 0; line < bytes.size(); line += 16) {
+    out.reserve((bytes.size() / perLine + 1) * hexLineLength(perLine));
+    for (qsizetype line = 0; line < bytes.size(); line += perLine) {
         out += QStringLiteral("%1 ").arg(line, 8, 16, QLatin1Char('0'));
         QString shown;
-        for (qsizetype i = line; i < line + 16; ++i) {
-            if (i % 8 == 0) out += QLatin1Char(' ');
+        for (qsizetype i = line; i < line + perLine; ++i) {
+            if ((i - line) % 8 == 0) out += QLatin1Char(' ');
             if (i >= bytes.size()) {
                 out += QLatin1String("   ");
                 continue;

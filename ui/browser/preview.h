@@ -24,7 +24,8 @@ struct Preview {
     QImage image;    // reduced when the picture is larger than what it was decoded for
     QSize fullSize;  // the picture's own size
     QString imageFormat;
-    QString text;  // decoded text, or the hex lines
+    QString text;      // decoded text, or the hex lines
+    QByteArray bytes;  // for hex, what the lines show
     TextEncoding encoding = TextEncoding::Utf8;
     bool cut = false;  // text or hex of only the first bytes
     std::optional<AudioInfo> audio;
@@ -37,7 +38,9 @@ struct Preview {
 Preview makePreview(const std::shared_ptr<const OpenArchive>& archive, const Member& member,
                     MemberType type, QSize fit, const std::function<bool()>& cancelled);
 
-// "00000000  41 42 ...  |AB..|", 16 bytes a line.
-QString hexLines(QByteArrayView bytes);
+// "00000000  41 42 ...  |AB..|", `perLine` bytes a line (a multiple of 8, or fewer than 8).
+QString hexLines(QByteArrayView bytes, int perLine = 16);
+// How many characters such a line has.
+int hexLineLength(int perLine);
 
 }  // namespace browser

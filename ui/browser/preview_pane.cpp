@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -31,8 +32,11 @@ namespace browser {
 
 namespace {
 
+SoundBackend* testBackend = nullptr;
+
 // The sound plugin, loaded once, when first asked for; null when it is not installed.
 SoundBackend* soundBackend() {
+    if (testBackend) return testBackend;
     static SoundBackend* const backend = [] {
         QStringList dirs = qEnvironmentVariable("QUILLMERE_PLUGIN_PATH")
                                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -53,12 +57,14 @@ SoundBackend* soundBackend() {
 class SoundPlayer {
 public:
     SoundPlayer(SoundBackend& backend, const std::shared_ptr<const OpenArchive>& archive,
-                const Member& member, std::function<void()> ended,
-                std::function<void(const QString&)> failed)
+                const Member& member, SoundCallbacks callbacks)
         : device_(archive, member) {
         device_.open(QIODevice::ReadOnly);
-        playback_ = backend.play(&device_, member.name.section(QLatin1Char('.'), -1),
-                                 std::move(ended), std::move(failed));
+        playback_ =
+            backend.play(&device_, member.name.section(QLatin1Char('.'), -1), std::move(callbacks));
+    }
+    void seek(qint64 milliseconds) {
+        if (playback_) playback_->seek(milliseconds);
     }
 
 private:
@@ -152,13 +158,35 @@ void PreviewPane::build() {
     play_ = new QPushButton(tr("Play"));
     play_->setObjectName(QStringLiteral("PreviewPlay"));
     connect(play_, &QPushButton::clicked, this, &PreviewPane::togglePlayback);
+    position_ = new QSlider(Qt::Horizontal);
+    position_->setObjectName(QStringLiteral("PreviewPosition"));
+    position_->setAccessibleName(tr("Position"));
+    position_->setEnabled(false);
+    // Dragged, the sound goes on from where the handle is let go; a click beside it steps.
+    connect(position_, &QSlider::sliderReleased, this, [this] {
+        if (player_) player_->seek(position_->value());
+    });
+    connect(position_, &QSlider::actionTriggered, this, [this](int action) {
+        if (player_ && action != QAbstractSlider::SliderMove)
+            player_->seek(position_->sliderPosition());
+    });
+    time_ = new QLabel;
+    time_->setObjectName(QStringLiteral("PreviewTime"));
+    auto* positionRow = new QHBoxLayout;
+    positionRow->addWidget(play_);
+    positionRow->addWidget(position_, 1);
+    positionRow->addWidget(time_);
     audioLayout->addWidget(audio_);
-    audioLayout->addWidget(play_, 0, Qt::AlignLeft);
+    audioLayout->addLayout(positionRow);
     audioLayout->addStretch(1);
     pages_->addWidget(audioPage);
 
     hex_ = monospaceView("PreviewHex", QPlainTextEdit::NoWrap);
     pages_->addWidget(hex_);
+}
+
+void PreviewPane::setSoundBackendForTests(SoundBackend* backend) {
+    testBackend = backend;
 }
 
 bool PreviewPane::canPlay() {
@@ -351,8 +379,10 @@ void PreviewPane::present(const Preview& p) {
             presentAudio(p);
             break;
         case Preview::Kind::Hex:
-            hex_->setPlainText(p.text);
+            hexBytes_ = p.bytes;
+            hexPerLine_ = 0;
             pages_->setCurrentIndex(HexPage);
+            fitHex();
             if (p.cut)
                 notes
                     << tr("Only the first %1 bytes are shown.").arg(Texts::number(HexPreviewLimit));
@@ -410,6 +440,17 @@ void PreviewPane::fitImage() {
 void PreviewPane::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (pages_->currentIndex() == ImagePage) fitImage();
+    if (pages_->currentIndex() == HexPage) fitHex();
+}
+
+void PreviewPane::fitHex() {
+    const int room = hex_->viewport()->width() - 2 * int(hex_->document()->documentMargin());
+    const int glyph = std::max(1, hex_->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    int perLine = 16;
+    while (perLine > 4 && hexLineLength(perLine) * glyph > room) perLine /= 2;
+    if (perLine == hexPerLine_) return;
+    hexPerLine_ = perLine;
+    hex_->setPlainText(hexLines(hexBytes_, perLine));
 }
 
 void PreviewPane::togglePlayback() {
@@ -432,14 +473,32 @@ void PreviewPane::togglePlayback() {
     }
     player_ = std::make_unique<SoundPlayer>(
         *backend, archive_, member_,
-        [this] { QTimer::singleShot(0, this, [this] { stopPlayback(); }); },
-        [this](const QString& text) { note_->setText(text); });
+        SoundCallbacks{.ended = [this] { QTimer::singleShot(0, this, [this] { stopPlayback(); }); },
+                       .failed = [this](const QString& text) { note_->setText(text); },
+                       .moved = [this](qint64 at, qint64 length) { showPosition(at, length); }});
     play_->setText(tr("Stop"));
+    position_->setEnabled(true);
 }
 
 void PreviewPane::stopPlayback() {
     player_.reset();
     if (play_) play_->setText(tr("Play"));
+    if (position_) {
+        position_->setEnabled(false);
+        position_->setValue(0);
+        time_->clear();
+    }
+}
+
+void PreviewPane::showPosition(qint64 at, qint64 length) {
+    // Not while the user holds the handle: it stays where it is dragged to.
+    if (position_->isSliderDown()) return;
+    position_->setRange(0, int(std::max<qint64>(length, 0)));
+    position_->setPageStep(int(std::clamp<qint64>(length / 10, 1, 10000)));
+    position_->setValue(int(at));
+    time_->setText(tr("%1 of %2")
+                       .arg(duration(double(at) / 1000),
+                            length > 0 ? duration(double(length) / 1000) : tr("unknown")));
 }
 
 }  // namespace browser

@@ -16,11 +16,13 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QStackedWidget;
 class QToolButton;
 
 namespace browser {
 
+class SoundBackend;
 class SoundPlayer;
 
 class PreviewPane : public QWidget {
@@ -41,6 +43,8 @@ public:
 
     // Whether the sound plugin is there (loading it, and Qt Multimedia with it).
     static bool canPlay();
+    // Plays through `backend` instead of the plugin; null goes back to the plugin.
+    static void setSoundBackendForTests(SoundBackend* backend);
 
 signals:
     void shown();
@@ -63,8 +67,11 @@ private:
     void presentImage(const Preview& preview);
     void presentAudio(const Preview& preview);
     void fitImage();
+    // The hex lines with as many bytes a line as the pane's width shows whole: 16, 8 or 4.
+    void fitHex();
     void togglePlayback();
     void stopPlayback();
+    void showPosition(qint64 at, qint64 length);
 
     QLabel* title_ = nullptr;
     QLabel* note_ = nullptr;
@@ -76,9 +83,13 @@ private:
     QPlainTextEdit* hex_ = nullptr;
     QLabel* audio_ = nullptr;
     QPushButton* play_ = nullptr;
+    QSlider* position_ = nullptr;
+    QLabel* time_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
 
-    QImage picture_;  // as decoded: reduced to what it was shown at, when it was larger
+    QByteArray hexBytes_;  // what the hex view shows
+    int hexPerLine_ = 0;   // and how many a line
+    QImage picture_;       // as decoded: reduced to what it was shown at, when it was larger
     QSize fullSize_;
     std::optional<double> zoom_;  // the scale chosen; none fits the pane
     // The mode the next picture opens in: its own size rather than fitted. A zoom by a factor is

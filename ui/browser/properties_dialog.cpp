@@ -52,8 +52,10 @@ PropertiesDialog::PropertiesDialog(const Session& session, QWidget* parent)
     std::string header(vct::Signatures.at(kind).begin(), vct::Signatures.at(kind).end());
     header += archive.header.rest.substr(0, headerSize - vct::SignatureLength);
     addRow(tr("Header bytes:"), hexLines(header), "PropertyHeader");
-    findChild<QLabel*>(QStringLiteral("PropertyHeader"))
-        ->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Sixteen bytes a line, each line whole.
+    auto* headerLabel = findChild<QLabel*>(QStringLiteral("PropertyHeader"));
+    headerLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    headerLabel->setWordWrap(false);
 
     const std::vector<vct::DirEntry>& entries = archive.report.directory.entries;
     std::int64_t total = 0;

@@ -1180,6 +1180,14 @@
         <source>Zoom, %1</source>
         <translation>ズーム、%1</translation>
     </message>
+    <message>
+        <source>Position</source>
+        <translation>再生位置</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 / %2</translation>
+    </message>
 </context>
 <context>
     <name>browser::PropertiesDialog</name>
