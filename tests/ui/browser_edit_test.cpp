@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -266,6 +267,35 @@ TEST_F(BrowserEdit, TheUserKeepsTheirPlaceThroughDeleteAndRename) {
     act("ActionRename", {.text = "RENAMED.DAT"});
     EXPECT_EQ(child<QStatusBar>("StatusBar")->currentMessage(),
               text + " is renamed RENAMED.DAT, which the filter hides.");
+}
+
+// File ▸ New Archive makes an archive of the kind chosen with no member, opened to be filled;
+// Check says what the members as they stand would give; Reload reads the archive again.
+TEST_F(BrowserEdit, NewArchiveCheckAndReload) {
+    const fs::path made = dir / "MADE.VCT";
+    {
+        ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+            if (auto* input = qobject_cast<QInputDialog*>(w)) {
+                input->setTextValue(input->comboBoxItems().value(1));
+                return input->accept();
+            }
+            typeInto(w, {made});
+        });
+        action("ActionNewArchive")->trigger();
+    }
+    ASSERT_NE(browser.session(), nullptr);
+    EXPECT_EQ(browser.session()->path().toStdString(), made.string());
+    EXPECT_EQ(names(), QStringList());
+    EXPECT_EQ(vct::testing::readFile(made).substr(0, 4), std::string("\x01\x42\x00\x00", 4));
+    act("ActionAdd", {.files = {file("ONE.TXT", "1")}});
+    QStringList said = act("ActionCheck");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("Every member can be extracted as it stands."))
+        << said[0].toStdString();
+    action("ActionSave")->trigger();
+    ASSERT_TRUE(idle(browser));
+    action("ActionReload")->trigger();
+    EXPECT_EQ(names(), QStringList{"ONE.TXT"});
 }
 
 TEST_F(BrowserEdit, ANameOfAnotherMemberIsRefused) {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -220,8 +221,20 @@ void TBrowser::setUpMenus() {
                                              &QApplication::closeAllWindows);
     quit->setObjectName(QStringLiteral("ActionQuit"));
     setUpSelectionActions();
+    QAction* create = new QAction(tr("&New Archive…"), this);
+    create->setObjectName(QStringLiteral("ActionNewArchive"));
+    create->setShortcut(QKeySequence::New);
+    connect(create, &QAction::triggered, this, &TBrowser::newArchive);
+    ui_->MenuFile->insertAction(ui_->MenuFile->actions().value(0), create);
     QMenu* archive = menuBar()->addMenu(tr("&Archive"));
     archive->setObjectName(QStringLiteral("MenuArchive"));
+    reload_ = archive->addAction(tr("&Reload"), this, [this] {
+        if (document_.isOpen()) openArchive(document_.path());
+    });
+    reload_->setObjectName(QStringLiteral("ActionReload"));
+    reload_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
+    check_ = archive->addAction(tr("C&heck"), this, &TBrowser::checkMembers);
+    check_->setObjectName(QStringLiteral("ActionCheck"));
     tools_ = new browser::ArchiveTools(
         this, [this] { return document_.isOpen() ? document_.path() : QString(); },
         [this](const QString& path) { openArchive(path); });
@@ -272,6 +285,57 @@ void TBrowser::setUpMenus() {
 }
 
 // Edit ▸ Select All, Deselect All and Invert Selection, over the rows the filter shows.
+// File ▸ New Archive: the kind asked for, an archive without members written where the user
+// says, and opened, to be filled by Add or drops and saved.
+void TBrowser::newArchive() {
+    QStringList kinds;
+    for (std::size_t k = 0; k < vct::KindCount; ++k)
+        kinds << tr("Kind %1 (a header of %2 bytes)")
+                     .arg(Texts::number(std::int64_t(k)),
+                          Texts::number(std::int64_t(vct::HeaderSizes[k])));
+    bool chosen = false;
+    const QString kind = QInputDialog::getItem(this, tr("New Archive"), tr("The archive's kind:"),
+                                               kinds, 0, false, &chosen);
+    if (!chosen || !mayStopWatching()) return;
+    QFileDialog dialog(this, tr("New Archive"));
+    dialog.setObjectName(QStringLiteral("NewArchiveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("VCT"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+    vct::ArchiveHeader header;
+    header.kind = std::size_t(kinds.indexOf(kind));
+    const vct::CreateResult r =
+        vct::writeArchive(QFile::encodeName(path).toStdString(), header, {}, io_);
+    if (r.problem != vct::Problem::None)
+        return refuse(tr("No archive is made."), Texts::createResult(r));
+    openArchive(path);
+}
+
+// Archive ▸ Check: the findings of the members as they stand now, edits included.
+void TBrowser::checkMembers() {
+    if (!document_.isOpen()) return;
+    const browser::Session& session = document_.session();
+    QStringList lines;
+    for (const vct::Finding& f : session.archiveFindings()) lines << Texts::finding(f, session);
+    for (std::size_t row = 0; row < session.members().size(); ++row)
+        for (const vct::Finding& f : session.findings(row)) lines << Texts::finding(f, session);
+    lines.removeDuplicates();
+    QMessageBox box(lines.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                    tr("Quillmere browser"),
+                    lines.isEmpty()     ? tr("Every member can be extracted as it stands.")
+                    : lines.size() == 1 ? tr("One finding:")
+                                        : tr("%1 findings:").arg(Texts::number(lines.size())),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("CheckBox"));
+    box.setInformativeText(lines.mid(0, 20).join(QLatin1Char('\n')) +
+                           (lines.size() > 20 ? QStringLiteral("\n…") : QString()));
+    browser::widen(box);
+    box.exec();
+}
+
 void TBrowser::setUpSelectionActions() {
     ui_->MenuEdit->addSeparator();
     const auto add = [this](const QString& text, const QKeySequence& key, const char* name,
@@ -1011,6 +1075,8 @@ void TBrowser::refresh() {
     ui_->ActionExtractSelected->setEnabled(idle && selected > 0);
     ui_->ActionExtractAll->setEnabled(open && idle && !document_.members().empty());
     tools_->setEnabled(open && idle);
+    reload_->setEnabled(open && idle);
+    check_->setEnabled(open && idle);
     if (!open) {
         setWindowTitle(tr("Quillmere archive browser"));
         statusText_->setText(tr("Open an archive with File ▸ Open, or drop one here."));

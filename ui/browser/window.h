@@ -79,6 +79,8 @@ private:
     using Leaving = browser::SaveFlow::Leaving;
     void replaceSelected();
     void addFiles();
+    void newArchive();
+    void checkMembers();
     void showStartPage();
     void setUpViewMenu();
     bool mayStopWatching();
@@ -134,8 +136,10 @@ private:
     QAction* previewAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* openWithAction_ = nullptr;
-    QMenu* recent_ = nullptr;                          // File ▸ Open Recent
-    browser::ArchiveTools* tools_ = nullptr;           // compare, make and apply patches
+    QMenu* recent_ = nullptr;                 // File ▸ Open Recent
+    browser::ArchiveTools* tools_ = nullptr;  // compare, make and apply patches
+    QAction* reload_ = nullptr;
+    QAction* check_ = nullptr;
     browser::StartPage* start_ = nullptr;              // shown while no archive is
     browser::JobProgress* progress_;                   // of the job under way
     std::unique_ptr<browser::StatusLine> statusLine_;  // counts and findings

@@ -547,6 +547,46 @@
         <source>&amp;Reset Layout</source>
         <translation>レイアウトを元に戻す(&amp;R)</translation>
     </message>
+    <message>
+        <source>&amp;New Archive…</source>
+        <translation>新しいアーカイブ(&amp;N)…</translation>
+    </message>
+    <message>
+        <source>&amp;Reload</source>
+        <translation>読み直す(&amp;R)</translation>
+    </message>
+    <message>
+        <source>C&amp;heck</source>
+        <translation>検査(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Kind %1 (a header of %2 bytes)</source>
+        <translation>種類 %1 (ヘッダー %2 バイト)</translation>
+    </message>
+    <message>
+        <source>New Archive</source>
+        <translation>新しいアーカイブ</translation>
+    </message>
+    <message>
+        <source>The archive&apos;s kind:</source>
+        <translation>アーカイブの種類:</translation>
+    </message>
+    <message>
+        <source>No archive is made.</source>
+        <translation>アーカイブは作られませんでした。</translation>
+    </message>
+    <message>
+        <source>Every member can be extracted as it stands.</source>
+        <translation>どのメンバーもこのまま展開できます。</translation>
+    </message>
+    <message>
+        <source>One finding:</source>
+        <translation>見つかったこと 1 件:</translation>
+    </message>
+    <message>
+        <source>%1 findings:</source>
+        <translation>見つかったこと %1 件:</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
