@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -597,6 +600,66 @@ TEST_F(BrowserOpen, OpenWithListsTheRegisteredApplicationsAndStartsTheChosenOne)
     ASSERT_EQ(typedArgs.size(), 3) << typedArgs.join(' ').toStdString();
     EXPECT_EQ(typedArgs.mid(0, 2), (QStringList{"-w", "two words"}));
     EXPECT_EQ(fs::path(typedArgs[2].toStdString()).filename(), "表紙.TXT");
+}
+
+// A lasting choice lands in the user's mimeapps.list, where every desktop finds it, and Open
+// is what Open asks about from then on; a program picked from the disk is one word of the command
+// however it is named.
+TEST_F(BrowserOpen, OpenWithMakesADefaultAndPicksAnyProgram) {
+    desktop.application("other", "Other Viewer", "text/plain", true);
+    const fs::path record = desktop.application("fake", "Fake Viewer", "text/plain");
+    fs::create_directories(dir / "desktop/spaced dir");
+    const fs::path picked = desktop.program("picked");
+    fs::rename(picked, dir / "desktop/spaced dir/picked");
+    open(writeSample());
+    select({"README.TXT"});
+    std::optional<ModalAnswerer> answerer;
+    answerer.emplace(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) return;
+        auto* list = w->findChild<QListWidget*>("ApplicationList");
+        auto* box = w->findChild<QCheckBox*>("MakeDefaultBox");
+        ASSERT_TRUE(list && box);
+        // Only an entry can be a type's default: not a typed command.
+        QTest::keyClicks(w->findChild<QLineEdit*>("CommandEdit"), "cat");
+        EXPECT_FALSE(box->isEnabled());
+        list->setCurrentItem(list->findItems("Fake Viewer", Qt::MatchExactly).value(0));
+        ASSERT_TRUE(box->isEnabled());
+        box->setChecked(true);
+        static_cast<QDialog*>(w)->accept();
+    });
+    action("ActionOpenWith")->trigger();
+    ASSERT_EQ(startedWith(record).size(), 2);
+    EXPECT_NE(readFile(dir / "desktop/config/mimeapps.list").find("text/plain=fake.desktop"),
+              std::string::npos)
+        << readFile(dir / "desktop/config/mimeapps.list");
+    // What Open asks before handing the file to the desktop's opener.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return ApplicationIndex().defaultFor("text/plain")->id == "fake.desktop"; },
+        PatienceMs));
+
+    bool browsed = false;
+    answerer.emplace(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) return;
+        if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            // Typed as a user types a path into the dialog's name field.
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            name->setText(QString::fromStdString((dir / "desktop/spaced dir/picked").string()));
+            return QTest::keyClick(name, Qt::Key_Return);
+        }
+        auto* browse = w->findChild<QPushButton*>("BrowseProgram");
+        ASSERT_TRUE(browse);
+        // The file dialog is a modal of its own, answered once this answer is over.
+        if (!browsed) return post([&browsed, browse] { browsed = true, browse->click(); });
+        EXPECT_FALSE(w->findChild<QLineEdit*>("CommandEdit")->text().isEmpty());
+        EXPECT_FALSE(w->findChild<QCheckBox*>("MakeDefaultBox")->isEnabled());
+        static_cast<QDialog*>(w)->accept();
+    });
+    select({"README.TXT"});
+    action("ActionOpenWith")->trigger();
+    const QStringList pickedArgs = startedWith(dir / "desktop/picked.args");
+    ASSERT_EQ(pickedArgs.size(), 1) << pickedArgs.join(' ').toStdString();
+    EXPECT_EQ(fs::path(pickedArgs[0].toStdString()).filename(), "README.TXT");
 }
 
 TEST_F(BrowserOpen, WithoutARegisteredApplicationItSaysSoAndOffersOpenWith) {

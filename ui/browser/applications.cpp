@@ -92,6 +92,18 @@ std::optional<Application> ApplicationIndex::defaultFor(const QString& mimeType)
     return applicationOf(info.get());
 }
 
+QString ApplicationIndex::setDefault(const QString& applicationId, const QString& mimeType) const {
+    GPtr<GDesktopAppInfo> info(g_desktop_app_info_new(applicationId.toUtf8().constData()));
+    if (!info) return tr("Its desktop entry is gone.");
+    GError* error = nullptr;
+    if (g_app_info_set_as_default_for_type(G_APP_INFO(info.get()), mimeType.toUtf8().constData(),
+                                           &error))
+        return {};
+    const QString why = QString::fromUtf8(error->message);
+    g_error_free(error);
+    return why;
+}
+
 QList<Application> ApplicationIndex::forType(const QString& mimeType) const {
     QList<Application> apps;
     const auto offer = [&apps](const Application& app) {

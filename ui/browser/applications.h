@@ -36,6 +36,9 @@ public:
     // What opens such a file by default; nothing when no application is registered for it or
     // its parents.
     std::optional<Application> defaultFor(const QString& mimeType) const;
+    // Makes `applicationId` what opens files of `mimeType` from now on, in the user's own
+    // mimeapps.list as every desktop reads it; why not, when it cannot.
+    QString setDefault(const QString& applicationId, const QString& mimeType) const;
 };
 
 // A typed command line split into arguments as a shell splits it (quotes of both kinds,

@@ -1,11 +1,17 @@
 #include "open_with_dialog.h"
 
+#include <glib.h>
+
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -56,7 +62,28 @@ OpenWithDialog::OpenWithDialog(const QString& name, const QMimeType& type,
     command_->setPlaceholderText(tr("program --option"));
     command_->setMinimumWidth(420);
     typed->setBuddy(command_);
-    layout->addWidget(command_);
+    auto* commandRow = new QHBoxLayout;
+    commandRow->addWidget(command_, 1);
+    auto* browse = new QPushButton(tr("&Browse…"));
+    browse->setObjectName(QStringLiteral("BrowseProgram"));
+    commandRow->addWidget(browse);
+    layout->addLayout(commandRow);
+    // Any program at all, also one no desktop entry names; quoted, so that a path with spaces
+    // stays one word of the command.
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString program =
+            QFileDialog::getOpenFileName(this, tr("Choose a Program"), QStringLiteral("/usr/bin"));
+        if (program.isEmpty()) return;
+        char* quoted = g_shell_quote(program.toUtf8().constData());
+        command_->setText(QString::fromUtf8(quoted));
+        g_free(quoted);
+        Q_EMIT command_->textEdited(command_->text());
+        activateWindow();
+        command_->setFocus();
+    });
+    makeDefault_ = new QCheckBox(tr("&Always open files of the type %1 with it").arg(type.name()));
+    makeDefault_->setObjectName(QStringLiteral("MakeDefaultBox"));
+    layout->addWidget(makeDefault_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     open_ = buttons->addButton(tr("Open"), QDialogButtonBox::AcceptRole);
     buttons->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
@@ -66,6 +93,9 @@ OpenWithDialog::OpenWithDialog(const QString& name, const QMimeType& type,
     // One choice at a time: typing a command leaves the list, picking from the list clears it.
     const auto update = [this] {
         open_->setEnabled(!command_->text().trimmed().isEmpty() || list_->currentItem());
+        // Only an application with a desktop entry can be what the desktop opens a type with.
+        makeDefault_->setEnabled(command_->text().trimmed().isEmpty() && list_->currentItem());
+        if (!makeDefault_->isEnabled()) makeDefault_->setChecked(false);
     };
     connect(command_, &QLineEdit::textEdited, this, [this, update] {
         list_->setCurrentItem(nullptr);
@@ -85,8 +115,9 @@ OpenWithDialog::OpenWithDialog(const QString& name, const QMimeType& type,
 
 OpenWithDialog::Choice OpenWithDialog::choice() const {
     const int row = list_->currentItem() ? list_->currentRow() : -1;
-    if (command_->text().trimmed().isEmpty() && row >= 0) return {applications_.at(row), {}};
-    return {std::nullopt, command_->text().trimmed()};
+    if (command_->text().trimmed().isEmpty() && row >= 0)
+        return {applications_.at(row), {}, makeDefault_->isChecked()};
+    return {std::nullopt, command_->text().trimmed(), false};
 }
 
 std::optional<OpenWithDialog::Choice> OpenWithDialog::ask(const QString& name,
@@ -97,6 +128,19 @@ std::optional<OpenWithDialog::Choice> OpenWithDialog::ask(const QString& name,
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const Choice chosen = dialog.choice();
     if (!chosen.application && chosen.command.isEmpty()) return std::nullopt;
+    if (chosen.makeDefault) {
+        // The file is opened all the same: only the lasting choice failed.
+        const QString failure = ApplicationIndex().setDefault(chosen.application->id, type.name());
+        if (!failure.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, tr("Open With"),
+                            tr("%1 cannot be made what opens files of the type %2.")
+                                .arg(chosen.application->name, type.name()),
+                            QMessageBox::Ok, parent);
+            box.setObjectName(QStringLiteral("MakeDefaultFailedBox"));
+            box.setInformativeText(failure);
+            box.exec();
+        }
+    }
     return chosen;
 }
 

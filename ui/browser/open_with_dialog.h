@@ -1,4 +1,5 @@
-// Asks what opens a member: one of the applications registered for its type, or a typed command.
+// Asks what opens a member: one of the applications registered for its type (from now on, when
+// asked), or a typed command, or any program picked from the disk.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 
 #include "applications.h"
 
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -19,7 +21,8 @@ class OpenWithDialog : public QDialog {
 public:
     struct Choice {
         std::optional<Application> application;
-        QString command;  // typed, when no application is chosen
+        QString command;           // typed, when no application is chosen
+        bool makeDefault = false;  // the application opens such files from now on
     };
 
     OpenWithDialog(const QString& name, const QMimeType& type, QList<Application> applications,
@@ -35,6 +38,7 @@ private:
     QListWidget* list_ = nullptr;
     QLineEdit* command_ = nullptr;
     QPushButton* open_ = nullptr;
+    QCheckBox* makeDefault_ = nullptr;
 };
 
 }  // namespace browser

@@ -734,6 +734,13 @@
     </message>
 </context>
 <context>
+    <name>browser::ApplicationIndex</name>
+    <message>
+        <source>Its desktop entry is gone.</source>
+        <translation>デスクトップエントリがなくなっています。</translation>
+    </message>
+</context>
+<context>
     <name>browser::ArchiveTools</name>
     <message>
         <source>&amp;Compare With…</source>
@@ -1083,6 +1090,22 @@
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>&amp;Browse…</source>
+        <translation>参照(&amp;B)…</translation>
+    </message>
+    <message>
+        <source>Choose a Program</source>
+        <translation>プログラムの選択</translation>
+    </message>
+    <message>
+        <source>&amp;Always open files of the type %1 with it</source>
+        <translation>種類 %1 のファイルを常にこれで開く(&amp;A)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be made what opens files of the type %2.</source>
+        <translation>%1 を種類 %2 のファイルを開くプログラムにできません。</translation>
     </message>
 </context>
 <context>
