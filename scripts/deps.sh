@@ -12,7 +12,7 @@ test=(imagemagick hyperfine jq rsync vim desktop-file-utils clang libclang-rt-14
       debhelper devscripts librsvg2-bin
       fonts-noto-cjk dpkg-dev file man-db python3 lintian appstream shared-mime-info libglib2.0-bin
       qt6-translations-l10n libarchive-tools fuse3 fonts-ipafont-gothic zsh fish locales libc-l10n
-      tumbler dbus libfile-mimeinfo-perl xdg-utils xdelta3 time)
+      tumbler dbus libfile-mimeinfo-perl xdg-utils xdelta3 time xvfb python3-pyatspi at-spi2-core)
 
 # A package build needs dpkg-buildpackage and what debian/control declares, nothing of the tests.
 if [ "${1:-}" = package ]; then

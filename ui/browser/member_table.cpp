@@ -1,5 +1,6 @@
 #include "member_table.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -53,6 +54,8 @@ MemberTable::MemberTable(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setAlternatingRowColors(true);
     verticalHeader()->hide();
+    // The corner button selects every row; Qt gives it no name of its own.
+    if (auto* corner = findChild<QAbstractButton*>()) corner->setAccessibleName(tr("Select All"));
     // One row height for all: 8,191 rows are never measured one by one.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(true);

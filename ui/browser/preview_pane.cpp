@@ -76,9 +76,11 @@ namespace {
 
 enum Page { MessagePage, ImagePage, TextPage, AudioPage, HexPage };
 
-QPlainTextEdit* monospaceView(const char* name, QPlainTextEdit::LineWrapMode wrap) {
+QPlainTextEdit* monospaceView(const char* name, const QString& spoken,
+                              QPlainTextEdit::LineWrapMode wrap) {
     auto* view = new QPlainTextEdit;
     view->setObjectName(QLatin1String(name));
+    view->setAccessibleName(spoken);
     view->setReadOnly(true);
     view->setLineWrapMode(wrap);
     view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -138,15 +140,19 @@ void PreviewPane::build() {
     imageLayout->setContentsMargins(0, 0, 0, 0);
     imageArea_ = new QScrollArea;
     imageArea_->setAlignment(Qt::AlignCenter);
+    imageArea_->setAccessibleName(tr("Picture"));
+    imageArea_->setAccessibleDescription(
+        tr("The selected member's picture; scroll to see a part outside the pane"));
     image_ = new QLabel;
     image_->setObjectName(QStringLiteral("PreviewImage"));
+    image_->setAccessibleName(tr("Picture"));
     imageArea_->setWidget(image_);
     imageArea_->viewport()->installEventFilter(this);
     imageLayout->addLayout(zoomButtons());
     imageLayout->addWidget(imageArea_, 1);
     pages_->addWidget(imagePage);
 
-    text_ = monospaceView("PreviewText", QPlainTextEdit::WidgetWidth);
+    text_ = monospaceView("PreviewText", tr("Text"), QPlainTextEdit::WidgetWidth);
     pages_->addWidget(text_);
 
     auto* audioPage = new QWidget;
@@ -157,10 +163,12 @@ void PreviewPane::build() {
     audio_->setTextFormat(Qt::PlainText);
     play_ = new QPushButton(tr("Play"));
     play_->setObjectName(QStringLiteral("PreviewPlay"));
+    play_->setAccessibleDescription(tr("Plays the selected sound, or stops it"));
     connect(play_, &QPushButton::clicked, this, &PreviewPane::togglePlayback);
     position_ = new QSlider(Qt::Horizontal);
     position_->setObjectName(QStringLiteral("PreviewPosition"));
     position_->setAccessibleName(tr("Position"));
+    position_->setAccessibleDescription(tr("How far the sound has played; move it to seek"));
     position_->setEnabled(false);
     // Dragged, the sound goes on from where the handle is let go; a click beside it steps.
     connect(position_, &QSlider::sliderReleased, this, [this] {
@@ -181,7 +189,8 @@ void PreviewPane::build() {
     audioLayout->addStretch(1);
     pages_->addWidget(audioPage);
 
-    hex_ = monospaceView("PreviewHex", QPlainTextEdit::NoWrap);
+    hex_ = monospaceView("PreviewHex", tr("Bytes"), QPlainTextEdit::NoWrap);
+    hex_->setAccessibleDescription(tr("The selected member's first bytes, in hexadecimal"));
     pages_->addWidget(hex_);
 }
 
@@ -195,11 +204,14 @@ bool PreviewPane::canPlay() {
 
 QHBoxLayout* PreviewPane::zoomButtons() {
     auto* row = new QHBoxLayout;
-    const auto button = [&](const char* name, const QString& text, const QString& tip,
-                            QKeySequence key, std::optional<double> factor) {
+    // A sign on a button tells a screen reader's user nothing, so each is named in words.
+    const auto button = [&](const char* name, const QString& text, const QString& spoken,
+                            const QString& tip, QKeySequence key, std::optional<double> factor) {
         auto* b = new QToolButton;
         b->setObjectName(QLatin1String(name));
         b->setText(text);
+        b->setAccessibleName(spoken);
+        b->setAccessibleDescription(tip);
         b->setToolTip(key.isEmpty() ? tip
                                     : tr("%1 (%2)", "a button's tip, then its shortcut")
                                           .arg(tip, key.toString(QKeySequence::NativeText)));
@@ -207,15 +219,19 @@ QHBoxLayout* PreviewPane::zoomButtons() {
         connect(b, &QToolButton::clicked, this, [this, factor] { zoomBy(factor); });
         row->addWidget(b);
     };
-    button("PreviewFit", tr("Fit"), tr("Reduce a picture larger than the pane to fit it"),
+    button("PreviewFit", tr("Fit"), tr("Fit"),
+           tr("Reduce a picture larger than the pane to fit it"),
            QKeySequence(Qt::CTRL | Qt::Key_9), std::nullopt);
-    button("PreviewActualSize", tr("1:1"), tr("Show the picture at its own size"),
-           QKeySequence(Qt::CTRL | Qt::Key_0), 0.0);
-    button("PreviewZoomOut", tr("−"), tr("Zoom out"), QKeySequence::ZoomOut, 1 / 1.25);
-    button("PreviewZoomIn", tr("+"), tr("Zoom in"), QKeySequence::ZoomIn, 1.25);
+    button("PreviewActualSize", tr("1:1"), tr("Actual size"),
+           tr("Show the picture at its own size"), QKeySequence(Qt::CTRL | Qt::Key_0), 0.0);
+    button("PreviewZoomOut", tr("−"), tr("Zoom out"), tr("Zoom out"), QKeySequence::ZoomOut,
+           1 / 1.25);
+    button("PreviewZoomIn", tr("+"), tr("Zoom in"), tr("Zoom in"), QKeySequence::ZoomIn, 1.25);
     zoomLabel_ = new QLabel;
     zoomLabel_->setObjectName(QStringLiteral("PreviewZoom"));
     zoomLabel_->setAccessibleName(tr("Zoom"));
+    zoomLabel_->setAccessibleDescription(
+        tr("How large the picture is shown, against its own size"));
     row->addWidget(zoomLabel_);
     row->addStretch(1);
     return row;

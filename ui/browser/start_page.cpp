@@ -22,6 +22,7 @@ StartPage::StartPage(std::function<void(const QString&)> open, QWidget* parent)
     column->addWidget(hint);
     auto* button = new QPushButton(tr("Open an Archive…"));
     button->setObjectName(QStringLiteral("StartOpen"));
+    button->setAccessibleDescription(tr("Choose a VCT archive to browse"));
     connect(button, &QPushButton::clicked, this, [this] { open_({}); });
     column->addWidget(button, 0, Qt::AlignCenter);
     recent_ = new QVBoxLayout;

@@ -61,6 +61,8 @@ private:
 ThumbnailView::ThumbnailView(const Document& document, QWidget* parent)
     : QListView(parent), document_(document) {
     setObjectName(QStringLiteral("ThumbnailView"));
+    setAccessibleName(tr("Thumbnails"));
+    setAccessibleDescription(tr("The archive's members as small pictures, one beside the other"));
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     // Files dropped on the grid go to the window, which adds them.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -178,6 +180,11 @@ void TBrowser::labelToolbar() {
         text.remove(mnemonic);
         a->setIconText(text.remove(QLatin1Char('&')));
     }
+    // The buttons that show the tools and menus a narrow window hides have only an arrow.
+    if (auto* more = ui_->ToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More tools"));
+    if (auto* more = menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
+        more->setAccessibleName(tr("More menus"));
 }
 
 void TBrowser::setUpActions() {
@@ -269,6 +276,9 @@ void TBrowser::setUpMenus() {
         ui_->MemberTable->scrollTo(ui_->MemberTable->currentIndex());
     });
     ui_->FilterEdit->addAction(clear);
+    // The filter's clear button has only an icon.
+    for (auto* b : ui_->FilterEdit->findChildren<QToolButton*>())
+        b->setAccessibleName(tr("Clear the filter"));
     // Down or Enter in the filter goes to the first member it shows.
     QAction* toFirst = new QAction(ui_->FilterEdit);
     toFirst->setShortcuts({Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter});

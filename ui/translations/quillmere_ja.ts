@@ -587,6 +587,62 @@
         <source>%1 findings:</source>
         <translation>見つかったこと %1 件:</translation>
     </message>
+    <message>
+        <source>Findings</source>
+        <translation>検査結果</translation>
+    </message>
+    <message>
+        <source>What the check of the archive found wrong with its members</source>
+        <translation>アーカイブの検査でメンバーに見つかった問題</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>フィルター</translation>
+    </message>
+    <message>
+        <source>Shows only the members whose name holds this text or matches this wildcard</source>
+        <translation>名前にこの文字列を含む、またはこのワイルドカードに一致するメンバーだけを表示します</translation>
+    </message>
+    <message>
+        <source>Members and preview</source>
+        <translation>メンバーとプレビュー</translation>
+    </message>
+    <message>
+        <source>Drag the handle between the panes to share the width</source>
+        <translation>ペインの間のつまみをドラッグして幅を分けます</translation>
+    </message>
+    <message>
+        <source>Members</source>
+        <translation>メンバー</translation>
+    </message>
+    <message>
+        <source>The archive&apos;s members: name, size, type and what the check found</source>
+        <translation>アーカイブのメンバー: 名前、サイズ、種類、検査結果</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>プレビュー</translation>
+    </message>
+    <message>
+        <source>The selected member as a picture, a text, a sound or its bytes</source>
+        <translation>選択したメンバーを画像、テキスト、音声、またはバイト列で表示します</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>ステータス</translation>
+    </message>
+    <message>
+        <source>More tools</source>
+        <translation>その他のツール</translation>
+    </message>
+    <message>
+        <source>More menus</source>
+        <translation>その他のメニュー</translation>
+    </message>
+    <message>
+        <source>Clear the filter</source>
+        <translation>フィルターを消去</translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
@@ -1062,6 +1118,13 @@
     </message>
 </context>
 <context>
+    <name>browser::MemberTable</name>
+    <message>
+        <source>Select All</source>
+        <translation>すべて選択</translation>
+    </message>
+</context>
+<context>
     <name>browser::OpenWithDialog</name>
     <message>
         <source>Open With</source>
@@ -1250,6 +1313,42 @@
     <message>
         <source>%1 of %2</source>
         <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>画像</translation>
+    </message>
+    <message>
+        <source>The selected member&apos;s picture; scroll to see a part outside the pane</source>
+        <translation>選択したメンバーの画像。ペインの外の部分はスクロールして見ます</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>Plays the selected sound, or stops it</source>
+        <translation>選択した音声を再生、または停止します</translation>
+    </message>
+    <message>
+        <source>How far the sound has played; move it to seek</source>
+        <translation>音声の再生位置。動かすとその位置に移ります</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>バイト列</translation>
+    </message>
+    <message>
+        <source>The selected member&apos;s first bytes, in hexadecimal</source>
+        <translation>選択したメンバーの先頭のバイト列 (16 進数)</translation>
+    </message>
+    <message>
+        <source>Actual size</source>
+        <translation>実際のサイズ</translation>
+    </message>
+    <message>
+        <source>How large the picture is shown, against its own size</source>
+        <translation>画像の元のサイズに対する表示の大きさ</translation>
     </message>
 </context>
 <context>
@@ -1508,6 +1607,10 @@
         <source>%1   in %2</source>
         <translation>%1   (%2)</translation>
     </message>
+    <message>
+        <source>Choose a VCT archive to browse</source>
+        <translation>閲覧する VCT アーカイブを選びます</translation>
+    </message>
 </context>
 <context>
     <name>browser::ThumbnailView</name>
@@ -1522,6 +1625,14 @@
     <message>
         <source>&amp;Thumbnails</source>
         <translation>サムネイル(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Thumbnails</source>
+        <translation>サムネイル</translation>
+    </message>
+    <message>
+        <source>The archive&apos;s members as small pictures, one beside the other</source>
+        <translation>アーカイブのメンバーを小さな画像で並べて表示します</translation>
     </message>
 </context>
 </TS>
