@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -600,6 +601,34 @@ TEST_F(BrowserOpen, OpenWithListsTheRegisteredApplicationsAndStartsTheChosenOne)
     ASSERT_EQ(typedArgs.size(), 3) << typedArgs.join(' ').toStdString();
     EXPECT_EQ(typedArgs.mid(0, 2), (QStringList{"-w", "two words"}));
     EXPECT_EQ(fs::path(typedArgs[2].toStdString()).filename(), "表紙.TXT");
+}
+
+// Several rows open one after another, each under its own name; Open With asks once for all.
+TEST_F(BrowserOpen, SeveralRowsOpenEachAndOpenWithAsksOnce) {
+    desktop.application("viewer", "Viewer", "text/plain", true);
+    const fs::path record = desktop.application("fake", "Fake Viewer", "text/plain");
+    open(writeSample());
+    select({"README.TXT", "表紙.TXT"});
+    action("ActionOpenMember")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener.opened.size() == 2; }, PatienceMs));
+    QStringList opened;
+    for (const QUrl& url : opener.opened) opened << url.fileName();
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{"README.TXT", "表紙.TXT"}));
+
+    QStringList asked;
+    answerer.emplace(nullptr, [&](QWidget* w) {
+        if (qobject_cast<QProgressDialog*>(w)) return;
+        asked << w->findChild<QLabel*>()->text();
+        auto* list = w->findChild<QListWidget*>("ApplicationList");
+        list->setCurrentItem(list->findItems("Fake Viewer", Qt::MatchExactly).value(0));
+        static_cast<QDialog*>(w)->accept();
+    });
+    action("ActionOpenWith")->trigger();
+    EXPECT_EQ(startedWith(record).size(), 2);
+    ASSERT_TRUE(idle(browser));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.value(0).contains("and 1 more")) << asked.value(0).toStdString();
 }
 
 // A lasting choice lands in the user's mimeapps.list, where every desktop finds it, and Open

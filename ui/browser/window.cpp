@@ -688,25 +688,44 @@ void TBrowser::previewSelected() {
 
 void TBrowser::openSelected(bool choose) {
     const std::vector<std::size_t> rows = selectedRows();
-    if (!document_.isOpen() || rows.size() != 1 || busy()) return;
+    if (!document_.isOpen() || rows.empty() || busy()) return;
+    std::optional<browser::OpenWithDialog::Choice> choice;
+    if (choose) {
+        // Asked once: several textures go to the one editor chosen for them.
+        const std::size_t first = rows.front();
+        const QString name = browser::visibleName(document_.members()[first].name);
+        choice = chooseProgram(
+            rows.size() == 1 ? name : tr("%1 and %n more", "", int(rows.size() - 1)).arg(name),
+            opened_->typeOf(first), false);
+        if (!choice) return;
+    }
+    openRows({rows.begin(), rows.end()}, choice);
+}
+
+void TBrowser::openRows(std::deque<std::size_t> rows,
+                        const std::optional<browser::OpenWithDialog::Choice>& chosen) {
+    if (rows.empty()) return;
     const std::size_t row = rows.front();
+    rows.pop_front();
     const QString name = browser::visibleName(document_.members()[row].name);
     if (!document_.members()[row].readable) {
         refuse(tr("%1 cannot be opened.").arg(name), tr("Its bytes lie outside the archive."));
-        return;
+        return openRows(std::move(rows), chosen);
     }
     // Chosen before anything is written: a large member is written only to be opened.
     const QMimeType type = opened_->typeOf(row);
-    std::optional<browser::OpenWithDialog::Choice> choice;
-    if (choose || !browser::ApplicationIndex().defaultFor(type.name())) {
-        choice = chooseProgram(name, type, !choose);
-        if (!choice) return;
+    std::optional<browser::OpenWithDialog::Choice> choice = chosen;
+    if (!choice && !browser::ApplicationIndex().defaultFor(type.name())) {
+        choice = chooseProgram(name, type, true);
+        if (!choice) return openRows(std::move(rows), chosen);
     }
     browser::OpenJob* job = opened_->write(row, tr("Preparing %1").arg(name));
     progress_->follow(job);
     connect(job, &browser::OpenJob::finished, this,
-            [this, row, name, type, choice](const browser::WrittenMember& written) {
-                if (!written.stopped) startOpened(row, name, type, choice, written);
+            [this, row, name, type, choice, rows, chosen](const browser::WrittenMember& written) {
+                if (written.stopped) return;
+                startOpened(row, name, type, choice, written);
+                openRows(rows, chosen);
             });
 }
 
@@ -1078,8 +1097,8 @@ void TBrowser::refresh() {
     redo_->setEnabled(open && idle && document_.undoStack().canRedo());
     ui_->ActionReplace->setEnabled(idle && selected == 1);
     ui_->ActionRename->setEnabled(idle && selected == 1);
-    for (QAction* a : {previewAction_, openAction_, openWithAction_})
-        a->setEnabled(idle && selected == 1);
+    previewAction_->setEnabled(idle && selected == 1);
+    for (QAction* a : {openAction_, openWithAction_}) a->setEnabled(idle && selected > 0);
     ui_->ActionRemove->setEnabled(idle && selected > 0);
     ui_->ActionAdd->setEnabled(open && idle);
     ui_->ActionExtractSelected->setEnabled(idle && selected > 0);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,9 +90,12 @@ private:
     void renameSelected();
     void removeSelected();
     void previewSelected();
-    // Opens the selected member in another program: the desktop's default for its type, or one
-    // the user chooses; the member is written to a file for it first.
+    // Opens the selected members in other programs: the desktop's default for each one's type, or
+    // the one the user chooses; each member is written to a file for it first.
     void openSelected(bool choose);
+    // One after another, so that each is written, started and said about before the next.
+    void openRows(std::deque<std::size_t> rows,
+                  const std::optional<browser::OpenWithDialog::Choice>& chosen);
     void startOpened(std::size_t row, const QString& name, const QMimeType& type,
                      const std::optional<browser::OpenWithDialog::Choice>& choice,
                      const browser::WrittenMember& written);

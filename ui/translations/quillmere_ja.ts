@@ -643,6 +643,12 @@
         <source>Clear the filter</source>
         <translation>フィルターを消去</translation>
     </message>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 ほか %n 件</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TFormMain</name>
