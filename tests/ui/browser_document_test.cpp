@@ -183,10 +183,7 @@ TEST_F(BrowserDocument, TheRowMenuOffersWhatActsOnTheSelectedRows) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "README.TXT");
 }
 
-TEST_F(BrowserDocument, ADroppedFileThatIsNoArchiveIsRefusedBeforeTheUnsavedChangesQuestion) {
-    open(writeSample());
-    select({"DATA.BIN"});
-    action("ActionRemove")->trigger();
+TEST_F(BrowserDocument, ADroppedFileThatIsNoArchiveIsRefusedWhileNoArchiveIsOpen) {
     const fs::path other = file("NOTES.TXT", "not an archive");
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
@@ -201,7 +198,7 @@ TEST_F(BrowserDocument, ADroppedFileThatIsNoArchiveIsRefusedBeforeTheUnsavedChan
     QCoreApplication::sendEvent(target, &drop);
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen.front().text, path("NOTES.TXT") + " cannot be opened.");
-    EXPECT_TRUE(browser.isWindowModified());
+    EXPECT_FALSE(browser.session());
 }
 
 TEST_F(BrowserDocument, ANewBrowserHasTheColumnsSortAndRecentArchivesTheLastOneLeft) {

@@ -391,7 +391,7 @@ TEST_F(BrowserEdit, AFileDroppedOnARowReplacesItAndElsewhereIsAdded) {
     {
         const ModalAnswerer agree(nullptr, [](QWidget* w) {
             for (QAbstractButton* b : static_cast<QMessageBox*>(w)->buttons())
-                if (b->text() == "Replace") b->click();
+                if (b->text() == "Replace TITLE.PNG") b->click();
         });
         drop(file("picture.png", "not really"), second.center());
     }

@@ -5,7 +5,9 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
@@ -312,11 +314,11 @@ TEST_F(BrowserDropOnRow, SaysWhatTheDropWillDoWhileItHovers) {
         QPoint at;
         QString hint;
     } cases[] = {
-        {"OneFileOnARow", {one}, onRow(1), "Replace TITLE.PNG"},
+        {"OneFileOnARow", {one}, onRow(1), "Replace TITLE.PNG or Add"},
         {"OneFileBelowTheRows", {one}, belowTheRows(), "Add picture.png"},
         {"TwoFilesOnARow", {one, archive}, onRow(1), "Add 2 Files"},
-        {"AnArchiveOnARow", {archive}, onRow(2), "Replace PHOTO.JPG"},
-        {"AnArchiveBelowTheRows", {archive}, belowTheRows(), "Open OTHER.VCT"},
+        {"AnArchiveOnARow", {archive}, onRow(2), "Open or Add OTHER.VCT"},
+        {"AnArchiveBelowTheRows", {archive}, belowTheRows(), "Open or Add OTHER.VCT"},
         {"AFolder", {dir / "folder"}, onRow(1), ""},
         // A tab would hide what follows it, as in the table.
         // As the table shows it: its symbol, or its escape where no font draws the symbol.
@@ -328,14 +330,14 @@ TEST_F(BrowserDropOnRow, SaysWhatTheDropWillDoWhileItHovers) {
     for (const Case& c : cases) EXPECT_EQ(hover(c.files, c.at), c.hint) << c.what;
     // The sort moves the rows under the pointer; the hint names the member there now.
     table()->sortByColumn(MemberModel::NameColumn, Qt::DescendingOrder);
-    EXPECT_EQ(hover({one}, onRow(0)), "Replace " + names()[0]);
+    EXPECT_EQ(hover({one}, onRow(0)), "Replace " + names()[0] + " or Add");
 }
 
 TEST_F(BrowserDropOnRow, ReplacesTheBytesOnlyWhenTheUserAgrees) {
     open(writeSample());
     const fs::path dropped = file("picture.png", "not really");
     const std::int64_t before = sizeOf(1);
-    for (const char* answer : {"Cancel", "Replace"}) {
+    for (const char* answer : {"Cancel", "Replace TITLE.PNG"}) {
         QString asked;
         const ModalAnswerer answerer(nullptr, [&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -345,7 +347,10 @@ TEST_F(BrowserDropOnRow, ReplacesTheBytesOnlyWhenTheUserAgrees) {
                 if (b->text() == answer) b->click();
         });
         drop(dropped, onRow(1));
-        EXPECT_EQ(asked, "Replace the bytes of TITLE.PNG with picture.png?") << answer;
+        EXPECT_EQ(asked,
+                  "Replace the bytes of TITLE.PNG with picture.png, or add picture.png as a new "
+                  "member?")
+            << answer;
         if (QString(answer) == "Cancel") {
             EXPECT_EQ(sizeOf(1), before);
             EXPECT_FALSE(action("ActionUndo")->isEnabled());
@@ -357,6 +362,140 @@ TEST_F(BrowserDropOnRow, ReplacesTheBytesOnlyWhenTheUserAgrees) {
     // One step takes it back.
     EXPECT_EQ(sizeOf(1), before);
     EXPECT_FALSE(action("ActionUndo")->isEnabled());
+}
+
+// A drop does what its place and its files suggest, asking only where two readings make sense.
+struct DropCase {
+    const char* what;
+    std::vector<std::string> files;  // EXTRA.TXT and MORE.TXT are texts, OTHER.VCT an archive
+    const char* where;               // Row, Below (the rows), Preview, Header, StatusBar, Grid
+    const char* answer;              // the button pressed in the box; empty when none may come
+    QStringList added;               // the members added after the sample's
+    bool opened = false;             // OTHER.VCT is shown instead
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BrowserDropWhere : public BrowserDropOnRow, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(BrowserDropWhere, DoesWhatTheUserMeans) {
+    const DropCase& c = GetParam();
+    open(writeSample());
+    const QStringList before = names();
+    std::vector<fs::path> files;
+    for (const std::string& name : c.files) {
+        if (name == "OTHER.VCT")
+            vct::testing::ArchiveBuilder().member("ONLY", "TXT", "one").write(dir / name);
+        else
+            writeFile(dir / name, "text of " + name);
+        files.push_back(dir / name);
+    }
+    const QString where = c.where;
+    QWidget* target = table()->viewport();
+    QPoint at = where == "Row" ? onRow(1) : belowTheRows();
+    if (where == "Preview") target = pane();
+    if (where == "Header") target = table()->horizontalHeader();
+    if (where == "StatusBar") target = child<QStatusBar>("StatusBar");
+    if (where == "Grid") {
+        action("ActionThumbnails")->trigger();
+        auto* grid = browser.findChild<QAbstractItemView*>("ThumbnailView");
+        ASSERT_TRUE(grid && grid->isVisible());
+        target = grid->viewport();
+        at = QPoint(target->width() - 5, target->height() - 5);
+        ASSERT_FALSE(grid->indexAt(at).isValid());
+    }
+    if (where != "Row" && where != "Below" && where != "Grid") at = target->rect().center();
+
+    QStringList boxes;
+    const ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box) << w->metaObject()->className();
+        boxes << box->objectName();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == c.answer) return b->click();
+        ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
+        box->reject();
+    });
+    const std::unique_ptr<QMimeData> mime(carrying(files));
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent dropped(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+
+    EXPECT_EQ(boxes.size(), QString(c.answer).isEmpty() ? 0 : 1) << boxes.join(", ").toStdString();
+    if (c.opened) {
+        EXPECT_EQ(names(), QStringList{"ONLY.TXT"});
+        EXPECT_EQ(browser.session()->path(), path("OTHER.VCT"));
+        return;
+    }
+    EXPECT_EQ(names(), before + c.added);
+    EXPECT_EQ(browser.session()->path(), path("SAMPLE.VCT"));
+    if (!c.added.isEmpty()) {
+        EXPECT_EQ(table()->selectionModel()->selectedRows().size(), c.added.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BrowserDropWhere,
+    ::testing::Values(
+        DropCase{
+            "OneFileOnARowAddedAsNew", {"EXTRA.TXT"}, "Row", "Add as a New Member", {"EXTRA.TXT"}},
+        DropCase{"OneFileOnARowCancelled", {"EXTRA.TXT"}, "Row", "Cancel", {}},
+        DropCase{"OneFileBelowTheRows", {"EXTRA.TXT"}, "Below", "", {"EXTRA.TXT"}},
+        DropCase{"OneFileOnThePreview", {"EXTRA.TXT"}, "Preview", "", {"EXTRA.TXT"}},
+        DropCase{"OneFileOnTheHeader", {"EXTRA.TXT"}, "Header", "", {"EXTRA.TXT"}},
+        DropCase{"OneFileOnTheStatusLine", {"EXTRA.TXT"}, "StatusBar", "", {"EXTRA.TXT"}},
+        DropCase{"OneFileOnTheGrid", {"EXTRA.TXT"}, "Grid", "", {"EXTRA.TXT"}},
+        DropCase{"TwoFilesOnARow", {"EXTRA.TXT", "MORE.TXT"}, "Row", "", {"EXTRA.TXT", "MORE.TXT"}},
+        DropCase{"AnArchiveOnARowAdded", {"OTHER.VCT"}, "Row", "Add as a Member", {"OTHER.VCT"}},
+        DropCase{
+            "AnArchiveOnThePreviewOpened", {"OTHER.VCT"}, "Preview", "Open OTHER.VCT", {}, true},
+        DropCase{"AnArchiveOnTheHeaderCancelled", {"OTHER.VCT"}, "Header", "Cancel", {}}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.what); });
+
+TEST_F(BrowserDropOnRow, AddFilesStartsWhereTheLastAddTookFilesFrom) {
+    open(writeSample());
+    fs::create_directories(dir / "pictures");
+    fs::create_directories(dir / "sounds");
+    const fs::path picture = file("pictures/NEW.PNG", "picture");
+    const fs::path sound = file("sounds/NEW.WAV", "sound");
+    // Where each Add Files… starts, and what is chosen there.
+    const auto add = [&](const fs::path& chosen) {
+        QString start;
+        const ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(dialog) << w->metaObject()->className();
+            start = dialog->directory().absolutePath();
+            typeInto(dialog, {chosen});
+        });
+        action("ActionAdd")->trigger();
+        return start;
+    };
+    EXPECT_EQ(add(picture), QString::fromStdString(dir.path().string()));
+    EXPECT_EQ(add(sound), path("pictures"));
+    // Another browser, another archive: the folder is the user's, not the archive's.
+    TBrowser next;
+    const fs::path other = dir / "OTHER.VCT";
+    vct::testing::ArchiveBuilder().member("ONLY", "TXT", "one").write(other);
+    {
+        const ModalAnswerer none(nullptr);
+        ASSERT_TRUE(next.openArchive(QString::fromStdString(other.string())));
+    }
+    QString start;
+    {
+        const ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+            start = static_cast<QFileDialog*>(w)->directory().absolutePath();
+            static_cast<QDialog*>(w)->reject();
+        });
+        next.findChild<QAction*>("ActionAdd")->trigger();
+    }
+    EXPECT_EQ(start, path("sounds"));
+    EXPECT_EQ(names().mid(names().size() - 2), (QStringList{"NEW.PNG", "NEW.WAV"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStyle>
 #include <QUrl>
@@ -346,7 +347,8 @@ TEST_F(BrowserTable, OpensAnotherArchiveFromTheMenu) {
     EXPECT_EQ(browser.windowTitle(), "OTHER.VCT[*] – Quillmere archive browser");
 }
 
-// Where on the window an archive is dropped; every place opens it, none takes it as text.
+// Where on the window an archive is dropped; every place offers to open it, none takes it as
+// text.
 class BrowserDrop : public BrowserTable, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BrowserDrop, OpensAnArchiveDroppedOnTheWindow) {
@@ -357,15 +359,23 @@ TEST_P(BrowserDrop, OpensAnArchiveDroppedOnTheWindow) {
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
     mime.setText(mime.urls().front().toString());  // as file managers offer it
     const QString where = GetParam();
-    // On the table only its empty part: a row would take the file as its new bytes.
     QWidget* target = where == "MemberTable" ? table()->viewport() : child<QWidget>(GetParam());
     const QPoint at =
         where == "MemberTable" ? QPoint(10, target->height() - 5) : target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
     ASSERT_TRUE(enter.isAccepted());
+    QStringList asked;
+    const ModalAnswerer answerer(nullptr, [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        asked << box->objectName();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == "Open DROPPED.VCT") b->click();
+    });
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(asked, QStringList{"OpenDroppedBox"});
     EXPECT_EQ(names(), QStringList{"ONLY.TXT"});
     EXPECT_EQ(browser.session()->path(), QString::fromStdString(other.string()));
     EXPECT_EQ(child<QLineEdit>("FilterEdit")->text(), "");

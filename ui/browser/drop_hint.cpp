@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
 #include "member_table.h"
 #include "session.h"
@@ -18,25 +20,57 @@ Drop planDrop(const QStringList& files, const QString& member, bool archiveShown
     const QString first = visibleName(QFileInfo(files.front()).fileName());
     const Drop open{Drop::Kind::Open, DropHint::tr("Open %1").arg(first)};
     if (!archiveShown) return files.size() == 1 ? open : Drop{};
+    if (files.size() == 1 && isArchive(files.front()))
+        return {Drop::Kind::OpenOrAdd, DropHint::tr("Open or Add %1").arg(first)};
     if (files.size() == 1 && !member.isEmpty())
-        return {Drop::Kind::Replace, DropHint::tr("Replace %1").arg(member)};
-    if (files.size() == 1 && isArchive(files.front())) return open;
+        return {Drop::Kind::Replace, DropHint::tr("Replace %1 or Add").arg(member)};
     return {Drop::Kind::Add, files.size() == 1 ? DropHint::tr("Add %1").arg(first)
                                                : DropHint::tr("Add %1 Files").arg(files.size())};
 }
 
-bool confirmReplace(QWidget* parent, const QString& member, const QString& file) {
-    QMessageBox box(QMessageBox::Question, DropHint::tr("Quillmere browser"),
-                    DropHint::tr("Replace the bytes of %1 with %2?")
-                        .arg(member, visibleName(QFileInfo(file).fileName())),
+namespace {
+
+struct Choice {
+    QString text;
+    DropChoice choice;
+};
+
+DropChoice ask(QWidget* parent, const char* objectName, const QString& text,
+               const QString& informative, const std::vector<Choice>& choices) {
+    QMessageBox box(QMessageBox::Question, DropHint::tr("Quillmere browser"), text,
                     QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("ReplaceDroppedBox"));
-    box.setInformativeText(DropHint::tr("Edit ▸ Undo puts them back."));
-    QPushButton* replace = box.addButton(DropHint::tr("Replace"), QMessageBox::AcceptRole);
+    box.setObjectName(QString::fromLatin1(objectName));
+    box.setInformativeText(informative);
+    std::vector<std::pair<QAbstractButton*, DropChoice>> buttons;
+    for (const Choice& c : choices)
+        buttons.emplace_back(box.addButton(c.text, QMessageBox::AcceptRole), c.choice);
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
     box.setEscapeButton(box.addButton(DropHint::tr("Cancel"), QMessageBox::RejectRole));
-    box.setDefaultButton(replace);
     box.exec();
-    return box.clickedButton() == replace;
+    for (const auto& [button, choice] : buttons)
+        if (box.clickedButton() == button) return choice;
+    return DropChoice::Cancel;
+}
+
+}  // namespace
+
+DropChoice askReplaceOrAdd(QWidget* parent, const QString& member, const QString& file) {
+    const QString name = visibleName(QFileInfo(file).fileName());
+    return ask(parent, "ReplaceDroppedBox",
+               DropHint::tr("Replace the bytes of %1 with %2, or add %2 as a new member?")
+                   .arg(member, name),
+               DropHint::tr("Edit ▸ Undo takes either back."),
+               {{DropHint::tr("Replace %1").arg(member), DropChoice::Replace},
+                {DropHint::tr("Add as a New Member"), DropChoice::Add}});
+}
+
+DropChoice askOpenOrAdd(QWidget* parent, const QString& archive) {
+    const QString name = visibleName(QFileInfo(archive).fileName());
+    return ask(parent, "OpenDroppedBox",
+               DropHint::tr("%1 is an archive. Open it, or add it as a member?").arg(name),
+               DropHint::tr("Opening it leaves this archive."),
+               {{DropHint::tr("Open %1").arg(name), DropChoice::Open},
+                {DropHint::tr("Add as a Member"), DropChoice::Add}});
 }
 
 // Drawn over the rows: a frame around the row a drop would replace, the text by the pointer.

@@ -13,18 +13,26 @@ class QWidget;
 namespace browser {
 
 struct Drop {
-    enum class Kind { None, Open, Replace, Add } kind = Kind::None;
-    QString text;  // what the hint shows: "Replace SE1.WAV", "Add 2 Files"
+    // Replace asks whether one file replaces the member or joins the others; OpenOrAdd asks
+    // whether an archive is opened or added as a member.
+    enum class Kind { None, Open, Replace, OpenOrAdd, Add } kind = Kind::None;
+    QString text;  // what the hint shows: "Replace SE1.WAV or Add", "Add 2 Files"
 };
 
-// On a member (`member`, its shown name, not empty) one file replaces its bytes; elsewhere an
-// archive alone is opened, as is any one file while no archive is shown; the rest is added.
-// `isArchive` is asked only where it decides.
+// While no archive is shown one file is opened. Otherwise an archive alone asks whether it is
+// opened or added, one other file on a member (`member`, its shown name) asks whether it
+// replaces it, and the rest is added, wherever it lands. `isArchive` is asked only where it
+// decides.
 Drop planDrop(const QStringList& files, const QString& member, bool archiveShown,
               const std::function<bool(const QString&)>& isArchive);
 
-// Asks before a dropped `file` replaces the bytes of `member`; true when the user agreed.
-bool confirmReplace(QWidget* parent, const QString& member, const QString& file);
+// What the user chose for a drop that asks.
+enum class DropChoice { Cancel, Replace, Open, Add };
+
+// Asks whether a dropped `file` replaces the bytes of `member` or is added beside it.
+DropChoice askReplaceOrAdd(QWidget* parent, const QString& member, const QString& file);
+// Asks whether a dropped `archive` is opened or added to the archive shown.
+DropChoice askOpenOrAdd(QWidget* parent, const QString& archive);
 
 // Watches drags over `view`'s rows: frames the row a drop would replace and shows the plan's
 // text beside the pointer. It only looks: the view still takes or refuses the drop.

@@ -16,6 +16,7 @@ const QString Geometry = QStringLiteral("browser/geometry");
 const QString Splitter = QStringLiteral("browser/splitter");
 const QString Columns = QStringLiteral("browser/columns");
 const QString Recent = QStringLiteral("browser/recent");
+const QString AddFolder = QStringLiteral("browser/addFolder");
 
 }  // namespace
 
@@ -65,6 +66,14 @@ void LayoutMemory::rememberRecent(const QString& path) {
 void LayoutMemory::forgetRecent(const QString& path) {
     QStringList paths = recent();
     if (paths.removeAll(path) > 0) QSettings().setValue(Recent, paths);
+}
+
+QString LayoutMemory::addFolder() {
+    return QSettings().value(AddFolder).toString();
+}
+
+void LayoutMemory::rememberAddFolder(const QString& folder) {
+    QSettings().setValue(AddFolder, folder);
 }
 
 }  // namespace browser

@@ -1,4 +1,5 @@
-// What a browser leaves for the next one: its window's layout and the archives opened last.
+// What a browser leaves for the next one: its window's layout, the archives opened last and
+// the folder files were last added from.
 #pragma once
 
 #include <QStringList>
@@ -26,6 +27,10 @@ public:
     static void rememberRecent(const QString& path);
     // An archive that is gone is not offered again.
     static void forgetRecent(const QString& path);
+
+    // The folder the last Add Files… took files from; empty before the first.
+    static QString addFolder();
+    static void rememberAddFolder(const QString& folder);
 
     static constexpr int RecentKept = 8;
 };

@@ -523,8 +523,16 @@ QString TBrowser::chooseFile(const QString& objectName, const QString& title, bo
     dialog.setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (objectName == QLatin1String("OpenArchiveDialog"))
         dialog.setNameFilters({tr("VCT files (*.vct)"), tr("All files (*)")});
-    if (document_.isOpen()) dialog.setDirectory(QFileInfo(document_.path()).absolutePath());
+    const bool adding = objectName == QLatin1String("AddFilesDialog");
+    const QString lastAdded = adding ? browser::LayoutMemory::addFolder() : QString();
+    if (!lastAdded.isEmpty() && QFileInfo(lastAdded).isDir())
+        dialog.setDirectory(lastAdded);
+    else if (document_.isOpen())
+        dialog.setDirectory(QFileInfo(document_.path()).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (adding)
+        browser::LayoutMemory::rememberAddFolder(
+            QFileInfo(dialog.selectedFiles().front()).absolutePath());
     if (files) *files = dialog.selectedFiles();
     return dialog.selectedFiles().front();
 }
@@ -959,22 +967,32 @@ void TBrowser::writeDragFiles(const std::vector<std::size_t>& rows) {
 void TBrowser::filesDropped(const QStringList& files, int viewRow) {
     if (busy()) return;  // the work under way reads the members as they stand
     const browser::Drop drop = planDrop(files, viewRow);
-    const int row = sourceRow(viewRow);
     switch (drop.kind) {
         case browser::Drop::Kind::Open:
+            // Asking about unsaved changes first would be for nothing.
+            if (!browser::isArchive(files.front(), io_))
+                return refuse(tr("%1 cannot be opened.").arg(browser::visibleName(files.front())),
+                              tr("It is not a VCT archive."));
             openArchive(files.front());
             break;
-        case browser::Drop::Kind::Replace:
-            if (!browser::confirmReplace(
-                    this, browser::visibleName(document_.members()[std::size_t(row)].name),
-                    files.front()))
-                break;
-            if (const browser::Refusal r = document_.replace(std::size_t(row), files.front()))
+        case browser::Drop::Kind::OpenOrAdd: {
+            const browser::DropChoice choice = browser::askOpenOrAdd(this, files.front());
+            if (choice == browser::DropChoice::Open) openArchive(files.front());
+            if (choice == browser::DropChoice::Add) addPlanned(files);
+            break;
+        }
+        case browser::Drop::Kind::Replace: {
+            const auto row = std::size_t(sourceRow(viewRow));
+            const browser::DropChoice choice = browser::askReplaceOrAdd(
+                this, browser::visibleName(document_.members()[row].name), files.front());
+            if (choice == browser::DropChoice::Add) addPlanned(files);
+            if (choice != browser::DropChoice::Replace) break;
+            if (const browser::Refusal r = document_.replace(row, files.front()))
                 refuse(tr("The member's bytes are not replaced."), Texts::refusal(r));
             break;
+        }
         case browser::Drop::Kind::Add:
-            if (const browser::Refusal r = document_.add(files))
-                refuse(tr("No file is added."), Texts::refusal(r));
+            addPlanned(files);
             break;
         case browser::Drop::Kind::None:
             break;
@@ -990,23 +1008,23 @@ browser::Drop TBrowser::planDrop(const QStringList& files, int viewRow) const {
                              [this](const QString& file) { return browser::isArchive(file, io_); });
 }
 
+// Drops outside the rows (the preview, the header, the status line, the grid) land here: they
+// are on no member.
 void TBrowser::dragEnterEvent(QDragEnterEvent* event) {
-    if (browser::droppedFiles(event->mimeData(), event->source(), ui_->MemberTable).size() == 1)
-        event->acceptProposedAction();
+    const QStringList files =
+        browser::droppedFiles(event->mimeData(), event->source(), ui_->MemberTable);
+    if (planDrop(files, -1).kind == browser::Drop::Kind::None) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TBrowser::dropEvent(QDropEvent* event) {
     const QStringList files =
         browser::droppedFiles(event->mimeData(), event->source(), ui_->MemberTable);
-    if (files.size() != 1) return;
-    event->acceptProposedAction();
-    // Asking about unsaved changes first would be for nothing.
-    if (!browser::isArchive(files.front(), io_)) {
-        refuse(tr("%1 cannot be opened.").arg(browser::visibleName(files.front())),
-               tr("It is not a VCT archive."));
-        return;
-    }
-    openArchive(files.front());
+    if (planDrop(files, -1).kind == browser::Drop::Kind::None) return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    filesDropped(files, -1);
 }
 
 void TBrowser::closeEvent(QCloseEvent* event) {

@@ -1026,20 +1026,40 @@
         <translation>Quillmere ブラウザー</translation>
     </message>
     <message>
-        <source>Replace the bytes of %1 with %2?</source>
-        <translation>%1 の中身を %2 で置き換えますか?</translation>
-    </message>
-    <message>
-        <source>Edit ▸ Undo puts them back.</source>
-        <translation>「編集 ▸ 元に戻す」で元に戻せます。</translation>
-    </message>
-    <message>
-        <source>Replace</source>
-        <translation>置き換え</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Open or Add %1</source>
+        <translation>%1 を開く/追加</translation>
+    </message>
+    <message>
+        <source>Replace %1 or Add</source>
+        <translation>%1 を置き換え/追加</translation>
+    </message>
+    <message>
+        <source>Replace the bytes of %1 with %2, or add %2 as a new member?</source>
+        <translation>%1 の中身を %2 で置き換えますか? それとも %2 を新しいメンバーとして追加しますか?</translation>
+    </message>
+    <message>
+        <source>Edit ▸ Undo takes either back.</source>
+        <translation>どちらも「編集 ▸ 元に戻す」で元に戻せます。</translation>
+    </message>
+    <message>
+        <source>Add as a New Member</source>
+        <translation>新しいメンバーとして追加</translation>
+    </message>
+    <message>
+        <source>%1 is an archive. Open it, or add it as a member?</source>
+        <translation>%1 はアーカイブです。開きますか? それともメンバーとして追加しますか?</translation>
+    </message>
+    <message>
+        <source>Opening it leaves this archive.</source>
+        <translation>開くと、このアーカイブから離れます。</translation>
+    </message>
+    <message>
+        <source>Add as a Member</source>
+        <translation>メンバーとして追加</translation>
     </message>
 </context>
 <context>
