@@ -18,4 +18,6 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export QT_QPA_PLATFORM=offscreen
-cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900
+# The AT-SPI walk needs the xcb platform, whose keymap code reads past a string of its own under
+# strict_string_checks; it runs in the plain build.
+cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900 -E '^ui\.accessibility$'
