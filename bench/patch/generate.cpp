@@ -41,6 +41,17 @@ void write(const std::string& path, const std::vector<Member>& members) {
     if (!f) throw std::runtime_error("cannot write " + path);
 }
 
+// Numbered lines of twelve words drawn from `words`, in a script's CRLF lines.
+std::string lines(std::mt19937& r, std::size_t bytes, const char* const (&words)[8]) {
+    std::string s;
+    while (s.size() < bytes) {
+        s += "#" + std::to_string(r() % 900) + " ";
+        for (int k = 0; k < 12; ++k) s += words[r() % 8];
+        s += "\r\n";
+    }
+    return s;
+}
+
 // Lines of kana and kanji in code page 932, as a game's script holds.
 std::string japanese(std::mt19937& r, std::size_t bytes) {
     static const char* words[] = {"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",
@@ -51,25 +62,13 @@ std::string japanese(std::mt19937& r, std::size_t bytes) {
                                   "\x81\x76",
                                   "\x81\x42",
                                   "\x96\xbe\x93\xfa"};
-    std::string s;
-    while (s.size() < bytes) {
-        s += "#" + std::to_string(r() % 900) + " ";
-        for (int k = 0; k < 12; ++k) s += words[r() % 8];
-        s += "\r\n";
-    }
-    return s;
+    return lines(r, bytes, words);
 }
 
 std::string english(std::mt19937& r, std::size_t bytes) {
     static const char* words[] = {"hello ", "senpai ", "today ", "thank you ",
                                   "\"",     "\" ",     ". ",     "tomorrow "};
-    std::string s;
-    while (s.size() < bytes) {
-        s += "#" + std::to_string(r() % 900) + " ";
-        for (int k = 0; k < 12; ++k) s += words[r() % 8];
-        s += "\r\n";
-    }
-    return s;
+    return lines(r, bytes, words);
 }
 
 // Bytes that compress about as well as pictures and sounds do.
